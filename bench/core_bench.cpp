@@ -1,0 +1,50 @@
+// Frame overhead of the object model, routine resumption and settings writes.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "engine/core/engine.h"
+#include "engine/settings/settings.h"
+
+namespace {
+
+struct Spinner : sl::Component {
+  float angle = 0;
+  void onFrame() override { angle += 1.0f; }
+};
+
+void BM_FrameWith10kObjects(benchmark::State& state) {
+  sl::Engine engine;
+  for (int i = 0; i < 10000; ++i) engine.createObject("o")->addComponent<Spinner>();
+  engine.runFrame(0.016);
+  for (auto _ : state) engine.runFrame(0.016);
+}
+BENCHMARK(BM_FrameWith10kObjects)->Unit(benchmark::kMicrosecond);
+
+struct Waiter : sl::Component {
+  sl::Routine loop() {
+    for (;;) co_await sl::waitFrame();
+  }
+  void onFirstFrame() override { startRoutine(loop()); }
+};
+
+void BM_Resume10kRoutines(benchmark::State& state) {
+  sl::Engine engine;
+  for (int i = 0; i < 10000; ++i) engine.createObject("w")->addComponent<Waiter>();
+  engine.runFrame(0.016);
+  for (auto _ : state) engine.runFrame(0.016);
+}
+BENCHMARK(BM_Resume10kRoutines)->Unit(benchmark::kMicrosecond);
+
+void BM_SettingsWrite(benchmark::State& state) {
+  auto dir = std::filesystem::temp_directory_path() / "stuntline-bench-settings";
+  std::filesystem::remove_all(dir);
+  auto s = sl::Settings::open(dir.string());
+  int i = 0;
+  for (auto _ : state) s->setInt("XP", ++i);
+  s.reset();
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_SettingsWrite)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

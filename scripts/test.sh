@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds and runs the whole suite twice: optimised, then with ASan and UBSan.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+JOBS=$(nproc)
+
+run_suite() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$JOBS"
+  # Tests that open a window start their own Xvfb; nothing else needs a display.
+  (cd "$dir" && ctest --output-on-failure -j "$JOBS" --timeout 600)
+}
+
+echo "== optimised build =="
+run_suite build -DCMAKE_BUILD_TYPE=Release
+echo "== sanitizer build (address, undefined) =="
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DSTUNTLINE_SANITIZE=ON

@@ -1,0 +1,414 @@
+#include "engine/core/engine.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "engine/core/log.h"
+#include "engine/core/routine_scheduler.h"
+#include "engine/input/input.h"
+#include "engine/scene/scene_loader.h"
+#include "engine/settings/settings.h"
+
+namespace sl {
+
+namespace detail {
+void setCurrentClock(const Time& t);
+}
+
+namespace {
+std::string lower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return r;
+}
+}  // namespace
+
+Engine::Engine(EngineOptions options)
+    : options_(std::move(options)),
+      routines_(std::make_unique<RoutineScheduler>()),
+      input_(std::make_unique<Input>()) {
+  if (options_.assetsDir.empty()) options_.assetsDir = std::string(STUNTLINE_SOURCE_DIR) + "/assets";
+  layers_[0] = "Default";
+  layers_[1] = "TransparentFX";
+  layers_[2] = "Ignore Raycast";
+  layers_[4] = "Water";
+  layers_[5] = "UI";
+  detail::setCurrentClock(time_);
+}
+
+Engine::~Engine() {
+  // Objects go first so that components can still reach their subsystems in onDestroy.
+  for (auto& o : objects_) {
+    for (auto& c : o->components_) {
+      if (c->destroyed_) continue;
+      if (c->enabledCalled_) {
+        c->enabledCalled_ = false;
+        c->onDisable();
+      }
+      if (c->created_) c->onDestroy();
+      c->destroyed_ = true;
+    }
+  }
+  routines_.reset();
+  objects_.clear();
+  while (!systems_.empty()) systems_.pop_back();
+}
+
+std::string Engine::assetPath(const std::string& relative) const {
+  return (std::filesystem::path(options_.assetsDir) / relative).string();
+}
+
+Input& Engine::input() { return *input_; }
+
+Settings& Engine::settings() {
+  if (!settings_) settings_ = Settings::inMemory();
+  return *settings_;
+}
+
+void Engine::setSettings(std::unique_ptr<Settings> s) { settings_ = std::move(s); }
+
+// --- objects ---
+
+Object* Engine::newObject(std::string name, Object* parent, bool staged) {
+  auto o = std::unique_ptr<Object>(new Object(this));
+  Object* raw = o.get();
+  raw->name = std::move(name);
+  raw->staged_ = staged;
+  objects_.push_back(std::move(o));
+  if (parent) {
+    raw->transform_.parent_ = parent;
+    parent->transform_.children_.push_back(raw);
+  }
+  return raw;
+}
+
+Object* Engine::createObject(std::string name, Object* parent) { return newObject(std::move(name), parent, false); }
+
+Object* Engine::instantiate(const std::string& templatePath, const Vec3& position, const Quat& rotation,
+                            Object* parent) {
+  return SceneLoader(*this).instantiate(templatePath, position, rotation, parent);
+}
+
+std::vector<Object*> Engine::roots() const {
+  std::vector<Object*> r;
+  for (auto& o : objects_)
+    if (!o->transform_.parent_ && !o->destroyPending_) r.push_back(o.get());
+  return r;
+}
+
+Object* Engine::find(std::string_view path) const {
+  auto slash = path.find('/');
+  std::string_view head = path.substr(0, slash);
+  for (auto& o : objects_) {
+    if (o->transform_.parent_ || o->destroyPending_ || o->name != head) continue;
+    if (slash == std::string_view::npos) return o.get();
+    if (Object* f = o->transform_.find(path.substr(slash + 1))) return f;
+  }
+  return nullptr;
+}
+
+Object* Engine::findWithTag(std::string_view tag) const {
+  for (auto& o : objects_)
+    if (!o->destroyPending_ && o->tag == tag && o->activeInHierarchy()) return o.get();
+  return nullptr;
+}
+
+std::vector<Object*> Engine::findAllWithTag(std::string_view tag) const {
+  std::vector<Object*> r;
+  for (auto& o : objects_)
+    if (!o->destroyPending_ && o->tag == tag && o->activeInHierarchy()) r.push_back(o.get());
+  return r;
+}
+
+void Engine::registerComponent(Component* c) { components_.push_back(c); }
+
+void Engine::activateTree(Object* root) {
+  // Parents before children, components in order; each component: creation, then enabling.
+  std::vector<Object*> stack{root};
+  while (!stack.empty()) {
+    Object* o = stack.back();
+    stack.pop_back();
+    if (!o->active_ || o->destroyPending_) continue;
+    o->staged_ = false;
+    for (std::size_t i = 0; i < o->components_.size(); ++i) {
+      Component* c = o->components_[i].get();
+      if (c->destroyPending_) continue;
+      if (!c->created_) {
+        c->created_ = true;
+        c->onCreate();
+      }
+      if (c->enabled_ && !c->destroyPending_ && o->activeInHierarchy()) enableComponent(c);
+    }
+    if (!o->activeInHierarchy()) continue;  // a creation hook may have deactivated it
+    auto& ch = o->transform_.children_;
+    for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(*it);
+  }
+}
+
+void Engine::deactivateTree(Object* root) {
+  std::vector<Object*> stack{root};
+  while (!stack.empty()) {
+    Object* o = stack.back();
+    stack.pop_back();
+    routines_->stopOwnedBy(o);
+    for (auto& c : o->components_) disableComponent(c.get());
+    auto& ch = o->transform_.children_;
+    for (auto it = ch.rbegin(); it != ch.rend(); ++it)
+      if ((*it)->active_) stack.push_back(*it);
+  }
+}
+
+void Engine::enableComponent(Component* c) {
+  if (c->enabledCalled_) return;
+  c->enabledCalled_ = true;
+  c->onEnable();
+}
+
+void Engine::disableComponent(Component* c) {
+  if (!c->enabledCalled_) return;
+  c->enabledCalled_ = false;
+  c->onDisable();
+}
+
+// --- destruction ---
+
+void Engine::scheduleDestroy(Object* o) {
+  if (!o || o->destroyPending_) return;
+  o->destroyPending_ = true;
+  destroyQueue_.push_back(o);
+}
+
+void Engine::scheduleDestroy(Component* c) {
+  if (!c || c->destroyPending_) return;
+  c->destroyPending_ = true;
+  componentDestroyQueue_.push_back(c);
+}
+
+void Engine::destroyComponentNow(Component* c) {
+  if (c->destroyed_) return;
+  routines_->stopOwnedBy(c);
+  disableComponent(c);
+  if (c->created_) c->onDestroy();
+  c->destroyed_ = true;
+  auto it = std::find(components_.begin(), components_.end(), c);
+  if (it != components_.end()) {
+    *it = nullptr;
+    componentsDirty_ = true;
+  }
+}
+
+void Engine::destroyNow(Object* root) {
+  // Disabling for the whole subtree first, then destruction, children before parents.
+  std::vector<Object*> order;
+  std::vector<Object*> stack{root};
+  while (!stack.empty()) {
+    Object* o = stack.back();
+    stack.pop_back();
+    order.push_back(o);
+    for (Object* ch : o->transform_.children_) stack.push_back(ch);
+  }
+  for (Object* o : order) {
+    o->destroyPending_ = true;
+    routines_->stopOwnedBy(o);
+    for (auto& c : o->components_) disableComponent(c.get());
+  }
+  for (auto it = order.rbegin(); it != order.rend(); ++it)
+    for (auto& c : (*it)->components_) destroyComponentNow(c.get());
+  if (Object* p = root->transform_.parent_) std::erase(p->transform_.children_, root);
+  root->transform_.parent_ = nullptr;
+  std::vector<const Object*> doomed(order.begin(), order.end());
+  std::sort(doomed.begin(), doomed.end());
+  std::erase_if(objects_, [&](const std::unique_ptr<Object>& o) {
+    return std::binary_search(doomed.begin(), doomed.end(), o.get());
+  });
+}
+
+void Engine::flushDestroyed() {
+  // Destruction hooks may destroy more; loop until quiet.
+  while (!componentDestroyQueue_.empty() || !destroyQueue_.empty()) {
+    auto comps = std::move(componentDestroyQueue_);
+    componentDestroyQueue_.clear();
+    for (Component* c : comps) {
+      Object& o = c->object();
+      if (o.destroyPending_) continue;  // its object's destruction handles it
+      destroyComponentNow(c);
+      std::erase_if(o.components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+    }
+    auto objs = std::move(destroyQueue_);
+    destroyQueue_.clear();
+    // Only the topmost doomed objects; their subtrees go with them.
+    std::vector<Ref<Object>> tops;
+    for (Object* o : objs) {
+      bool ancestorDoomed = false;
+      for (Object* p = o->transform_.parent_; p; p = p->transform_.parent_)
+        if (p->destroyPending_) ancestorDoomed = true;
+      if (!ancestorDoomed) tops.push_back(o->ref());
+    }
+    for (auto& r : tops)
+      if (r) destroyNow(r.get());
+  }
+  compactComponents();
+}
+
+void Engine::compactComponents() {
+  if (!componentsDirty_) return;
+  std::erase(components_, nullptr);
+  componentsDirty_ = false;
+}
+
+// --- the frame ---
+
+void Engine::runFirstFrames() {
+  const std::size_t n = components_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (c && !c->started_ && c->created_ && c->isActiveAndEnabled()) {
+      c->started_ = true;
+      c->onFirstFrame();
+    }
+  }
+}
+
+void Engine::runFrame(double realSeconds) {
+  if (realSeconds < 0) realSeconds = 0;
+  time_.realDeltaTime = static_cast<float>(realSeconds);
+  time_.realTime += realSeconds;
+  double scaled = realSeconds * time_.timeScale;
+  scaled = std::min(scaled, static_cast<double>(time_.maxFrameTime));
+  time_.deltaTime = static_cast<float>(scaled);
+  detail::setCurrentClock(time_);
+
+  for (auto& s : systems_) s->beginFrame();
+  input_->beginFrame(time_.frameCount);
+  runFirstFrames();
+
+  // Physics: whole fixed steps out of the scaled-time accumulator.
+  accumulator_ += scaled;
+  const double step = time_.fixedDeltaTime;
+  while (step > 0 && accumulator_ + 1e-9 >= step) {
+    accumulator_ -= step;
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      Component* c = components_[i];
+      if (c && c->started_ && c->isActiveAndEnabled()) c->onPhysicsStep();
+    }
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->physicsStep(static_cast<float>(step));
+    ++time_.physicsStepCount;
+  }
+  time_.time += scaled;
+  detail::setCurrentClock(time_);
+
+  {
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      Component* c = components_[i];
+      if (!c || !c->created_ || !c->isActiveAndEnabled()) continue;
+      if (!c->started_) {
+        c->started_ = true;
+        c->onFirstFrame();
+        if (!c->isActiveAndEnabled()) continue;
+      }
+      c->onFrame();
+    }
+  }
+  for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->frameStep();
+  routines_->resume(time_);
+  {
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      Component* c = components_[i];
+      if (c && c->started_ && c->isActiveAndEnabled()) c->onLateFrame();
+    }
+  }
+  for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->lateFrame();
+
+  flushDestroyed();
+  applyPendingSceneLoad();
+  if (settings_) settings_->endFrame();
+  ++time_.frameCount;
+  detail::setCurrentClock(time_);
+  for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->endFrame();
+}
+
+void Engine::runFrames(int n, double realFrame) {
+  for (int i = 0; i < n && !quitRequested_; ++i) runFrame(realFrame);
+}
+
+void Engine::runFor(double scaledSeconds, double realFrame) {
+  double target = time_.time + scaledSeconds - 1e-9;
+  int guard = 0;
+  while (time_.time < target && !quitRequested_ && guard++ < 100000000) runFrame(realFrame);
+}
+
+// --- scenes ---
+
+int Engine::sceneIndexOf(const std::string& name) const {
+  std::string l = lower(name);
+  for (std::size_t i = 0; i < buildList_.size(); ++i)
+    if (lower(buildList_[i]) == l) return static_cast<int>(i);
+  return -1;
+}
+
+int Engine::activeSceneIndex() const { return sceneIndexOf(activeScene_); }
+
+bool Engine::loadScene(const std::string& name) {
+  int i = sceneIndexOf(name);
+  if (i < 0) {
+    log::error("no scene named \"" + name + "\" in the build list");
+    return false;
+  }
+  pendingScene_ = buildList_[static_cast<std::size_t>(i)];
+  return true;
+}
+
+bool Engine::loadScene(int buildIndex) {
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(buildList_.size())) {
+    log::error("no scene with build index " + std::to_string(buildIndex));
+    return false;
+  }
+  pendingScene_ = buildList_[static_cast<std::size_t>(buildIndex)];
+  return true;
+}
+
+void Engine::unloadScene() {
+  for (auto& o : objects_)
+    if (!o->transform_.parent_ && !o->keep_) scheduleDestroy(o.get());
+  flushDestroyed();
+  for (auto& s : systems_) s->sceneUnloaded();
+}
+
+void Engine::loadSceneNow(const std::string& name) {
+  int i = sceneIndexOf(name);
+  std::string resolved = i >= 0 ? buildList_[static_cast<std::size_t>(i)] : name;
+  unloadScene();
+  activeScene_ = resolved;
+  ++sceneLoads_;
+  SceneLoader(*this).loadScene("scenes/" + resolved + ".json");
+}
+
+void Engine::applyPendingSceneLoad() {
+  if (!pendingScene_) return;
+  std::string name = *pendingScene_;
+  pendingScene_.reset();
+  loadSceneNow(name);
+}
+
+// --- layers ---
+
+const std::string& Engine::layerName(int layer) const {
+  static const std::string none;
+  return layer >= 0 && layer < 32 ? layers_[static_cast<std::size_t>(layer)] : none;
+}
+
+void Engine::setLayerName(int layer, std::string name) {
+  if (layer >= 0 && layer < 32) layers_[static_cast<std::size_t>(layer)] = std::move(name);
+}
+
+int Engine::layerNumber(std::string_view name) const {
+  for (std::size_t i = 0; i < layers_.size(); ++i)
+    if (!name.empty() && layers_[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace sl

@@ -1,0 +1,173 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/core/subsystem.h"
+#include "engine/core/time.h"
+
+namespace sl {
+
+class Input;
+class Settings;
+class RoutineScheduler;
+class SceneLoader;
+class ComponentRegistry;
+class SceneBuild;
+
+struct EngineOptions {
+  std::string assetsDir;     // empty: the source tree's assets/
+  bool headless = true;      // no window, no GL, no audio device
+};
+
+// The world: every object, the clock, the routines, the scene list and the subsystems.
+// One per process in the game; tests build as many as they like, one after another.
+class Engine {
+ public:
+  explicit Engine(EngineOptions options = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  const EngineOptions& options() const { return options_; }
+  const std::string& assetsDir() const { return options_.assetsDir; }
+  std::string assetPath(const std::string& relative) const;
+
+  // --- objects ---
+  // A new active root object (creation runs once components are added).
+  Object* createObject(std::string name, Object* parent = nullptr);
+  // Instantiates a template file (relative to assets/) at a world position and rotation.
+  Object* instantiate(const std::string& templatePath, const Vec3& position, const Quat& rotation,
+                      Object* parent = nullptr);
+  // Root-level objects of the current scene, in order.
+  std::vector<Object*> roots() const;
+  // By path from a root ("Canvas/Panel/Button").
+  Object* find(std::string_view path) const;
+  Object* findWithTag(std::string_view tag) const;
+  std::vector<Object*> findAllWithTag(std::string_view tag) const;
+  template <class T>
+  T* findComponent() const {
+    for (auto& o : objects_)
+      if (!o->destroyPending_ && o->activeInHierarchy())
+        if (T* t = o->getComponent<T>()) return t;
+    return nullptr;
+  }
+  std::size_t objectCount() const { return objects_.size(); }
+
+  // --- time ---
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  void setTimeScale(float s) { time_.timeScale = s < 0 ? 0 : s; }
+  void setFixedDeltaTime(float dt) { time_.fixedDeltaTime = dt; }
+
+  // Runs one frame that took realSeconds of real time.
+  void runFrame(double realSeconds);
+  // Runs frames of the fixed step length until scaled time advanced by seconds (tests).
+  void runFor(double scaledSeconds, double realFrame = 0.02);
+  // Runs n frames of realFrame seconds each.
+  void runFrames(int n, double realFrame = 0.02);
+
+  // --- scenes ---
+  void setBuildList(std::vector<std::string> scenes) { buildList_ = std::move(scenes); }
+  const std::vector<std::string>& buildList() const { return buildList_; }
+  // Deferred to the end of the frame. Names match without regard to letter case.
+  bool loadScene(const std::string& name);
+  bool loadScene(int buildIndex);
+  // Loads at once (start-up and tests); throws ContentError on bad content.
+  void loadSceneNow(const std::string& name);
+  const std::string& activeSceneName() const { return activeScene_; }
+  int activeSceneIndex() const;
+  int sceneIndexOf(const std::string& name) const;
+  std::uint64_t sceneLoadCount() const { return sceneLoads_; }
+
+  // --- layers ---
+  const std::string& layerName(int layer) const;
+  void setLayerName(int layer, std::string name);
+  // -1 when no layer has that name.
+  int layerNumber(std::string_view name) const;
+
+  // --- services ---
+  Input& input();
+  Settings& settings();
+  void setSettings(std::unique_ptr<Settings> s);
+  RoutineScheduler& routines() { return *routines_; }
+
+  template <class T>
+  T& system() {
+    auto it = systemIndex_.find(typeid(T));
+    if (it != systemIndex_.end()) return *static_cast<T*>(it->second);
+    auto s = std::make_unique<T>(*this);
+    T* raw = s.get();
+    systemIndex_[typeid(T)] = raw;
+    systems_.push_back(std::move(s));
+    return *raw;
+  }
+  template <class T>
+  T* findSystem() const {
+    auto it = systemIndex_.find(typeid(T));
+    return it == systemIndex_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+
+  // Ask the main loop to end after this frame.
+  void quit(int exitCode = 0) { quitRequested_ = true; exitCode_ = exitCode; }
+  bool quitRequested() const { return quitRequested_; }
+  int exitCode() const { return exitCode_; }
+
+  // Deferred destruction (called by Object::destroy and Component::destroy).
+  void scheduleDestroy(Object* o);
+  void scheduleDestroy(Component* c);
+  // Runs deferred destruction now (the end-of-frame step; tests may call it).
+  void flushDestroyed();
+
+ private:
+  friend class Object;
+  friend class Component;
+  friend class Transform;
+  friend class SceneLoader;
+  friend class SceneBuild;
+
+  Object* newObject(std::string name, Object* parent, bool staged);
+  void registerComponent(Component* c);
+  // Creation and enabling for the subtree that just became active.
+  void activateTree(Object* o);
+  void deactivateTree(Object* o);
+  void enableComponent(Component* c);
+  void disableComponent(Component* c);
+  void destroyNow(Object* o);
+  void destroyComponentNow(Component* c);
+  void runFirstFrames();
+  void applyPendingSceneLoad();
+  void unloadScene();
+  void compactComponents();
+
+  EngineOptions options_;
+  Time time_;
+  std::vector<std::unique_ptr<Object>> objects_;
+  std::vector<Component*> components_;  // in registration order; nulls compacted each frame
+  bool componentsDirty_ = false;
+  std::vector<Object*> destroyQueue_;
+  std::vector<Component*> componentDestroyQueue_;
+  std::unique_ptr<RoutineScheduler> routines_;
+  std::unique_ptr<Input> input_;
+  std::unique_ptr<Settings> settings_;
+  std::vector<std::unique_ptr<Subsystem>> systems_;
+  std::unordered_map<std::type_index, Subsystem*> systemIndex_;
+  std::vector<std::string> buildList_;
+  std::string activeScene_;
+  std::optional<std::string> pendingScene_;
+  std::uint64_t sceneLoads_ = 0;
+  std::array<std::string, 32> layers_;
+  double accumulator_ = 0;
+  bool quitRequested_ = false;
+  int exitCode_ = 0;
+};
+
+}  // namespace sl

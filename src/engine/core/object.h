@@ -1,0 +1,162 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/ref.h"
+
+namespace sl {
+
+class Engine;
+class Object;
+
+// Local position, rotation and scale, relative to the parent; world values are derived.
+class Transform {
+ public:
+  Vec3 localPosition;
+  Quat localRotation;
+  Vec3 localScale{1, 1, 1};
+
+  Object* parent() const { return parent_; }
+  const std::vector<Object*>& children() const { return children_; }
+  std::size_t childCount() const { return children_.size(); }
+  Object* child(std::size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+
+  Vec3 position() const;
+  void setPosition(const Vec3& world);
+  Quat rotation() const;
+  void setRotation(const Quat& world);
+  // Euler angles in degrees (z, then x, then y), each in [0, 360).
+  Vec3 eulerAngles() const { return rotation().eulerAngles(); }
+  void setEulerAngles(const Vec3& deg) { setRotation(Quat::euler(deg)); }
+  Vec3 localEulerAngles() const { return localRotation.eulerAngles(); }
+  void setLocalEulerAngles(const Vec3& deg) { localRotation = Quat::euler(deg); }
+  Vec3 lossyScale() const;
+
+  Vec3 right() const { return rotation().rotate({1, 0, 0}); }
+  Vec3 up() const { return rotation().rotate({0, 1, 0}); }
+  Vec3 forward() const { return rotation().rotate({0, 0, 1}); }
+  Vec3 transformPoint(const Vec3& local) const;
+  Vec3 inverseTransformPoint(const Vec3& world) const;
+  Vec3 transformDirection(const Vec3& local) const { return rotation().rotate(local); }
+
+  // Reparents; keepWorld keeps the world pose. nullptr moves the object to the root.
+  void setParent(Object* newParent, bool keepWorld = true);
+  // Finds a descendant by a slash-separated path of names.
+  Object* find(std::string_view path) const;
+
+ private:
+  friend class Object;
+  friend class Engine;
+  Object* owner_ = nullptr;
+  Object* parent_ = nullptr;
+  std::vector<Object*> children_;
+};
+
+// A scene object: name, tag, layer, active flag, transform and components.
+class Object {
+ public:
+  std::string name;
+  std::string tag = "Untagged";
+
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+  ~Object();
+
+  Engine& engine() const { return *engine_; }
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+
+  int layer() const { return layer_; }
+  void setLayer(int layer);
+
+  bool activeSelf() const { return active_; }
+  bool activeInHierarchy() const;
+  void setActive(bool on);
+
+  // Survives scene loads; only root objects may be so marked.
+  void keepAcrossLoads();
+  bool keptAcrossLoads() const { return keep_; }
+
+  bool destroyed() const { return destroyPending_; }
+  void destroy();
+
+  Ref<Object> ref() { return Ref<Object>(this, token_); }
+  // Path of names from the root, joined with '/'.
+  std::string path() const;
+
+  // Adds a component by type; creation and enabling run at once if the object is active.
+  template <class T, class... Args>
+  T* addComponent(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = c.get();
+    attach(std::move(c), "");
+    return raw;
+  }
+  Component* addComponent(std::unique_ptr<Component> c, std::string typeName);
+
+  template <class T>
+  T* getComponent() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> getComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) out.push_back(t);
+    return out;
+  }
+  // Searches this object and its descendants (active ones only unless includeInactive).
+  template <class T>
+  T* getComponentInChildren(bool includeInactive = false) {
+    if (includeInactive || activeInHierarchy())
+      if (T* t = getComponent<T>()) return t;
+    for (Object* ch : transform_.children_)
+      if (T* t = ch->getComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> getComponentsInChildren(bool includeInactive = false) {
+    std::vector<T*> out;
+    collectInChildren<T>(out, includeInactive);
+    return out;
+  }
+  template <class T>
+  T* getComponentInParent() {
+    for (Object* o = this; o; o = o->transform_.parent_)
+      if (T* t = o->getComponent<T>()) return t;
+    return nullptr;
+  }
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+ private:
+  friend class Engine;
+  friend class Transform;
+  friend class Component;
+  friend class SceneBuild;
+  explicit Object(Engine* engine);
+  void attach(std::unique_ptr<Component> c, std::string typeName);
+  template <class T>
+  void collectInChildren(std::vector<T*>& out, bool includeInactive) {
+    if (includeInactive || activeInHierarchy())
+      for (T* t : getComponents<T>()) out.push_back(t);
+    for (Object* ch : transform_.children_) ch->collectInChildren<T>(out, includeInactive);
+  }
+
+  Engine* engine_;
+  LifeToken token_;
+  Transform transform_;
+  std::vector<std::unique_ptr<Component>> components_;
+  int layer_ = 0;
+  bool active_ = true;
+  bool keep_ = false;
+  bool destroyPending_ = false;
+  bool staged_ = false;  // built by the loader, not yet activated
+};
+
+}  // namespace sl

@@ -1,0 +1,38 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "engine/core/ref.h"
+#include "engine/core/routine.h"
+
+namespace sl {
+
+class Component;
+class Object;
+struct Time;
+
+// Holds every pending routine and resumes those whose wait is over, once per frame.
+class RoutineScheduler {
+ public:
+  ~RoutineScheduler();
+  void add(Component* owner, Routine::Handle h);
+  // Resumes every routine whose wait ended; routines added meanwhile wait for the next pass.
+  void resume(const Time& time);
+  // Ends every routine owned by a component on this object (deactivation, destruction).
+  void stopOwnedBy(const Object* o);
+  void stopOwnedBy(const Component* c);
+  std::size_t pendingCount() const;
+
+ private:
+  struct Entry {
+    Component* owner;
+    Ref<Component> ownerRef;
+    Routine::Handle handle;
+    bool cancelled = false;
+  };
+  void cancel(Entry& e);
+  std::vector<std::unique_ptr<Entry>> entries_;
+  Entry* running_ = nullptr;
+};
+
+}  // namespace sl

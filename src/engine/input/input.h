@@ -1,0 +1,108 @@
+#pragma once
+// Input as gameplay sees it, sampled once per frame. Sources (the window, a script) feed it
+// raw state; "went down" and "went up" come from comparing with the previous frame.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace sl {
+
+enum class Key : std::uint8_t {
+  None, A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
+  Left, Right, Up, Down, Space, Return, Escape, Backspace, Tab, LeftShift, RightShift,
+  LeftCtrl, RightCtrl, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Count
+};
+// "Right", "a", "Space", "Escape"... (letter case ignored); Key::None when unknown.
+Key keyFromName(std::string_view name);
+std::string_view keyName(Key k);
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
+
+struct Touch {
+  int id = 0;
+  TouchPhase phase = TouchPhase::Began;
+  float x = 0, y = 0;  // pixels, origin bottom-left as on the screen canvas
+};
+
+enum class ScreenOrientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight };
+
+constexpr int kMaxGamepadButtons = 20;
+constexpr int kMaxMouseButtons = 3;
+
+// The raw state a source writes each frame.
+struct RawInput {
+  std::array<bool, static_cast<std::size_t>(Key::Count)> keys{};
+  std::array<bool, kMaxGamepadButtons> gamepad{};
+  std::array<bool, kMaxMouseButtons> mouse{};
+  float pointerX = 0, pointerY = 0;  // pixels, origin bottom-left
+  std::vector<Touch> touches;        // fingers (the mouse is added as touch 0 by the Input)
+  Vec3 acceleration{0, 0, 0};
+  bool hasAccelerometer = false;
+  ScreenOrientation orientation = ScreenOrientation::LandscapeLeft;
+  int screenWidth = 1280, screenHeight = 720;
+};
+
+class InputSource {
+ public:
+  virtual ~InputSource() = default;
+  // Updates raw for the given frame.
+  virtual void sample(RawInput& raw, std::int64_t frame) = 0;
+};
+
+class Input {
+ public:
+  Input();
+  ~Input();
+  // Adds a source; sources are sampled in order, each seeing what the earlier wrote.
+  void addSource(std::shared_ptr<InputSource> s);
+  void clearSources();
+  // Called by the engine at the start of every frame.
+  void beginFrame(std::int64_t frame);
+  // Direct access for tests and for sources pushed from outside the frame.
+  RawInput& raw() { return next_; }
+
+  bool key(Key k) const { return cur_.keys[idx(k)]; }
+  bool keyDown(Key k) const { return cur_.keys[idx(k)] && !prev_.keys[idx(k)]; }
+  bool keyUp(Key k) const { return !cur_.keys[idx(k)] && prev_.keys[idx(k)]; }
+  bool anyKeyDown() const;
+  // "Horizontal" (left/right, a/d) and "Vertical" (down/up, s/w): -1, 0 or +1.
+  float axisRaw(std::string_view name) const;
+  bool gamepadButton(int b) const { return b >= 0 && b < kMaxGamepadButtons && cur_.gamepad[b]; }
+  bool gamepadButtonDown(int b) const {
+    return b >= 0 && b < kMaxGamepadButtons && cur_.gamepad[b] && !prev_.gamepad[b];
+  }
+  bool gamepadButtonUp(int b) const {
+    return b >= 0 && b < kMaxGamepadButtons && !cur_.gamepad[b] && prev_.gamepad[b];
+  }
+  bool mouseButton(int b) const { return b >= 0 && b < kMaxMouseButtons && cur_.mouse[b]; }
+  bool mouseButtonDown(int b) const { return b >= 0 && b < kMaxMouseButtons && cur_.mouse[b] && !prev_.mouse[b]; }
+  bool mouseButtonUp(int b) const { return b >= 0 && b < kMaxMouseButtons && !cur_.mouse[b] && prev_.mouse[b]; }
+  Vec3 pointer() const { return {cur_.pointerX, cur_.pointerY, 0}; }
+  // Fingers plus the mouse as touch 0, with phases derived between frames.
+  const std::vector<Touch>& touches() const { return touches_; }
+  int touchCount() const { return static_cast<int>(touches_.size()); }
+  Vec3 acceleration() const { return cur_.acceleration; }
+  bool hasAccelerometer() const { return cur_.hasAccelerometer; }
+  ScreenOrientation orientation() const { return cur_.orientation; }
+  int screenWidth() const { return cur_.screenWidth; }
+  int screenHeight() const { return cur_.screenHeight; }
+  // Releases everything held (focus loss).
+  void releaseAll();
+
+ private:
+  static std::size_t idx(Key k) { return static_cast<std::size_t>(k); }
+  void deriveTouches();
+  std::vector<std::shared_ptr<InputSource>> sources_;
+  RawInput next_, cur_, prev_;
+  std::vector<Touch> touches_;
+  bool prevMouseTouch_ = false;
+};
+
+}  // namespace sl

@@ -1,0 +1,437 @@
+#include "engine/scene/scene_loader.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
+#include "engine/scene/registry.h"
+
+namespace sl {
+
+using json = nlohmann::ordered_json;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::map<std::string, std::shared_ptr<const json>>& templateCache() {
+  static std::map<std::string, std::shared_ptr<const json>> cache;
+  return cache;
+}
+
+std::string describe(const json& v) {
+  std::string kind;
+  switch (v.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: kind = "a boolean"; break;
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned: kind = "an integer"; break;
+    case json::value_t::number_float: kind = "a number"; break;
+    case json::value_t::string: kind = "a string"; break;
+    case json::value_t::array: kind = "an array"; break;
+    case json::value_t::object: kind = "an object"; break;
+    default: kind = "a value"; break;
+  }
+  std::string text = v.dump();
+  if (text.size() > 60) text = text.substr(0, 57) + "...";
+  return kind + " " + text;
+}
+
+std::shared_ptr<const json> readJsonFile(const std::string& fullPath, const std::string& shownPath) {
+  std::ifstream in(fullPath);
+  if (!in) throw ContentError(shownPath + ": cannot open the file");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  try {
+    return std::make_shared<const json>(json::parse(ss.str()));
+  } catch (const json::parse_error& e) {
+    std::string what = e.what();
+    auto pos = what.find("] ");
+    throw ContentError(shownPath + ": invalid JSON: " + (pos == std::string::npos ? what : what.substr(pos + 2)));
+  }
+}
+
+}  // namespace
+
+// One pass over one file: objects first, then fields (so references can point anywhere in
+// the file), then the fields-applied hooks.
+class SceneBuild {
+ public:
+  SceneBuild(Engine& engine, std::string file) : engine_(engine), file_(std::move(file)) {}
+
+  Object* object(const json& j, Object* parent, const std::string& parentPath) {
+    std::string name = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "";
+    std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+    if (!j.is_object()) fail(path.empty() ? "(root)" : path, "", "an object", j);
+    if (!j.contains("name")) fail(parentPath.empty() ? "(root)" : parentPath + "/?", "name", "a string", json());
+    if (!j["name"].is_string()) fail(parentPath + "/?", "name", "a string", j["name"]);
+
+    Object* o;
+    if (j.contains("template")) {
+      o = templateInstance(j, parent, path);
+    } else {
+      o = engine_.newObject(name, parent, true);
+      byPath_.emplace(path, o);
+      built_.push_back(o);
+    }
+    for (auto& [key, v] : j.items()) {
+      if (key == "name" || key == "template") continue;
+      if (key == "tag") {
+        if (!v.is_string()) fail(path, key, "a string", v);
+        o->tag = v.get<std::string>();
+      } else if (key == "layer") {
+        if (v.is_number_integer() && v.get<int>() >= 0 && v.get<int>() < 32) {
+          o->setLayer(v.get<int>());
+        } else if (v.is_string() && engine_.layerNumber(v.get<std::string>()) >= 0) {
+          o->setLayer(engine_.layerNumber(v.get<std::string>()));
+        } else {
+          fail(path, key, "a layer number 0..31 or a layer name from assets/project.json", v);
+        }
+      } else if (key == "active") {
+        if (!v.is_boolean()) fail(path, key, "a boolean", v);
+        o->active_ = v.get<bool>();
+      } else if (key == "keepAcrossLoads") {
+        if (!v.is_boolean()) fail(path, key, "a boolean", v);
+        if (v.get<bool>()) {
+          if (parent) fail(path, key, "false (only root objects outlive scene loads)", v);
+          o->keep_ = true;
+        }
+      } else if (key == "position") {
+        o->transform().localPosition = vec3(v, path, key);
+      } else if (key == "rotation") {
+        o->transform().localRotation = Quat::euler(vec3(v, path, key));
+      } else if (key == "scale") {
+        o->transform().localScale = vec3(v, path, key);
+      } else if (key == "components") {
+        if (!v.is_array()) fail(path, key, "an array of components", v);
+        for (const json& c : v) component(c, o, path);
+      } else if (key == "children") {
+        if (!v.is_array()) fail(path, key, "an array of objects", v);
+        for (const json& c : v) object(c, o, path);
+      } else {
+        fail(path, key,
+             "one of name, tag, layer, active, position, rotation, scale, keepAcrossLoads, template, components, "
+             "children",
+             json("unknown key \"" + key + "\""));
+      }
+    }
+    return o;
+  }
+
+  void applyFields() {
+    for (auto& p : pending_) {
+      for (auto& [key, v] : p.doc->items()) {
+        if (key == "type" || key == "enabled") continue;
+        const FieldInfo* f = p.type->field(key);
+        if (!f) fail(p.path, p.type->name + "." + key, "a field of " + p.type->name, json("unknown field"));
+        setField(*f, p.component, v, p.path, p.type->name + "." + key);
+      }
+    }
+  }
+
+  void fieldsApplied() {
+    for (auto& p : pending_) p.component->onFieldsApplied();
+  }
+
+  // The loader's objects become live; activation is the caller's.
+  void unstage() {
+    for (Object* o : built_) o->staged_ = false;
+  }
+
+  const std::vector<Object*>& built() const { return built_; }
+  static void discard(Engine& engine, const std::vector<Object*>& built);
+  std::map<std::string, Object*>& byPath() { return byPath_; }
+
+ private:
+  struct PendingComponent {
+    Component* component;
+    const TypeInfo* type;
+    const json* doc;
+    std::string path;
+  };
+
+  [[noreturn]] void fail(const std::string& objPath, const std::string& field, const std::string& expected,
+                         const json& found) const {
+    std::string msg = file_ + ": object \"" + objPath + "\"";
+    if (!field.empty()) msg += ", field \"" + field + "\"";
+    msg += ": expected " + expected + ", found " + describe(found);
+    throw ContentError(msg);
+  }
+
+  Vec3 vec3(const json& v, const std::string& path, const std::string& field) const {
+    if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
+      fail(path, field, "a 3-vector [x, y, z]", v);
+    return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+  }
+
+  Object* templateInstance(const json& j, Object* parent, const std::string& path) {
+    if (!j["template"].is_string()) fail(path, "template", "a template file path", j["template"]);
+    std::string tpl = j["template"].get<std::string>();
+    std::string full = engine_.assetPath(tpl);
+    if (!fs::is_regular_file(full)) fail(path, "template", "an existing template file under assets/", j["template"]);
+    SceneBuild inner(engine_, tpl);
+    Object* root = inner.buildTemplateRoot(full, parent);
+    root->name = j["name"].get<std::string>();
+    // The template's own paths, re-rooted at this instance.
+    for (auto& [p, obj] : inner.byPath()) {
+      auto slash = p.find('/');
+      byPath_.emplace(slash == std::string::npos ? path : path + p.substr(slash), obj);
+    }
+    for (Object* o : inner.built()) built_.push_back(o);
+    return root;
+  }
+
+ public:
+  Object* buildTemplateRoot(const std::string& fullPath, Object* parent) {
+    auto& cache = templateCache();
+    auto it = cache.find(fullPath);
+    std::shared_ptr<const json> doc;
+    if (it != cache.end()) {
+      doc = it->second;
+    } else {
+      doc = readJsonFile(fullPath, file_);
+      cache[fullPath] = doc;
+    }
+    const json& d = *doc;
+    if (!d.is_object() || !d.contains("objects") || !d["objects"].is_array() || d["objects"].size() != 1)
+      throw ContentError(file_ + ": expected {\"objects\": [one root object]} for a template");
+    keepAlive_ = doc;
+    Object* root = object(d["objects"][0], parent, "");
+    applyFields();
+    fieldsApplied();
+    return root;
+  }
+
+ private:
+  void component(const json& c, Object* o, const std::string& path) {
+    if (!c.is_object()) fail(path, "components", "a component object {\"type\": ...}", c);
+    if (!c.contains("type") || !c["type"].is_string())
+      fail(path, "components", "a component with a \"type\" string", c.contains("type") ? c["type"] : json());
+    std::string type = c["type"].get<std::string>();
+    const TypeInfo* t = ComponentRegistry::global().find(type);
+    if (!t) fail(path, "components", "a registered component type", json(type));
+    Component* comp = o->addComponent(t->create(), t->name);
+    if (c.contains("enabled")) {
+      if (!c["enabled"].is_boolean()) fail(path, type + ".enabled", "a boolean", c["enabled"]);
+      comp->enabled_ = c["enabled"].get<bool>();
+    }
+    pending_.push_back({comp, t, &c, path});
+  }
+
+  Object* resolve(const json& v, const std::string& path, const std::string& field) const {
+    if (v.is_null()) return nullptr;
+    if (!v.is_string()) fail(path, field, "an object path", v);
+    auto it = byPath_.find(v.get<std::string>());
+    if (it == byPath_.end()) fail(path, field, "a path to an object in this file", json("dangling reference " + v.dump()));
+    return it->second;
+  }
+
+  Component* resolveComponent(const FieldInfo& f, const json& v, const std::string& path,
+                              const std::string& field) const {
+    Object* o = resolve(v, path, field);
+    if (!o) return nullptr;
+    Component* c = f.refOps->find(o);
+    if (!c) fail(path, field, "an object with a " + f.refOps->targetType, json("object " + v.dump() + " without one"));
+    return c;
+  }
+
+  std::string assetPath(const json& v, const std::string& path, const std::string& field, const char* what) const {
+    if (!v.is_string()) fail(path, field, what, v);
+    std::string rel = v.get<std::string>();
+    if (rel.empty()) return rel;
+    if (rel.find("..") != std::string::npos || rel.front() == '/')
+      fail(path, field, "a path inside assets/", v);
+    if (!fs::is_regular_file(engine_.assetPath(rel))) fail(path, field, std::string(what) + " that exists under assets/", v);
+    return rel;
+  }
+
+  OpArg opArg(const json& v, OpParam p, const std::string& path, const std::string& field) const {
+    switch (p) {
+      case OpParam::None: fail(path, field, "no argument (the operation takes none)", v);
+      case OpParam::Int:
+        if (!v.is_number_integer()) fail(path, field, "an integer argument", v);
+        return v.get<int>();
+      case OpParam::Float:
+        if (!v.is_number()) fail(path, field, "a number argument", v);
+        return v.get<float>();
+      case OpParam::Bool:
+        if (!v.is_boolean()) fail(path, field, "a boolean argument", v);
+        return v.get<bool>();
+    }
+    return {};
+  }
+
+  EventCall eventCall(const json& v, const std::string& path, const std::string& field) const {
+    if (!v.is_object() || !v.contains("target") || !v.contains("component") || !v.contains("op"))
+      fail(path, field, "a call {\"target\", \"component\", \"op\"[, \"arg\"]}", v);
+    EventCall call;
+    Object* t = resolve(v["target"], path, field + ".target");
+    if (!t) fail(path, field + ".target", "an object path", v["target"]);
+    call.target = t->ref();
+    if (!v["component"].is_string()) fail(path, field + ".component", "a component type name", v["component"]);
+    call.component = v["component"].get<std::string>();
+    const TypeInfo* type = ComponentRegistry::global().find(call.component);
+    if (!type) fail(path, field + ".component", "a registered component type", v["component"]);
+    if (!v["op"].is_string()) fail(path, field + ".op", "an operation name", v["op"]);
+    call.op = v["op"].get<std::string>();
+    const OpInfo* op = type->op(call.op);
+    if (!op) fail(path, field + ".op", "an operation of " + call.component, v["op"]);
+    if (v.contains("arg")) call.arg = opArg(v["arg"], op->param, path, field + ".arg");
+    return call;
+  }
+
+  template <class E, class F>
+  void setArray(const json& v, void* field, const std::string& path, const std::string& name, F convert) const {
+    if (!v.is_array()) fail(path, name, "an array", v);
+    auto* vec = static_cast<std::vector<E>*>(field);
+    vec->clear();
+    for (std::size_t i = 0; i < v.size(); ++i) vec->push_back(convert(v[i], name + "[" + std::to_string(i) + "]"));
+  }
+
+  void setField(const FieldInfo& f, Component* c, const json& v, const std::string& path, const std::string& name) {
+    void* field = f.access(c);
+    auto asBool = [&](const json& x, const std::string& n) {
+      if (!x.is_boolean()) fail(path, n, "a boolean", x);
+      return x.get<bool>();
+    };
+    auto asInt = [&](const json& x, const std::string& n) {
+      if (!x.is_number_integer()) fail(path, n, "an integer", x);
+      return x.get<int>();
+    };
+    auto asFloat = [&](const json& x, const std::string& n) {
+      if (!x.is_number()) fail(path, n, "a number", x);
+      return x.get<float>();
+    };
+    auto asString = [&](const json& x, const std::string& n) {
+      if (!x.is_string()) fail(path, n, "a string", x);
+      return x.get<std::string>();
+    };
+    auto asVec = [&](const json& x, const std::string& n) { return vec3(x, path, n); };
+    auto asColor = [&](const json& x, const std::string& n) {
+      if (!x.is_array() || (x.size() != 3 && x.size() != 4))
+        fail(path, n, "a colour [r, g, b] or [r, g, b, a]", x);
+      for (auto& e : x)
+        if (!e.is_number()) fail(path, n, "a colour [r, g, b] or [r, g, b, a]", x);
+      return Color{x[0].get<float>(), x[1].get<float>(), x[2].get<float>(), x.size() == 4 ? x[3].get<float>() : 1.0f};
+    };
+    auto asObject = [&](const json& x, const std::string& n) {
+      Object* o = resolve(x, path, n);
+      return o ? o->ref() : Ref<Object>();
+    };
+    auto asTemplate = [&](const json& x, const std::string& n) {
+      return TemplateRef{assetPath(x, path, n, "a template file path")};
+    };
+    auto asAsset = [&](const json& x, const std::string& n) {
+      return AssetRef{assetPath(x, path, n, "an asset file path")};
+    };
+    auto asEvent = [&](const json& x, const std::string& n) {
+      if (!x.is_array()) fail(path, n, "a list of calls", x);
+      Event e;
+      for (std::size_t i = 0; i < x.size(); ++i) e.calls.push_back(eventCall(x[i], path, n + "[" + std::to_string(i) + "]"));
+      return e;
+    };
+
+    if (f.kind == FieldKind::ComponentRef) {
+      if (f.isArray) {
+        if (!v.is_array()) fail(path, name, "an array of object paths", v);
+        f.refOps->resize(field, v.size());
+        for (std::size_t i = 0; i < v.size(); ++i)
+          f.refOps->assignAt(field, i, resolveComponent(f, v[i], path, name + "[" + std::to_string(i) + "]"));
+      } else {
+        f.refOps->assign(field, resolveComponent(f, v, path, name));
+      }
+      return;
+    }
+#define SL_SET(KIND, TYPE, CONV)                                    \
+  case FieldKind::KIND:                                             \
+    if (f.isArray)                                                  \
+      setArray<TYPE>(v, field, path, name, CONV);                   \
+    else                                                            \
+      *static_cast<TYPE*>(field) = CONV(v, name);                   \
+    return;
+    switch (f.kind) {
+      case FieldKind::Bool:
+        // std::vector<bool> is not a plain array of bools.
+        if (f.isArray) {
+          if (!v.is_array()) fail(path, name, "an array", v);
+          auto* vec = static_cast<std::vector<bool>*>(field);
+          vec->clear();
+          for (std::size_t i = 0; i < v.size(); ++i) vec->push_back(asBool(v[i], name + "[" + std::to_string(i) + "]"));
+        } else {
+          *static_cast<bool*>(field) = asBool(v, name);
+        }
+        return;
+      SL_SET(Int, int, asInt)
+      SL_SET(Float, float, asFloat)
+      SL_SET(String, std::string, asString)
+      SL_SET(Vec3, Vec3, asVec)
+      SL_SET(Color, Color, asColor)
+      SL_SET(ObjectRef, Ref<Object>, asObject)
+      SL_SET(TemplateRef, TemplateRef, asTemplate)
+      SL_SET(AssetRef, AssetRef, asAsset)
+      SL_SET(Event, Event, asEvent)
+      case FieldKind::ComponentRef: return;
+    }
+#undef SL_SET
+  }
+
+  Engine& engine_;
+  std::string file_;
+  std::map<std::string, Object*> byPath_;
+  std::vector<PendingComponent> pending_;
+  std::vector<Object*> built_;
+  std::shared_ptr<const json> keepAlive_;
+};
+
+// Objects built by a failed load must not linger half-made.
+void SceneBuild::discard(Engine& engine, const std::vector<Object*>& built) {
+  for (Object* o : built) {
+    o->staged_ = false;
+    engine.scheduleDestroy(o);
+  }
+  engine.flushDestroyed();
+}
+
+void SceneLoader::clearCache() { templateCache().clear(); }
+
+void SceneLoader::loadScene(const std::string& relativePath) {
+  auto doc = readJsonFile(engine_.assetPath(relativePath), relativePath);
+  if (!doc->is_object() || !doc->contains("objects") || !(*doc)["objects"].is_array())
+    throw ContentError(relativePath + ": expected {\"objects\": [...]} at the top level");
+  SceneBuild b(engine_, relativePath);
+  std::vector<Object*> roots;
+  try {
+    for (const json& o : (*doc)["objects"]) roots.push_back(b.object(o, nullptr, ""));
+    b.applyFields();
+    b.fieldsApplied();
+  } catch (...) {
+    SceneBuild::discard(engine_, b.built());
+    throw;
+  }
+  b.unstage();
+  for (Object* r : roots)
+    if (r->activeInHierarchy() && !r->destroyed()) engine_.activateTree(r);
+}
+
+Object* SceneLoader::instantiate(const std::string& relativePath, const Vec3& position, const Quat& rotation,
+                                 Object* parent) {
+  SceneBuild b(engine_, relativePath);
+  Object* root;
+  try {
+    root = b.buildTemplateRoot(engine_.assetPath(relativePath), parent);
+  } catch (...) {
+    SceneBuild::discard(engine_, b.built());
+    throw;
+  }
+  root->transform().setPosition(position);
+  root->transform().setRotation(rotation);
+  b.unstage();
+  if (root->activeInHierarchy()) engine_.activateTree(root);
+  return root;
+}
+
+}  // namespace sl
