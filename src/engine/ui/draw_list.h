@@ -1,0 +1,29 @@
+#pragma once
+// What the UI hands the renderer each frame: textured, coloured triangles in screen pixels
+// (origin bottom-left), in painter's order. The UI builds it; the renderer only draws it.
+#include <memory>
+#include <vector>
+
+#include "engine/core/image.h"
+#include "engine/core/math.h"
+
+namespace sl {
+
+struct UiVertex {
+  float x, y;  // screen pixels, origin bottom-left
+  float u, v;  // texture coordinates, (0,0) top-left of the image
+  Color color;
+};
+
+struct UiBatch {
+  std::shared_ptr<const Image> image;  // nullptr: plain colour
+  std::vector<UiVertex> triangles;     // three vertices a triangle
+};
+
+struct UiDrawList {
+  int screenWidth = 0, screenHeight = 0;
+  std::vector<UiBatch> batches;
+  void clear() { batches.clear(); }
+};
+
+}  // namespace sl
