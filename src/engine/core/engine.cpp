@@ -52,6 +52,7 @@ Engine::~Engine() {
   }
   routines_.reset();
   objects_.clear();
+  services_.clear();
   while (!systems_.empty()) systems_.pop_back();
 }
 

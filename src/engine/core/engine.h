@@ -116,6 +116,18 @@ class Engine {
     return it == systemIndex_.end() ? nullptr : static_cast<T*>(it->second);
   }
 
+  // Services found by interface rather than by concrete type (a subsystem offers one of
+  // its interfaces to others: the UI offers its draw list to the renderer).
+  template <class I>
+  void provide(I* impl) {
+    services_[typeid(I)] = impl;
+  }
+  template <class I>
+  I* service() const {
+    auto it = services_.find(typeid(I));
+    return it == services_.end() ? nullptr : static_cast<I*>(it->second);
+  }
+
   // Ask the main loop to end after this frame.
   void quit(int exitCode = 0) { quitRequested_ = true; exitCode_ = exitCode; }
   bool quitRequested() const { return quitRequested_; }
@@ -160,6 +172,7 @@ class Engine {
   std::unique_ptr<Settings> settings_;
   std::vector<std::unique_ptr<Subsystem>> systems_;
   std::unordered_map<std::type_index, Subsystem*> systemIndex_;
+  std::unordered_map<std::type_index, void*> services_;
   std::vector<std::string> buildList_;
   std::string activeScene_;
   std::optional<std::string> pendingScene_;

@@ -26,4 +26,11 @@ struct UiDrawList {
   void clear() { batches.clear(); }
 };
 
+// Offered through Engine::provide<UiDrawProvider>() by whatever builds the UI.
+class UiDrawProvider {
+ public:
+  virtual ~UiDrawProvider() = default;
+  virtual void buildDrawList(UiDrawList& out, int screenWidth, int screenHeight) = 0;
+};
+
 }  // namespace sl
