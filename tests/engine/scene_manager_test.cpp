@@ -17,12 +17,12 @@ std::unique_ptr<sl::Engine> fixtureEngine() {
 
 struct Loader : sl::Component {
   std::string target;
-  bool sawOldSceneAfterRequest = false;
+  bool* sawOldSceneAfterRequest = nullptr;  // the loader goes with the old scene
   void onFrame() override {
     if (target.empty()) return;
     engine().loadScene(target);
     target.clear();
-    sawOldSceneAfterRequest = engine().find("StartRoot") != nullptr;
+    *sawOldSceneAfterRequest = engine().find("StartRoot") != nullptr;
   }
 };
 }  // namespace
@@ -51,11 +51,13 @@ TEST(Scenes, LoadTakesEffectAtTheEndOfTheFrameAndKeptRootsSurvive) {
     sl::test::addSpy(keeper, log, "k");
     sl::Object* child = e->createObject("NotKept", e->find("StartRoot"));
     child->keepAcrossLoads();  // refused: not a root
+    bool sawOldScene = false;
     auto* loader = e->createObject("Loader")->addComponent<Loader>();
     loader->target = c.request;
+    loader->sawOldSceneAfterRequest = &sawOldScene;
     e->runFrame(0.02);
 
-    EXPECT_TRUE(loader->sawOldSceneAfterRequest) << "the old scene lasts until the frame ends";
+    EXPECT_TRUE(sawOldScene) << "the old scene lasts until the frame ends";
     EXPECT_EQ(e->find("StartRoot"), nullptr);
     EXPECT_EQ(e->find("Loader"), nullptr);
     EXPECT_NE(e->find(c.expectedRoot), nullptr);

@@ -283,6 +283,7 @@ void Engine::runFrame(double realSeconds) {
 
   for (auto& s : systems_) s->beginFrame();
   input_->beginFrame(time_.frameCount);
+  if (input_->quitRequested()) quit(0);
   runFirstFrames();
 
   // Physics: whole fixed steps out of the scaled-time accumulator.
