@@ -17,8 +17,8 @@ namespace {
 // the fill rate is what costs, so the low levels trade resolution and the high ones shadows.
 const QualityPreset kPresets[Renderer::kQualityLevels] = {
     {"Fastest", 0, 0.5f, 50, 1.5f},      {"Fast", 0, 0.75f, 100, 1.2f},
-    {"Simple", 0, 1.0f, 250, 1.0f},      {"Good", 1024, 1.0f, 500, 1.0f},
-    {"Beautiful", 2048, 1.0f, 1000, 1.0f}, {"Fantastic", 2048, 1.0f, 4000, 1.0f},
+    {"Simple", 0, 1.0f, 250, 1.0f},      {"Good", 512, 1.0f, 500, 1.0f},
+    {"Beautiful", 1024, 1.0f, 1000, 1.0f}, {"Fantastic", 2048, 1.0f, 4000, 1.0f},
 };
 }  // namespace
 
