@@ -42,7 +42,7 @@ void JsonLinesAnalytics::logEvent(const std::string& name, const std::vector<Ana
       line += std::to_string(*l);
     } else if (auto* d = std::get_if<double>(&v)) {
       char buf[32];
-      std::snprintf(buf, sizeof buf, "%.17g", std::isfinite(*d) ? *d : 0.0);
+      std::snprintf(buf, sizeof buf, "%.15g", std::isfinite(*d) ? *d : 0.0);
       line += buf;
     } else {
       line += jsonQuote(std::get<std::string>(v));
