@@ -75,12 +75,15 @@ void ServicesHub::frameStep() {
   if (!ads_) return;
   ads_->update(engine_.time().realDeltaTime);
   if (HouseAdService* house = houseAds()) {
-    Input& in = engine_.input();
-    if (house->fullScreenShowing()) {
-      if (in.mouseButtonDown(0)) house->press(in.pointer().x, in.pointer().y, screenWidth, screenHeight);
-      if (in.keyDown(Key::Escape)) house->closeFullScreen();
+    // The back key closes a full-screen ad; its close control is a button of the view.
+    if (house->fullScreenShowing() && engine_.input().keyDown(Key::Escape)) house->closeFullScreen();
+    auto surfaces = house->surfaces(screenWidth, screenHeight);
+    if (adView) {
+      adView(surfaces);
+    } else if (view_ || !surfaces.empty()) {
+      if (!view_) view_ = std::make_unique<HouseAdView>(engine_, *house, screenWidth, screenHeight);
+      view_->present(surfaces);
     }
-    if (adView) adView(house->surfaces(screenWidth, screenHeight));
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/subsystem.h"
 #include "game/services/analytics.h"
+#include "game/services/house_ad_view.h"
 #include "game/services/house_ads.h"
 #include "game/services/remote_config_service.h"
 #include "game/services/services_config.h"
@@ -35,8 +36,9 @@ class ServicesHub : public Subsystem {
   HouseAdService* houseAds();
 
   int screenWidth = 1280, screenHeight = 720;
-  // Puts the house ads on screen (the UI layer installs one); called every frame with what shows.
+  // Puts the house ads on screen; by default widgets on a canvas of their own (headless too).
   std::function<void(const std::vector<AdSurface>&)> adView;
+  HouseAdView* houseAdView() { return view_.get(); }
 
   void frameStep() override;
 
@@ -46,6 +48,7 @@ class ServicesHub : public Subsystem {
   std::unique_ptr<RemoteConfigService> remote_;
   std::unique_ptr<AnalyticsSink> analytics_;
   std::unique_ptr<AdService> ads_;
+  std::unique_ptr<HouseAdView> view_;
 };
 
 }  // namespace sl::game

@@ -3,6 +3,8 @@
 
 #include <fstream>
 
+#include "engine/ui/text_cache.h"
+#include "engine/ui/ui_system.h"
 #include "game/services/ad_placements.h"
 #include "game/services/firebase_analytics_script.h"
 #include "game/services/mediation_settings.h"
@@ -336,6 +338,47 @@ TEST(Analytics, FourEventsAsJsonLinesInTheDataFolder) {
   };
   for (int i = 0; i < 4; ++i) EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
   resetStatics();
+}
+
+}  // namespace
+}  // namespace sl::game
+
+namespace sl::game {
+namespace {
+
+TEST_F(Ads, TheViewPutsBannersAndTheInterstitialOnScreenAsWidgets) {
+  start(1);
+  ads().requestBannerAd();
+  ads().requestInterstitialAd("inter");
+  run(0.3);
+  HouseAdView* view = engine_->system<ServicesHub>().houseAdView();
+  ASSERT_NE(view, nullptr);
+  Object* banner = view->panelFor(MediationSettings::bannerAdUnitId);
+  ASSERT_NE(banner, nullptr);
+  UiSystem& ui = engine_->system<UiSystem>();
+  UiRect r = ui.rectOf(*banner, 1280, 720);
+  EXPECT_NEAR(r.x, 980, 0.5);
+  EXPECT_NEAR(r.y, 680, 0.5);
+  EXPECT_NEAR(r.w, 300, 0.5);
+  EXPECT_NEAR(r.h, 40, 0.5);
+
+  ads().showInterstitialAd("inter");
+  run(0.1);
+  ASSERT_NE(view->closeButton(), nullptr);
+  UiRect c = ui.rectOf(*view->closeButton(), 1280, 720);
+  EXPECT_GT(c.x, 1100);
+  EXPECT_GT(c.y, 560);
+  UiRect f = ui.rectOf(*view->panelFor("inter"), 1280, 720);
+  EXPECT_NEAR(f.w, 1280, 0.5);
+  EXPECT_NEAR(f.h, 720, 0.5);
+  UiHit hit = ui.hitTest(c.centerX(), c.centerY());
+  auto* button = dynamic_cast<Button*>(hit.widget);
+  ASSERT_NE(button, nullptr);
+  button->click();
+  run(0.1);
+  EXPECT_FALSE(house_->fullScreenShowing());
+  EXPECT_EQ(view->closeButton(), nullptr);
+  EXPECT_NE(view->panelFor(MediationSettings::bannerAdUnitId), nullptr);  // the banner stays
 }
 
 }  // namespace
