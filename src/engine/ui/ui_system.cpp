@@ -146,7 +146,7 @@ bool isRich(const Text& t) { return dynamic_cast<const RichText*>(&t) != nullptr
 }  // namespace
 
 const Text::Cache& textCache(Text& t, float scale, float wrapWidth) {
-  if (!t.cache_) t.cache_ = std::make_unique<Text::Cache>();
+  if (!t.cache_) t.cache_ = std::make_shared<Text::Cache>();
   Text::Cache& c = *t.cache_;
   std::string font = t.font.empty() ? defaultFontPath(t.engine().assetsDir(), t.bold) : t.engine().assetPath(t.font.path);
   int px = std::max(1, static_cast<int>(std::lround(static_cast<float>(t.fontSize) * scale)));

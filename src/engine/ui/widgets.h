@@ -105,7 +105,7 @@ class Text : public Component {
 
   ~Text() override;
   struct Cache;
-  std::unique_ptr<Cache> cache_;  // owned by the UI; opaque here
+  std::shared_ptr<Cache> cache_;  // owned by the UI; opaque here
 };
 
 // A text with inline links: <link="name">shown words</link>. A click on a link's words stores
