@@ -39,8 +39,9 @@ class Collider : public Component {
   RigidBody* attachedRigidbody() const;
   // Stable id of this collider in its physics world (0 before it is first enabled).
   std::uint32_t physicsId() const { return id_; }
-  // After changing vertex lists (or anything the next step would not notice): rebuild the shape.
+  // After changing vertex lists (the next step notices every other field): rebuild the shape.
   void rebuild();
+  std::uint32_t revision() const { return revision_; }
 
   virtual ColliderShape shape() const = 0;
 
@@ -53,6 +54,7 @@ class Collider : public Component {
   PhysicsWorld* world_ = nullptr;
   physics_detail::ColliderRec* rec_ = nullptr;
   std::uint32_t id_ = 0;
+  std::uint32_t revision_ = 0;
 };
 
 class BoxCollider : public Collider {
@@ -101,10 +103,6 @@ class MeshCollider : public Collider {
 
   // The mesh the shape is built from (vertices/triangles, or the extruded profile).
   void buildMesh(std::vector<Vec3>& outVertices, std::vector<int>& outTriangles) const;
-
- private:
-  mutable std::vector<Vec3> meshVertices_;
-  mutable std::vector<int> meshTriangles_;
 };
 
 }  // namespace sl

@@ -30,6 +30,7 @@ class Joint : public Component {
  protected:
   // Fields changed at run time that the constraint must see now (the world polls it too).
   void touch();
+  physics_detail::JointRec* rec() const { return rec_; }
 
  private:
   friend class PhysicsWorld;
