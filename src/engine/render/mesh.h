@@ -18,7 +18,8 @@ struct MeshVertex {
 
 struct MeshData {
   std::vector<MeshVertex> vertices;
-  // One index list per submesh; material i of a renderer draws submesh min(i, count-1).
+  // One index list per submesh. Material i of a renderer draws submesh i; extra materials
+  // draw the last submesh again, and submeshes past the last material use the last material.
   std::vector<std::vector<std::uint32_t>> submeshes;
   Vec3 boundsMin, boundsMax;  // local bounds, for culling
   void computeBounds();

@@ -81,6 +81,13 @@ class Renderer : public Subsystem {
   int drawableHeight() const { return height_; }
   // Reads the last drawn frame (rows top to bottom); false without a GPU.
   bool capture(Image& out);
+  // A frame whose picture would not change is not drawn again (a still menu then costs next
+  // to nothing) and the window does not present it. Benchmarks turn this off.
+  void setAlwaysDraw(bool on) { alwaysDraw_ = on; }
+  bool alwaysDraw() const { return alwaysDraw_; }
+  // The next frame is drawn whatever happens (window exposed or resized, screenshot).
+  void invalidate() { invalid_ = true; }
+  bool frameDrawn() const { return frameDrawn_; }
   // Draw calls and triangles of the last frame (benchmarks, diagnostics).
   int lastDrawCalls() const { return drawCalls_; }
   long lastTriangles() const { return triangles_; }
@@ -108,6 +115,9 @@ class Renderer : public Subsystem {
   int width_ = 1280, height_ = 720;
   int drawCalls_ = 0;
   long triangles_ = 0;
+  bool alwaysDraw_ = false;
+  bool invalid_ = true;
+  bool frameDrawn_ = false;
 };
 
 // Writes an image as PNG; false (and an error line) on failure.
