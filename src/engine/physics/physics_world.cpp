@@ -47,6 +47,19 @@ Vec3 absVec(const Vec3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v
 
 float component(const Vec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
 
+// Lower above upper means free.
+void motionLimits(int motion, float range, float& lo, float& hi) {
+  if (motion == ConfigurableJoint::Locked) {
+    lo = hi = 0;
+  } else if (motion == ConfigurableJoint::Limited) {
+    lo = -std::fabs(range);
+    hi = std::fabs(range);
+  } else {
+    lo = 1;
+    hi = -1;
+  }
+}
+
 int depthOf(const Object& o) {
   int d = 0;
   for (const Object* p = o.transform().parent(); p; p = p->transform().parent()) ++d;
@@ -634,24 +647,13 @@ void PhysicsWorld::Impl::rebuildJoint(JointRec& j) {
   btTransform frameB = rbB.getCenterOfMassTransform().inverse() * frameW;
   if (auto* cj = dynamic_cast<ConfigurableJoint*>(&J)) {
     auto c = std::make_unique<btGeneric6DofSpring2Constraint>(ra, rbB, frameA, frameB, RO_XYZ);
-    auto limits = [](int motion, float range, float& lo, float& hi) {
-      if (motion == ConfigurableJoint::Locked) {
-        lo = hi = 0;
-      } else if (motion == ConfigurableJoint::Limited) {
-        lo = -std::fabs(range);
-        hi = std::fabs(range);
-      } else {
-        lo = 1;
-        hi = -1;  // lower above upper: free
-      }
-    };
     const int lin[3] = {cj->xMotion, cj->yMotion, cj->zMotion};
     const int angm[3] = {cj->angularXMotion, cj->angularYMotion, cj->angularZMotion};
     for (int i = 0; i < 3; ++i) {
       float lo, hi;
-      limits(lin[i], cj->linearLimit, lo, hi);
+      motionLimits(lin[i], cj->linearLimit, lo, hi);
       c->setLimit(i, lo, hi);
-      limits(angm[i], cj->angularLimit * kDeg2Rad, lo, hi);
+      motionLimits(angm[i], cj->angularLimit * kDeg2Rad, lo, hi);
       c->setLimit(i + 3, lo, hi);
     }
     j.constraint = std::move(c);
@@ -675,19 +677,9 @@ void PhysicsWorld::Impl::syncJoints() {
     if (!j->constraint) continue;
     JointState want;
     if (auto* cj = dynamic_cast<ConfigurableJoint*>(j->j)) {
+      // The drive itself acts in the pre-tick; a new target only has to wake the bodies.
       want = {cj->targetPosition, cj->positionSpring, cj->positionDamper};
       if (want == j->applied) continue;
-      auto* c = static_cast<btGeneric6DofSpring2Constraint*>(j->constraint.get());
-      for (int i = 0; i < 3; ++i) {
-        float k = component(want.spring, i), d = component(want.damper, i);
-        bool on = k > 0 || d > 0;
-        c->enableSpring(i, on);
-        if (on) {
-          c->setStiffness(i, k, false);
-          c->setDamping(i, d, false);
-          c->setEquilibriumPoint(i, component(want.target, i));
-        }
-      }
     } else if (auto* hj = dynamic_cast<HingeJoint*>(j->j)) {
       want = {{hj->useLimits ? 1.0f : 0.0f, hj->minAngle, hj->maxAngle}, {}, {}};
       if (want == j->applied) continue;
@@ -779,6 +771,7 @@ void PhysicsWorld::Impl::writeBack() {
 // Bullet step callbacks
 
 void PhysicsWorld::Impl::preTick(float dt) {
+  driveJoints(dt);
   for (auto& [id, bp] : bodies) {
     BodyRec& b = *bp;
     if (!b.body || !b.dynamic() || !b.body->isActive()) continue;
@@ -791,6 +784,49 @@ void PhysicsWorld::Impl::preTick(float dt) {
     if (maxW >= 0 && w.length2() > maxW * maxW) w *= maxW / w.length();
     b.body->setLinearVelocity(v);
     b.body->setAngularVelocity(w);
+  }
+}
+
+void PhysicsWorld::Impl::driveJoints(float h) {
+  // Position drives as implicit springs and dampers on the relative motion of the two anchors,
+  // along each axis of the joint frame. Solving the spring implicitly (with the external
+  // forces of this step included) keeps any stiffness stable; Bullet's own spring is explicit
+  // and explodes past about m / (16 h²).
+  for (auto& [id, jp] : joints) {
+    JointRec& j = *jp;
+    auto* cj = dynamic_cast<ConfigurableJoint*>(j.j);
+    if (!cj || !j.constraint || !j.a || !j.a->body) continue;
+    const Vec3& K = cj->positionSpring;
+    const Vec3& Dm = cj->positionDamper;
+    if (K.x <= 0 && K.y <= 0 && K.z <= 0 && Dm.x <= 0 && Dm.y <= 0 && Dm.z <= 0) continue;
+    auto* c = static_cast<btGeneric6DofSpring2Constraint*>(j.constraint.get());
+    btRigidBody* A = j.a->body.get();
+    btRigidBody* B = j.b && j.b->body ? j.b->body.get() : nullptr;
+    btTransform wa = A->getCenterOfMassTransform() * c->getFrameOffsetA();
+    btVector3 pb = B ? (B->getCenterOfMassTransform() * c->getFrameOffsetB()).getOrigin()
+                     : (btTypedConstraint::getFixedBody().getCenterOfMassTransform() * c->getFrameOffsetB()).getOrigin();
+    btVector3 pa = wa.getOrigin();
+    float invA = A->getInvMass(), invB = B ? B->getInvMass() : 0.0f;
+    if (invA + invB <= 0) continue;
+    float m = 1.0f / (invA + invB);
+    btVector3 ra = pa - A->getCenterOfMassPosition();
+    btVector3 va = A->getVelocityInLocalPoint(ra);
+    btVector3 rb = B ? pb - B->getCenterOfMassPosition() : btVector3(0, 0, 0);
+    btVector3 vb = B ? B->getVelocityInLocalPoint(rb) : btVector3(0, 0, 0);
+    btVector3 aExt = (B ? B->getTotalForce() * invB : btVector3(0, 0, 0)) - A->getTotalForce() * invA;
+    for (int i = 0; i < 3; ++i) {
+      float k = std::max(0.0f, component(K, i)), d = std::max(0.0f, component(Dm, i));
+      if (k <= 0 && d <= 0) continue;
+      btVector3 axis = wa.getBasis().getColumn(i);
+      float x = (pb - pa).dot(axis) - (k > 0 ? component(cj->targetPosition, i) : 0.0f);
+      float v = (vb - va).dot(axis);
+      float a = aExt.dot(axis);
+      float denom = 1 + h * d / m + h * h * k / m;
+      float vFinal = (v + h * a - h * k * x / m) / denom;
+      btVector3 impulse = axis * ((vFinal - v - h * a) * m);
+      if (B) B->applyImpulse(impulse, rb);
+      A->applyImpulse(-impulse, ra);
+    }
   }
 }
 

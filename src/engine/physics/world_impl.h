@@ -215,6 +215,7 @@ struct PhysicsWorld::Impl {
 
   // Callbacks from Bullet's step.
   void preTick(float dt);
+  void driveJoints(float h);
   void postTick();
 };
 
