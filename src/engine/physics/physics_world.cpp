@@ -212,7 +212,7 @@ ShapeKey PhysicsWorld::Impl::keyOf(const Collider& c, bool convexOnly) const {
   k.convexOnly = convexOnly;
   k.points = s.points ? s.points->size() : 0;
   k.triangles = s.triangles ? s.triangles->size() : 0;
-  if (auto* m = dynamic_cast<const MeshCollider*>(&c)) k.depth = m->depth;
+  k.depth = s.depth;
   k.friction = c.friction;
   k.bounciness = c.bounciness;
   k.revision = c.revision();
@@ -676,11 +676,11 @@ void PhysicsWorld::Impl::syncJoints() {
   for (auto& [id, j] : joints) {
     if (!j->constraint) continue;
     JointState want;
-    if (auto* cj = dynamic_cast<ConfigurableJoint*>(j->j)) {
+    if (ConfigurableJoint* cj = j->configurable) {
       // The drive itself acts in the pre-tick; a new target only has to wake the bodies.
       want = {cj->targetPosition, cj->positionSpring, cj->positionDamper};
       if (want == j->applied) continue;
-    } else if (auto* hj = dynamic_cast<HingeJoint*>(j->j)) {
+    } else if (HingeJoint* hj = j->hinge) {
       want = {{hj->useLimits ? 1.0f : 0.0f, hj->minAngle, hj->maxAngle}, {}, {}};
       if (want == j->applied) continue;
       auto* c = static_cast<btHingeConstraint*>(j->constraint.get());
@@ -794,7 +794,7 @@ void PhysicsWorld::Impl::driveJoints(float h) {
   // and explodes past about m / (16 h²).
   for (auto& [id, jp] : joints) {
     JointRec& j = *jp;
-    auto* cj = dynamic_cast<ConfigurableJoint*>(j.j);
+    ConfigurableJoint* cj = j.configurable;
     if (!cj || !j.constraint || !j.a || !j.a->body) continue;
     const Vec3& K = cj->positionSpring;
     const Vec3& Dm = cj->positionDamper;
@@ -859,10 +859,10 @@ bool PhysicsWorld::Impl::objectsMayTouch(const Owner& a, const Owner& b) const {
   if (ba && bb && !joined.empty() && joined.count(pairKey(ba->id, bb->id))) return false;
   std::uint32_t la = a.collider ? static_cast<std::uint32_t>(a.collider->layerBit()) : a.body->layerBits();
   std::uint32_t lb = b.collider ? static_cast<std::uint32_t>(b.collider->layerBit()) : b.body->layerBits();
-  bool any = false;
-  for (int i = 0; i < 32 && !any; ++i)
-    if ((la >> i) & 1u) any = (layerMask[static_cast<std::size_t>(i)] & lb) != 0;
-  if (!any) return false;
+  std::uint32_t reach = 0;
+  for (std::uint32_t bits = la; bits; bits &= bits - 1)
+    reach |= layerMask[static_cast<std::size_t>(__builtin_ctz(bits))];
+  if (!(reach & lb)) return false;
   if (!ignored.empty()) {
     const ColliderRec* ca = a.collider ? a.collider : (a.body->children.size() == 1 ? a.body->children[0] : nullptr);
     const ColliderRec* cb = b.collider ? b.collider : (b.body->children.size() == 1 ? b.body->children[0] : nullptr);
@@ -1262,6 +1262,8 @@ void PhysicsWorld::addJoint(Joint* j) {
   if (j->rec_) return;
   auto rec = std::make_unique<JointRec>();
   rec->j = j;
+  rec->configurable = dynamic_cast<ConfigurableJoint*>(j);
+  rec->hinge = dynamic_cast<HingeJoint*>(j);
   rec->id = impl_->newId();
   j->rec_ = rec.get();
   impl_->joints.emplace(rec->id, std::move(rec));

@@ -19,6 +19,8 @@ namespace sl {
 class Collider;
 class RigidBody;
 class Joint;
+class HingeJoint;
+class ConfigurableJoint;
 
 namespace physics_detail {
 
@@ -113,6 +115,8 @@ struct JointState {
 
 struct JointRec {
   Joint* j = nullptr;
+  ConfigurableJoint* configurable = nullptr;  // the kind, found once
+  HingeJoint* hinge = nullptr;
   std::uint32_t id = 0;
   std::unique_ptr<btTypedConstraint> constraint;
   BodyRec* a = nullptr;
