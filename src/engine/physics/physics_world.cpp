@@ -400,38 +400,53 @@ void PhysicsWorld::Impl::rebuildBody(BodyRec& b) {
   if (rb.automaticCenterOfMass) com = totalVolume > 0 ? fromBt(weighted / totalVolume) : Vec3{};
   b.com = com;
 
-  b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
-  btMatrix3x3 inertia;
-  inertia.setValue(0, 0, 0, 0, 0, 0, 0, 0, 0);
-  for (std::size_t i = 0; i < b.children.size(); ++i) {
-    btTransform t = local[i];
-    t.setOrigin(t.getOrigin() - toBt(com));
-    b.compound->addChildShape(t, b.children[i]->shape.get());
-    // Inertia per unit of mass: each child's share by volume, moved to the centre of mass.
-    float share = totalVolume > 0 ? b.children[i]->volume / totalVolume : 1.0f / static_cast<float>(b.children.size());
+  // One collider: its shape is the body's own, in the collider's frame. (Bullet's cylinder
+  // rolls badly inside a compound, and a compound costs a level of dispatch.)
+  b.direct = b.children.size() == 1 && rb.automaticCenterOfMass;
+  btCollisionShape* shape = nullptr;
+  if (b.direct) {
+    b.offset = local[0];
     btVector3 principal;
-    b.children[i]->shape->calculateLocalInertia(share, principal);
-    const btMatrix3x3& R = t.getBasis();
-    btMatrix3x3 D;
-    D.setValue(principal.x(), 0, 0, 0, principal.y(), 0, 0, 0, principal.z());
-    btMatrix3x3 I = R * D * R.transpose();
-    btVector3 d = t.getOrigin();
-    btScalar dd = d.dot(d);
-    btMatrix3x3 shift;
-    shift.setValue(dd - d.x() * d.x(), -d.x() * d.y(), -d.x() * d.z(), -d.y() * d.x(), dd - d.y() * d.y(),
-                   -d.y() * d.z(), -d.z() * d.x(), -d.z() * d.y(), dd - d.z() * d.z());
-    for (int r = 0; r < 3; ++r)
-      for (int k = 0; k < 3; ++k) inertia[r][k] += I[r][k] + shift[r][k] * share;
+    b.children[0]->shape->calculateLocalInertia(1.0f, principal);
+    b.inertiaPerMass = principal;
+    shape = b.children[0]->shape.get();
+  } else {
+    b.offset = btTransform(btQuaternion::getIdentity(), toBt(com));
+    b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
+    btMatrix3x3 inertia;
+    inertia.setValue(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    for (std::size_t i = 0; i < b.children.size(); ++i) {
+      btTransform t = local[i];
+      t.setOrigin(t.getOrigin() - toBt(com));
+      b.compound->addChildShape(t, b.children[i]->shape.get());
+      // Inertia per unit of mass: each child's share by volume, moved to the centre of mass.
+      float share =
+          totalVolume > 0 ? b.children[i]->volume / totalVolume : 1.0f / static_cast<float>(b.children.size());
+      btVector3 principal;
+      b.children[i]->shape->calculateLocalInertia(share, principal);
+      const btMatrix3x3& R = t.getBasis();
+      btMatrix3x3 D;
+      D.setValue(principal.x(), 0, 0, 0, principal.y(), 0, 0, 0, principal.z());
+      btMatrix3x3 I = R * D * R.transpose();
+      btVector3 d = t.getOrigin();
+      btScalar dd = d.dot(d);
+      btMatrix3x3 shift;
+      shift.setValue(dd - d.x() * d.x(), -d.x() * d.y(), -d.x() * d.z(), -d.y() * d.x(), dd - d.y() * d.y(),
+                     -d.y() * d.z(), -d.z() * d.x(), -d.z() * d.y(), dd - d.z() * d.z());
+      for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) inertia[r][k] += I[r][k] + shift[r][k] * share;
+    }
+    if (b.children.empty())
+      b.inertiaPerMass = btVector3(0.1f, 0.1f, 0.1f);
+    else
+      b.inertiaPerMass = btVector3(std::max(1e-6f, inertia[0][0]), std::max(1e-6f, inertia[1][1]),
+                                   std::max(1e-6f, inertia[2][2]));
+    shape = b.compound.get();
   }
-  if (b.children.empty())
-    b.inertiaPerMass = btVector3(0.1f, 0.1f, 0.1f);
-  else
-    b.inertiaPerMass = btVector3(std::max(1e-6f, inertia[0][0]), std::max(1e-6f, inertia[1][1]),
-                                 std::max(1e-6f, inertia[2][2]));
 
   const float m = rb.isKinematic ? 0.0f : std::max(rb.mass, 1e-4f);
-  btRigidBody::btRigidBodyConstructionInfo ci(m, nullptr, b.compound.get(), b.inertiaPerMass * m);
-  ci.m_startWorldTransform = P.bt() * btTransform(btQuaternion::getIdentity(), toBt(com));
+  btRigidBody::btRigidBodyConstructionInfo ci(m, nullptr, shape, b.inertiaPerMass * m);
+  ci.m_startWorldTransform = P.bt() * b.offset;
   ci.m_friction = b.children.empty() ? 0.6f : b.children[0]->c->friction;
   ci.m_restitution = b.children.empty() ? 0.0f : b.children[0]->c->bounciness;
   ci.m_linearDamping = 0;
@@ -499,7 +514,7 @@ void PhysicsWorld::Impl::syncBodyFields(BodyRec& b) {
   body.setAngularVelocity(body.getAngularVelocity() * ang);
   if (want.ccd) {
     btVector3 lo, hi;
-    b.compound->getAabb(btTransform::getIdentity(), lo, hi);
+    body.getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
     btVector3 ext = (hi - lo) * 0.5f;
     float r = std::max(0.01f, std::min({ext.x(), ext.y(), ext.z()}));
     body.setCcdMotionThreshold(r * 0.5f);
@@ -704,7 +719,7 @@ void PhysicsWorld::Impl::syncPoses() {
     if (!b.body) continue;
     Pose P = objectPose(b.rb->object());
     if (P == b.lastPose) continue;
-    btTransform t = P.bt() * btTransform(btQuaternion::getIdentity(), toBt(b.com));
+    btTransform t = P.bt() * b.offset;
     b.body->setWorldTransform(t);
     if (b.dynamic()) {
       // Moved from outside: a teleport.
@@ -757,9 +772,8 @@ void PhysicsWorld::Impl::writeBack() {
     if (b->body && b->dynamic()) order.push_back(b.get());
   // Parents first: a child's world pose is set through its parent's.
   std::stable_sort(order.begin(), order.end(), [](const BodyRec* a, const BodyRec* b) { return a->depth < b->depth; });
-  const btTransform identity = btTransform::getIdentity();
   for (BodyRec* b : order) {
-    btTransform t = b->body->getWorldTransform() * btTransform(identity.getRotation(), -toBt(b->com));
+    btTransform t = b->body->getWorldTransform() * b->offset.inverse();
     Transform& tr = b->rb->transform();
     tr.setPosition(fromBt(t.getOrigin()));
     tr.setRotation(fromBt(t.getRotation()).normalized());
