@@ -162,6 +162,8 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& w) : world(w), engine(w.engine()) {
   dyn->impl = this;
   dyn->setGravity(btVector3(0, -9.81f, 0));
   dyn->setForceUpdateAllAabbs(false);  // moved static colliders update their own bounds
+  // Friction along both tangents: with one, a rolling cylinder (a wheel) loses its grip and stops.
+  dyn->getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
   dyn->setInternalTickCallback(&preTickCallback, this, true);
   dyn->setInternalTickCallback(&postTickCallback, this, false);
   layerMask.fill(~0u);
