@@ -753,6 +753,15 @@ void PhysicsWorld::Impl::syncPoses() {
 
 void PhysicsWorld::Impl::syncAll() {
   prepare();
+  // A joint given another connected body at run time is made again.
+  for (auto& [id, j] : joints) {
+    RigidBody* want = j->j->connectedBody.get();
+    RigidBody* have = j->b ? j->b->rb : nullptr;
+    if (j->constraint && want != have) {
+      j->dirty = true;
+      structureDirty = true;
+    }
+  }
   for (auto& [id, rp] : colliders) {
     ColliderRec& r = *rp;
     bool convexOnly = r.body && !r.c->isTrigger;
@@ -978,6 +987,9 @@ void PhysicsWorld::Impl::dispatch(std::vector<PendingEvent>& events) {
 namespace {
 
 void deliver(Object& o, const Contact& c, bool trigger, bool enter) {
+  // Objects on their way out (a scene unloading, a subtree being destroyed) hear nothing.
+  for (const Object* p = &o; p; p = p->transform().parent())
+    if (p->destroyed()) return;
   std::vector<Ref<Component>> targets;
   targets.reserve(o.components().size());
   for (auto& comp : o.components()) targets.push_back(comp->ref());

@@ -154,3 +154,36 @@ TEST(PhysicsScene, BadFieldInATemplateIsAClearError) {
 
 }  // namespace
 }  // namespace sl::test
+
+namespace sl::test {
+namespace {
+
+// The ground probe of a wheel starts at the wheel's centre: the wheel itself is not hit.
+class RayFromInside : public PhysicsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RayFromInside, DoesNotHitTheColliderItStartsIn) {
+  ground();
+  Object* w = object("RearWheel", {0, 0.35f, 0});
+  w->tag = "Wheel";
+  switch (GetParam()) {
+    case 0: w->addComponent<SphereCollider>()->radius = 0.35f; break;
+    case 1: {
+      auto* c = w->addComponent<CylinderCollider>();
+      c->radius = 0.35f;
+      c->height = 0.15f;
+      c->direction = 2;
+      break;
+    }
+    default: w->addComponent<BoxCollider>()->size = {0.7f, 0.7f, 0.7f}; break;
+  }
+  w->addComponent<RigidBody>();
+  RaycastHit hit = world.raycast({0, 0.35f, 0}, {0, -1, 0}, 0.4f);
+  ASSERT_TRUE(hit.hit);
+  EXPECT_EQ(hit.tag, "Ground");
+  EXPECT_NEAR(hit.distance, 0.35f, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, RayFromInside, ::testing::Values(0, 1, 2));
+
+}  // namespace
+}  // namespace sl::test
