@@ -392,3 +392,68 @@ TEST(PhysicsDeterminism, TwoRunsOfTheSameTenSecondScriptEndBitIdentical) {
 
 }  // namespace
 }  // namespace sl::test
+
+namespace sl::test {
+namespace {
+
+TEST_F(PhysicsTest, BodyRotationReadsAsEulerZThenXThenYInZeroTo360) {
+  auto [o, rb] = body("Body", {0, 0, 0});
+  rb->useGravity = false;
+  rb->angularDrag = 0;
+  rb->setAngularVelocity({0, 0, kPi / 2});  // a quarter turn a second, front rising
+  const float expected[] = {90, 180, 270, 0};
+  for (float e : expected) {
+    run(1);
+    float z = rb->eulerAngles().z;
+    EXPECT_GE(z, 0.0f);
+    EXPECT_LT(z, 360.0f);
+    float d = std::fabs(z - e);
+    EXPECT_LT(std::min(d, 360 - d), 1.0f) << "expected " << e << ", read " << z;
+  }
+}
+
+struct WheelCase {
+  const char* name;
+  std::function<void(Object*)> shape;
+};
+
+class DrivenWheel : public PhysicsTest, public ::testing::WithParamInterface<WheelCase> {};
+
+TEST_P(DrivenWheel, RollsTowardPlusXAlongTheProfileGround) {
+  Object* g = object("Terrain", {0, 0, 0});
+  auto* m = g->addComponent<MeshCollider>();
+  for (int i = -5; i <= 200; ++i) m->profile.push_back({static_cast<float>(i), 0.02f * std::sin(static_cast<float>(i)), 0});
+  Object* w = object("RearWheel", {0, 0.5f, 0});
+  GetParam().shape(w);
+  auto* rb = w->addComponent<RigidBody>();
+  rb->mass = 5;
+  rb->maxAngularVelocity = 30;
+  rb->freezePositionZ = rb->freezeRotationX = rb->freezeRotationY = true;
+  auto* drive = w->addComponent<SpinWatch>();
+  drive->wheel = rb;
+  drive->speed = 20;
+  run(4);
+  // Rolling without much slip: v ≈ ω r toward +x for a negative z spin.
+  EXPECT_GT(w->transform().position().x, 20.0f);
+  EXPECT_NEAR(rb->velocity().x, -rb->angularVelocity().z * 0.35f, 1.5f);
+  EXPECT_LT(std::fabs(w->transform().position().y - 0.35f), 0.3f);  // on the ground, not through it
+}
+
+INSTANTIATE_TEST_SUITE_P(Wheels, DrivenWheel,
+                         ::testing::Values(WheelCase{"sphere", [](Object* o) { o->addComponent<SphereCollider>()->radius = 0.35f; }},
+                                           WheelCase{"cylinder", [](Object* o) {
+                                                       auto* c = o->addComponent<CylinderCollider>();
+                                                       c->radius = 0.35f;
+                                                       c->height = 0.15f;
+                                                       c->direction = 2;
+                                                     }},
+                                           WheelCase{"capsule_along_z", [](Object* o) {
+                                                       auto* c = o->addComponent<CapsuleCollider>();
+                                                       c->radius = 0.35f;
+                                                       c->height = 0.9f;
+                                                       c->direction = 2;
+                                                     }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace sl::test
