@@ -70,7 +70,7 @@ TEST_F(Particles, MotionFollowsScaledTimeGravityAndTheEmittersAxis) {
   EXPECT_NEAR(v0.x, 2, 1e-4);
   EXPECT_NEAR(v0.y, 0, 1e-4);
   engine.setTimeScale(0);
-  run(0.2);
+  engine.runFrames(10, 0.02);
   EXPECT_EQ(fx->particles()[0].position, (Vec3{0, 0, 0}));  // paused time, nothing moves
   engine.setTimeScale(1);
   engine.runFrames(10, 0.02);
