@@ -182,14 +182,14 @@ uniform vec3 uAmbient;
 uniform vec3 uCamPos;
 out vec3 vEye;
 out vec2 vUv;
-out vec4 vLight;
+out vec3 vLight;
 out vec3 vAmb;
 out vec3 vSun;
 void main() {
   vec4 w = uModel * vec4(aPos, 1.0);
   vEye = w.xyz - uCamPos;
   vUv = aUv * uTexST.xy + uTexST.zw;
-  vLight = uLightVP * w;
+  vLight = (uLightVP * w).xyz;
   if (uUnlit != 0) {
     vAmb = vec3(1.0);
     vSun = vec3(0.0);
@@ -205,7 +205,7 @@ void main() {
 const char* kMeshFs = R"(#version 330 core
 in vec3 vEye;
 in vec2 vUv;
-in vec4 vLight;
+in vec3 vLight;
 in vec3 vAmb;
 in vec3 vSun;
 uniform vec4 uColor;
@@ -218,7 +218,7 @@ void main() {
   vec4 base = texture(uTex, vUv) * uColor;
   float sh = 1.0;
   if (uUseShadow != 0) {
-    vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+    vec3 p = vLight.xyz * 0.5 + 0.5;  // the sun's projection is orthographic: w is 1
     if (p.z < 1.0) sh = texture(uShadow, vec3(p.xy, p.z - 0.0015));
   }
   vec3 c = base.rgb * (vAmb + vSun * sh);
@@ -572,9 +572,8 @@ void Renderer::Gpu::ensureShadowMap(int size) {
   if (!shadowTex_) glGenTextures(1, &shadowTex_);
   glBindTexture(GL_TEXTURE_2D, shadowTex_);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-  const GLint filt = GL_LINEAR;  // four-sample comparison: soft enough edges
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filt);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filt);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
@@ -724,7 +723,8 @@ void Renderer::Gpu::drawScene(int w, int h) {
   Color clear = cam->clearColor;
   glClearColor(clear.r, clear.g, clear.b, 1);
   glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // The sky covers every pixel no surface does, so only depth needs clearing under it.
+  glClear(drawSky ? GL_DEPTH_BUFFER_BIT : (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
 
   const Vec3 camPos = cam->transform().position();
   const Quat camRot = cam->transform().rotation();
@@ -771,6 +771,11 @@ void Renderer::Gpu::drawScene(int w, int h) {
   Mat4 lightVP = Mat4::identity();
   if (shadowSize > 0) {
     ensureShadowMap(shadowSize);
+    // One comparison per pixel costs a software renderer noticeably less than four.
+    const GLint filter = r_.quality().softShadows ? GL_LINEAR : GL_NEAREST;
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     const float radius = 30.0f;
     Vec3 focus = camPos + camRot.rotate({0, 0, 1}) * (radius * 0.6f);
     // Snap the focus to whole shadow texels so edges do not crawl as the camera moves.
