@@ -61,8 +61,12 @@ AnimationClip parseAnimationClip(const std::string& text) {
 }
 
 bool AnimationPlayer::load() {
-  if (loaded_) return clip_ != nullptr;
+  // Loaded again only when the clip's source changed (fields set after creation).
+  std::string key = clipData.empty() ? "file:" + clip.path : "inline:" + clipData;
+  if (loaded_ && key == loadedKey_) return clip_ != nullptr;
   loaded_ = true;
+  loadedKey_ = key;
+  clip_.reset();
   std::string text = clipData;
   std::string source = "inline clip of " + object().path();
   if (text.empty() && !clip.empty()) {
@@ -114,7 +118,7 @@ void AnimationPlayer::onFrame() {
 }
 
 void AnimationPlayer::sample(float t) {
-  if (!clip_ && !load()) return;
+  if (!load()) return;
   for (const auto& tr : clip_->tracks) {
     Object* target = tr.path.empty() ? &object() : object().transform().find(tr.path);
     if (!target) continue;
