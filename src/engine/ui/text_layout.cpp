@@ -17,19 +17,29 @@ namespace {
 
 bool startsWithAt(const std::string& s, std::size_t i, const char* p) { return s.compare(i, std::strlen(p), p) == 0; }
 
+// Open fonts by file and pixel size, for the life of the process.
+struct FontCache {
+  std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+  bool ready = false, failed = false;
+  ~FontCache() {
+    for (auto& [k, f] : fonts)
+      if (f) TTF_CloseFont(f);
+    if (ready) TTF_Quit();
+  }
+};
+
 TTF_Font* openFont(const std::string& path, int size) {
-  static std::map<std::pair<std::string, int>, TTF_Font*> fonts;
-  static bool ready = false;
-  static bool failed = false;
-  if (!ready && !failed) {
+  static FontCache cache;
+  auto& fonts = cache.fonts;
+  if (!cache.ready && !cache.failed) {
     if (TTF_Init() != 0) {
       log::error(std::string("Text: SDL_ttf failed to start: ") + TTF_GetError());
-      failed = true;
+      cache.failed = true;
     } else {
-      ready = true;
+      cache.ready = true;
     }
   }
-  if (!ready || path.empty()) return nullptr;
+  if (!cache.ready || path.empty()) return nullptr;
   auto key = std::make_pair(path, size);
   auto it = fonts.find(key);
   if (it != fonts.end()) return it->second;
