@@ -132,12 +132,17 @@ std::vector<TextSegment> parseRichText(const std::string& m, std::vector<std::st
 }
 
 std::string defaultFontPath(const std::string& assetsDir, bool bold) {
+  // Asked every frame by every label: remember the answer per assets folder.
+  static std::map<std::pair<std::string, bool>, std::string> known;
+  auto key = std::make_pair(assetsDir, bold);
+  if (auto it = known.find(key); it != known.end()) return it->second;
+  std::string& found = known[key];
   const char* file = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
   std::vector<std::string> places;
   if (!assetsDir.empty()) places.push_back(assetsDir + "/fonts/" + file);
   places.push_back(std::string("/usr/share/fonts/truetype/dejavu/") + file);
   for (const auto& p : places)
-    if (std::filesystem::exists(p)) return p;
+    if (std::filesystem::exists(p)) return found = p;
   static std::once_flag once;
   std::call_once(once, [] {
     log::error("Text: no UI font found. Install Debian's fonts-dejavu-core (scripts/setup.sh does) or put "
