@@ -45,6 +45,7 @@ class AudioTest : public ::testing::Test {
     writeTone(assets->path() + "/tone.wav", 1.0, 440);
     writeTone(assets->path() + "/short.wav", 0.25, 880);
     assets->write("broken.wav", "not a sound");
+    assets->write("broken.ogg", "OggS but not really");
   }
   static void TearDownTestSuite() {
     delete assets;
@@ -76,11 +77,12 @@ TEST_F(AudioTest, ClipsDecodeOnceAndBadFilesFailWithALine) {
   log::clear();
   EXPECT_EQ(sys.clip("broken.wav"), nullptr);
   EXPECT_EQ(sys.clip("missing.wav"), nullptr);
+  EXPECT_EQ(sys.clip("broken.ogg"), nullptr);
   auto lines = log::recent();
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].level, LogLevel::Error);
   EXPECT_EQ(sys.clip("broken.wav"), nullptr);
-  EXPECT_EQ(log::recent().size(), 2u) << "one line per bad file";
+  EXPECT_EQ(log::recent().size(), 3u) << "one line per bad file";
 }
 
 TEST_F(AudioTest, HeadlessPlaybackIsSilentButKeepsTime) {
