@@ -47,6 +47,7 @@ void walk(Object& o, const UiRect& rect, float sx, float sy, const std::function
   visit({&o, rect, sx, sy});
   for (Object* ch : o.transform().children()) {
     if (!ch->activeSelf() || ch->destroyed()) continue;
+    if (ch->getComponent<Canvas>()) continue;  // a nested canvas is a root of its own
     float csx, csy;
     UiRect r = childRect(*ch, rect, sx, sy, csx, csy);
     walk(*ch, r, csx, csy, visit);

@@ -62,7 +62,7 @@ class UiImage : public Component {
   AssetRef picture;                // any image file under assets/; empty: plain colour
   std::string fillMethod = "none"; // "none", "horizontal" or "radial"
   bool raycastTarget = true;       // blocks pointers to widgets behind it
-  float fill = 1;                  // scene field "fillAmount"; read through fillAmount()
+  float fill = 1;                  // scene field "fillAmount"; use fillAmount()/setFillAmount()
 
   float fillAmount() const;
   void setFillAmount(float v);
@@ -169,7 +169,7 @@ class Slider : public Component {
   Color fillColor{0.3f, 0.7f, 1.0f, 1};
   Color handleColor{1, 1, 1, 1};
   Event onValueChanged;
-  float current = 0;  // scene field "value"; read through value()
+  float current = 0;  // scene field "value"; use value()/setValue()
 
   float value() const { return clampValue(current); }
   float normalizedValue() const;

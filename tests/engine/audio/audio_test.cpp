@@ -246,3 +246,31 @@ TEST_F(AudioLoopback, AClipEndsAndOneShotsMixOverTheSource) {
 
 }  // namespace
 }  // namespace sl
+
+namespace sl {
+namespace {
+
+TEST(AudioScene, SourcesComeFromSceneFilesAndPlayOnAwake) {
+  test::TempAssets assets("audio_scene");
+  assets.write("sounds/.keep", "");
+  writeTone(assets.path() + "/sounds/rain.wav", 0.5, 300);
+  assets.write("scenes/Rain.json", R"({"objects": [
+    {"name": "Rain", "components": [{"type": "AudioSource", "clip": "sounds/rain.wav", "playOnAwake": true,
+                                      "loop": true, "volume": 0.5, "spatial": true, "minDistance": 2,
+                                      "maxDistance": 12}]},
+    {"name": "Quiet", "components": [{"type": "AudioSource", "clip": "sounds/rain.wav"}]},
+    {"name": "Ears", "position": [7, 0, 0], "components": [{"type": "AudioListener"}]}]})");
+  EngineOptions opt;
+  opt.assetsDir = assets.path();
+  Engine e(opt);
+  e.loadSceneNow("Rain");
+  auto* rain = e.find("Rain")->getComponent<AudioSource>();
+  EXPECT_TRUE(rain->isPlaying());
+  EXPECT_FLOAT_EQ(rain->effectiveGain(), 0.25f);  // 7 m away: halfway between 2 and 12
+  EXPECT_FALSE(e.find("Quiet")->getComponent<AudioSource>()->isPlaying());
+  e.runFrames(50, 0.05);
+  EXPECT_TRUE(rain->isPlaying()) << "looping";
+}
+
+}  // namespace
+}  // namespace sl

@@ -174,6 +174,25 @@ TEST_F(UiHits, AHigherSortOrderCanvasIsOnTop) {
   EXPECT_EQ(ui->hitTest(200, 200).object, cover);
 }
 
+TEST_F(UiHits, ANestedCanvasIsItsOwnRootAndDrawsOnce) {
+  Object* inner = widget("Inner", canvasObj);
+  auto* c2 = inner->addComponent<Canvas>();
+  c2->referenceWidth = 640;
+  c2->referenceHeight = 360;  // twice the scale of the outer one
+  Object* box = widget("Box", inner);
+  place(*box, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {10, 10, 0}, {5, 5, 0});
+  box->addComponent<UiImage>();
+  UiRect r = ui->rectOf(*box);
+  EXPECT_FLOAT_EQ(r.x, 10);
+  EXPECT_FLOAT_EQ(r.w, 20);
+  UiDrawList dl;
+  ui->buildDrawList(dl, 1280, 720);
+  std::size_t quads = 0;
+  for (auto& b : dl.batches) quads += b.triangles.size() / 6;
+  // Background, A, A's picture, B, Blocker, and the box once.
+  EXPECT_EQ(quads, 6u);
+}
+
 TEST_F(UiHits, PressReleaseAndClickFollowThePointer) {
   int press = 0, release = 0, click = 0;
   a->addPressListener([&] { ++press; });
