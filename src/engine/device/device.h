@@ -1,6 +1,7 @@
 #pragma once
 // Services of the device: vibration, memory size, opening web addresses, quitting.
 #include <functional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,13 +33,18 @@ class DeviceServices : public Subsystem {
   bool openAddress(const std::string& url);
   void quit();
 
-  // Replaces the launcher (tests: record instead of starting a browser).
-  void setLauncher(Launcher l) { launcher_ = std::move(l); }
+  // Replaces the launcher (tests: record instead of starting a browser). Without one, a
+  // headless engine logs the address and starts nothing.
+  void setLauncher(Launcher l) {
+    launcher_ = std::move(l);
+    customLauncher_ = true;
+  }
   static bool spawnDetached(const std::vector<std::string>& argv);
 
  private:
   Engine& engine_;
   Launcher launcher_;
+  bool customLauncher_ = false;
 };
 
 }  // namespace sl

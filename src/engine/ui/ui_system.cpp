@@ -57,8 +57,7 @@ void walk(Object& o, const UiRect& rect, float sx, float sy, const std::function
 template <class T>
 T* enabledComponent(const Object& o) {
   for (auto& c : o.components())
-    if (auto* t = dynamic_cast<T*>(c.get()); t && t->enabled() && !dynamic_cast<T*>(c.get())->object().destroyed())
-      return t;
+    if (auto* t = dynamic_cast<T*>(c.get()); t && t->enabled() && !t->object().destroyed()) return t;
   return nullptr;
 }
 

@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 
@@ -84,6 +93,51 @@ TEST(AddressOpener, TheRealSpawnStartsAProgramWithArgumentsAsGiven) {
   EXPECT_TRUE(DeviceServices::spawnDetached({"true", "a; false"}));
   EXPECT_FALSE(DeviceServices::spawnDetached({"stuntline-no-such-program-here"}));
   EXPECT_FALSE(DeviceServices::spawnDetached({}));
+}
+
+// Puts a stand-in xdg-open first on PATH that writes each argument on a line of a file.
+class FakeBrowser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("stuntline_xdg_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    record = dir / "args.txt";
+    std::ofstream(dir / "xdg-open") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << record.string()
+                                    << ".tmp\"\nmv \"" << record.string() << ".tmp\" \"" << record.string() << "\"\n";
+    std::filesystem::permissions(dir / "xdg-open", std::filesystem::perms::owner_all);
+    oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir.string() + ":" + oldPath).c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("PATH", oldPath.c_str(), 1);
+    std::filesystem::remove_all(dir);
+  }
+  std::string recorded(double waitSeconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(waitSeconds);
+    while (!std::filesystem::exists(record) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(record);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  std::filesystem::path dir, record;
+  std::string oldPath;
+};
+
+TEST_F(FakeBrowser, AWindowedGameHandsTheAddressToXdgOpenAsOneArgument) {
+  EngineOptions opt;
+  opt.headless = false;
+  Engine e(opt);
+  const std::string url = "https://example.com/a?b=c&d=e";
+  EXPECT_TRUE(e.system<DeviceServices>().openAddress(url));
+  EXPECT_EQ(recorded(10), url + "\n");
+}
+
+TEST_F(FakeBrowser, AHeadlessGameStartsNoBrowser) {
+  Engine e;  // headless
+  EXPECT_TRUE(e.system<DeviceServices>().openAddress("https://example.com"));
+  EXPECT_EQ(recorded(0.3), "");
 }
 
 TEST(DeviceServicesTest, VibrateLogsMemoryIsKnownAndQuitEndsTheLoop) {
