@@ -36,8 +36,8 @@ std::shared_ptr<AudioClip> decodeWav(const std::string& path) {
   clip->sampleRate = spec.freq;
   clip->channels = spec.channels >= 2 ? 2 : 1;
   SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS,
-                        static_cast<Uint8>(clip->channels), spec.freq) < 0) {
+  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, static_cast<Uint8>(clip->channels),
+                        spec.freq) < 0) {
     log::error("Cannot convert sound " + path + ": " + SDL_GetError());
     SDL_FreeWAV(buf);
     return nullptr;
@@ -220,7 +220,8 @@ void AudioSource::onDestroy() {
 
 float AudioSource::effectiveGain() const {
   float g = std::max(0.0f, volume);
-  if (spatial) g *= linearRolloff((transform().position() - listenerPosition(engine())).length(), minDistance, maxDistance);
+  if (spatial)
+    g *= linearRolloff((transform().position() - listenerPosition(engine())).length(), minDistance, maxDistance);
   return g;
 }
 

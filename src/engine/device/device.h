@@ -1,9 +1,9 @@
 #pragma once
 // Services of the device: vibration, memory size, opening web addresses, quitting.
 #include <functional>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/subsystem.h"

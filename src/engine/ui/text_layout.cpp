@@ -145,8 +145,9 @@ std::string defaultFontPath(const std::string& assetsDir, bool bold) {
     if (std::filesystem::exists(p)) return found = p;
   static std::once_flag once;
   std::call_once(once, [] {
-    log::error("Text: no UI font found. Install Debian's fonts-dejavu-core (scripts/setup.sh does) or put "
-               "DejaVuSans.ttf into assets/fonts/");
+    log::error(
+        "Text: no UI font found. Install Debian's fonts-dejavu-core (scripts/setup.sh does) or put "
+        "DejaVuSans.ttf into assets/fonts/");
   });
   return {};
 }
@@ -166,14 +167,19 @@ TextBlock layoutText(const std::vector<TextSegment>& segments, const std::string
   for (const auto& seg : segments) {
     std::string w;
     auto push = [&](bool space, bool brk) {
-      if (!w.empty() || brk) words.push_back({w, seg.link, space, brk});
-      else if (space && !words.empty()) words.back().spaceAfter = true;
+      if (!w.empty() || brk)
+        words.push_back({w, seg.link, space, brk});
+      else if (space && !words.empty())
+        words.back().spaceAfter = true;
       w.clear();
     };
     for (char c : seg.text) {
-      if (c == ' ') push(true, false);
-      else if (c == '\n') push(false, true);
-      else if (c != '\r') w += c;
+      if (c == ' ')
+        push(true, false);
+      else if (c == '\n')
+        push(false, true);
+      else if (c != '\r')
+        w += c;
     }
     if (!w.empty()) words.push_back({w, seg.link, false, false});
   }
@@ -212,7 +218,8 @@ TextBlock layoutText(const std::vector<TextSegment>& segments, const std::string
   for (std::size_t i = 0; i < placed.size();) {
     std::size_t j = i;
     std::string text = placed[i].word->text;
-    while (j + 1 < placed.size() && placed[j + 1].line == placed[i].line && placed[j + 1].word->link == placed[i].word->link) {
+    while (j + 1 < placed.size() && placed[j + 1].line == placed[i].line &&
+           placed[j + 1].word->link == placed[i].word->link) {
       if (placed[j].word->spaceAfter) text += ' ';
       ++j;
       text += placed[j].word->text;

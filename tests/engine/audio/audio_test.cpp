@@ -18,7 +18,8 @@ namespace {
 void writeTone(const std::string& path, double seconds, double hz, int rate = 44100, double amp = 0.5) {
   const int n = static_cast<int>(seconds * rate);
   std::vector<std::int16_t> pcm(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) pcm[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(amp * 32767 * std::sin(2 * M_PI * hz * i / rate));
+  for (int i = 0; i < n; ++i)
+    pcm[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(amp * 32767 * std::sin(2 * M_PI * hz * i / rate));
   auto u32 = [](std::ofstream& o, std::uint32_t v) { o.write(reinterpret_cast<const char*>(&v), 4); };
   auto u16 = [](std::ofstream& o, std::uint16_t v) { o.write(reinterpret_cast<const char*>(&v), 2); };
   std::ofstream o(path, std::ios::binary);
@@ -93,8 +94,8 @@ TEST_F(AudioTest, HeadlessPlaybackIsSilentButKeepsTime) {
     float pitch;
     int playingAfter, stoppedAfter;  // frames of 0.05 s real time
   };
-  for (const Case& c : {Case{"once", false, 1, 17, 22}, Case{"double pitch", false, 2, 8, 11},
-                        Case{"looping", true, 1, 60, -1}}) {
+  for (const Case& c :
+       {Case{"once", false, 1, 17, 22}, Case{"double pitch", false, 2, 8, 11}, Case{"looping", true, 1, 60, -1}}) {
     SCOPED_TRACE(c.name);
     AudioSource* s = source("tone.wav");
     s->loop = c.loop;
@@ -163,8 +164,8 @@ TEST(AudioRolloff, IsLinearBetweenMinAndMaxDistance) {
   struct Case {
     float d, min, max, gain;
   };
-  for (const Case& c : {Case{0, 1, 11, 1}, Case{1, 1, 11, 1}, Case{6, 1, 11, 0.5f}, Case{11, 1, 11, 0}, Case{50, 1, 11, 0},
-                        Case{5, 10, 5, 1}, Case{12, 10, 5, 0}})
+  for (const Case& c : {Case{0, 1, 11, 1}, Case{1, 1, 11, 1}, Case{6, 1, 11, 0.5f}, Case{11, 1, 11, 0},
+                        Case{50, 1, 11, 0}, Case{5, 10, 5, 1}, Case{12, 10, 5, 0}})
     EXPECT_FLOAT_EQ(linearRolloff(c.d, c.min, c.max), c.gain) << c.d << " in " << c.min << ".." << c.max;
 }
 

@@ -102,8 +102,9 @@ class FakeBrowser : public ::testing::Test {
     dir = std::filesystem::temp_directory_path() / ("stuntline_xdg_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     record = dir / "args.txt";
-    std::ofstream(dir / "xdg-open") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << record.string()
-                                    << ".tmp\"\nmv \"" << record.string() << ".tmp\" \"" << record.string() << "\"\n";
+    std::ofstream(dir / "xdg-open") << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \""
+                                    << record.string() << ".tmp\"\nmv \"" << record.string() << ".tmp\" \""
+                                    << record.string() << "\"\n";
     std::filesystem::permissions(dir / "xdg-open", std::filesystem::perms::owner_all);
     oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (dir.string() + ":" + oldPath).c_str(), 1);

@@ -55,15 +55,43 @@ TEST_F(UiTree, AnchorsPivotSizeAndPositionPlaceTheRectangle) {
     UiRect expect;
   };
   const std::vector<Case> cases = {
-      {"centred", {0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {200, 100, 0}, {0, 0, 0}, 1280, 720,
+      {"centred",
+       {0.5f, 0.5f, 0},
+       {0.5f, 0.5f, 0},
+       {0.5f, 0.5f, 0},
+       {200, 100, 0},
+       {0, 0, 0},
+       1280,
+       720,
        {540, 310, 200, 100}},
-      {"top-right corner, pivot top-right, inset", {1, 1, 0}, {1, 1, 0}, {1, 1, 0}, {100, 50, 0}, {-10, -20, 0}, 1280,
-       720, {1170, 650, 100, 50}},
+      {"top-right corner, pivot top-right, inset",
+       {1, 1, 0},
+       {1, 1, 0},
+       {1, 1, 0},
+       {100, 50, 0},
+       {-10, -20, 0},
+       1280,
+       720,
+       {1170, 650, 100, 50}},
       {"bottom-left, moved", {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {100, 50, 0}, {30, 40, 0}, 1280, 720, {30, 40, 100, 50}},
-      {"stretched with margins", {0, 0, 0}, {1, 1, 0}, {0.5f, 0.5f, 0}, {-40, -20, 0}, {0, 0, 0}, 1280, 720,
+      {"stretched with margins",
+       {0, 0, 0},
+       {1, 1, 0},
+       {0.5f, 0.5f, 0},
+       {-40, -20, 0},
+       {0, 0, 0},
+       1280,
+       720,
        {20, 10, 1240, 700}},
-      {"centred on a doubled screen", {0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {200, 100, 0}, {10, 0, 0},
-       2560, 1440, {1100, 620, 400, 200}},
+      {"centred on a doubled screen",
+       {0.5f, 0.5f, 0},
+       {0.5f, 0.5f, 0},
+       {0.5f, 0.5f, 0},
+       {200, 100, 0},
+       {10, 0, 0},
+       2560,
+       1440,
+       {1100, 620, 400, 200}},
       {"horizontal band", {0, 1, 0}, {1, 1, 0}, {0.5f, 1, 0}, {0, 80, 0}, {0, 0, 0}, 1280, 720, {0, 640, 1280, 80}},
   };
   for (const auto& c : cases) {
@@ -105,7 +133,7 @@ class UiHits : public UiTree {
     a = makeButton("A", {200, 200, 0});
     label = widget("Label", &a->object());
     place(*label, {0, 0, 0}, {1, 1, 0}, {0.5f, 0.5f, 0}, {-60, -40, 0});  // 180..220 x 190..210
-    label->addComponent<UiImage>();  // a picture on the button bubbles to it
+    label->addComponent<UiImage>();                                       // a picture on the button bubbles to it
     b = makeButton("B", {600, 200, 0});
     blocker = widget("Blocker", canvasObj);
     place(*blocker, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {300, 300, 0}, {500, 100, 0});
