@@ -25,19 +25,19 @@ bool endsWithNoCase(const std::string& s, const std::string& suffix) {
 }
 
 std::shared_ptr<AudioClip> decodeWav(const std::string& path) {
-  SDL_AudioSpec spec;
+  SDL_AudioSpec fmt;
   Uint8* buf = nullptr;
   Uint32 len = 0;
-  if (!SDL_LoadWAV(path.c_str(), &spec, &buf, &len)) {
+  if (!SDL_LoadWAV(path.c_str(), &fmt, &buf, &len)) {
     log::error("Cannot read sound " + path + ": " + SDL_GetError());
     return nullptr;
   }
   auto clip = std::make_shared<AudioClip>();
-  clip->sampleRate = spec.freq;
-  clip->channels = spec.channels >= 2 ? 2 : 1;
+  clip->sampleRate = fmt.freq;
+  clip->channels = fmt.channels >= 2 ? 2 : 1;
   SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, static_cast<Uint8>(clip->channels),
-                        spec.freq) < 0) {
+  if (SDL_BuildAudioCVT(&cvt, fmt.format, fmt.channels, fmt.freq, AUDIO_S16SYS, static_cast<Uint8>(clip->channels),
+                        fmt.freq) < 0) {
     log::error("Cannot convert sound " + path + ": " + SDL_GetError());
     SDL_FreeWAV(buf);
     return nullptr;
