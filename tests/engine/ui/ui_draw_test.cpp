@@ -44,7 +44,8 @@ struct Bounds {
 };
 Bounds bounds(const std::vector<UiVertex>& v) {
   Bounds b;
-  for (const auto& p : v) b.x0 = std::min(b.x0, p.x), b.y0 = std::min(b.y0, p.y), b.x1 = std::max(b.x1, p.x), b.y1 = std::max(b.y1, p.y);
+  for (const auto& p : v)
+    b.x0 = std::min(b.x0, p.x), b.y0 = std::min(b.y0, p.y), b.x1 = std::max(b.x1, p.x), b.y1 = std::max(b.y1, p.y);
   return b;
 }
 
@@ -239,7 +240,8 @@ TEST_F(UiDraw, TextIsRenderedOnceUntilItChangesAndWrapsAtItsWidth) {
 
 TEST(RichTextMarkup, SplitsLinksAndDropsStyleTags) {
   std::vector<std::string> names;
-  auto segs = parseRichText("Read our <link=\"privacy\">Privacy Policy</link> and <b>the</b> <link=terms>Terms</link>.", names);
+  auto segs =
+      parseRichText("Read our <link=\"privacy\">Privacy Policy</link> and <b>the</b> <link=terms>Terms</link>.", names);
   EXPECT_EQ(names, (std::vector<std::string>{"privacy", "terms"}));
   std::string plain;
   for (auto& s : segs) plain += s.text;
