@@ -26,7 +26,9 @@ bool ServicesConfig::loadFile(const std::string& path, std::string* error) {
     if (it == r.values->end()) return;
     auto* d = std::get_if<double>(&it->second);
     if (!d || !std::isfinite(*d) || *d < lo || *d > hi) {
-      if (problem.empty()) problem = std::string("\"") + key + "\": expected a number from " + std::to_string(lo) + " to " + std::to_string(hi);
+      if (problem.empty())
+        problem =
+            std::string("\"") + key + "\": expected a number from " + std::to_string(lo) + " to " + std::to_string(hi);
       return;
     }
     out = static_cast<std::remove_reference_t<decltype(out)>>(*d);

@@ -19,9 +19,12 @@ class LogAnalytics : public AnalyticsSink {
     std::string line = "analytics: " + name;
     for (auto& [k, v] : params) {
       line += " " + k + "=";
-      if (auto* l = std::get_if<long>(&v)) line += std::to_string(*l);
-      else if (auto* d = std::get_if<double>(&v)) line += std::to_string(*d);
-      else line += std::get<std::string>(v);
+      if (auto* l = std::get_if<long>(&v))
+        line += std::to_string(*l);
+      else if (auto* d = std::get_if<double>(&v))
+        line += std::to_string(*d);
+      else
+        line += std::get<std::string>(v);
     }
     log::info(line);
   }
@@ -49,7 +52,8 @@ ServicesHub::~ServicesHub() = default;
 
 RemoteConfigService& ServicesHub::remoteConfig() {
   if (!remote_)
-    remote_ = std::make_unique<HttpRemoteConfig>(config_.remoteConfigUrl, config_.remoteConfigTimeoutMs, config_.remoteConfigMaxBytes);
+    remote_ = std::make_unique<HttpRemoteConfig>(config_.remoteConfigUrl, config_.remoteConfigTimeoutMs,
+                                                 config_.remoteConfigMaxBytes);
   return *remote_;
 }
 
