@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "engine/core/image.h"
@@ -26,22 +27,23 @@ std::string onPath(const std::string& name) {
   return "";
 }
 
-// An Xvfb of our own on a display number nobody holds; stopped when this goes.
+// An Xvfb of our own on a display it picks itself (-displayfd: it takes the first free
+// number atomically and reports it); stopped when this goes.
 class Xvfb {
  public:
   Xvfb() {
     std::string exe = onPath("Xvfb");
     if (exe.empty()) return;
-    for (int n = 140 + getpid() % 60; n < 260 && !child_; ++n) {
-      if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-      display_ = ":" + std::to_string(n);
-      child_ = std::make_unique<sl::test::Child>(
-          std::vector<std::string>{exe, display_, "-screen", "0", "1280x720x24", "-nolisten", "tcp"});
-      std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-      for (int i = 0; i < 100 && !std::filesystem::exists(sock); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      if (!std::filesystem::exists(sock)) child_.reset();
+    child_ = std::make_unique<sl::test::Child>(
+        std::vector<std::string>{exe, "-displayfd", "2", "-screen", "0", "1280x720x24", "-nolisten", "tcp"});
+    for (int i = 0; i < 100 && display_.empty(); ++i) {
+      child_->waitForErr("\n", 0.1);
+      std::istringstream lines(child_->errSoFar());
+      for (std::string l; std::getline(lines, l);)
+        if (!l.empty() && l.find_first_not_of("0123456789") == std::string::npos) display_ = ":" + l;
+      if (display_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    if (display_.empty()) child_.reset();
   }
   bool ok() const { return child_ != nullptr; }
   const std::string& display() const { return display_; }
@@ -65,9 +67,15 @@ bool near(Rgb a, Rgb b, int tol = 12) {
 std::shared_ptr<sl::Image> shoot(const Xvfb& x, const std::string& scene) {
   std::string dir = sl::test::tempDir("ads-window");
   std::string png = dir + "/shot.png";
-  auto r = sl::test::run(sl::test::game({"--scene", scene, "--frames", "60", "--data-dir", dir, "--set",
-                                         "RemoteConfigCheck=1", "--screenshot", png}),
-                         60, {"DISPLAY=" + x.display(), "LP_NUM_THREADS=2"});
+  // Through env(1), so that these settings replace the caller's. Leak checking is off for the
+  // windowed binary only: the UI's font cache (SDL_ttf fonts never closed) and a GL driver module
+  // unloaded before the check report leaks that are not this test's subject.
+  std::vector<std::string> args = {onPath("env"), "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                                   "DISPLAY=" + x.display(), "LP_NUM_THREADS=2"};
+  for (auto& a : sl::test::game({"--scene", scene, "--frames", "60", "--data-dir", dir, "--set", "RemoteConfigCheck=1",
+                                 "--screenshot", png}))
+    args.push_back(a);
+  auto r = sl::test::run(args, 60);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   return sl::loadImage(png);
 }
