@@ -30,17 +30,17 @@ class LogAnalytics : public AnalyticsSink {
   }
 };
 
-void servicesStartup(Engine& engine, const AppOptions& o) {
+[[maybe_unused]] const bool registered = (addStartupHook(&applyServicesOptions), true);
+
+}  // namespace
+
+void applyServicesOptions(Engine& engine, const AppOptions& o) {
   ServicesHub& hub = engine.system<ServicesHub>();
   if (!o.remoteConfigUrl.empty()) hub.config().remoteConfigUrl = o.remoteConfigUrl;
   hub.config().dataDir = o.dataDir.empty() ? Settings::defaultDataDir() : o.dataDir;
   hub.screenWidth = o.width;
   hub.screenHeight = o.height;
 }
-
-[[maybe_unused]] const bool registered = (addStartupHook(&servicesStartup), true);
-
-}  // namespace
 
 ServicesHub::ServicesHub(Engine& engine) : engine_(engine) {
   std::string path = engine.assetPath("config/services.json");
