@@ -72,7 +72,7 @@ TEST(ServicesSettings, TheBinaryFetchesFromTheAddressGivenOnItsCommandLine) {
   sl::testing::LoopbackHttpServer server({{200, R"({"ShowAdsAndroid": false})"}});
   std::string dir = sl::test::tempDir("services-binary");
   // Headless frames take microseconds: enough of them to outlast a loopback answer many times.
-  auto run = sl::test::run(sl::test::game({"--headless", "--frames", "3000000", "--data-dir", dir, "--set",
+  auto run = sl::test::run(sl::test::game({"--headless", "--frames", "1000000", "--data-dir", dir, "--set",
                                            "RemoteConfigCheck=1", "--remote-config", server.url()}),
                            60);
   EXPECT_EQ(run.exitCode, 0) << run.err;
