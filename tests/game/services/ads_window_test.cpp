@@ -37,11 +37,10 @@ class Xvfb {
     child_ = std::make_unique<sl::test::Child>(
         std::vector<std::string>{exe, "-displayfd", "2", "-screen", "0", "1280x720x24", "-nolisten", "tcp"});
     for (int i = 0; i < 100 && display_.empty(); ++i) {
-      child_->waitForErr("\n", 0.1);
+      child_->waitForErr("\x01", 0.1);  // never printed: just collects 0.1 s of output
       std::istringstream lines(child_->errSoFar());
       for (std::string l; std::getline(lines, l);)
         if (!l.empty() && l.find_first_not_of("0123456789") == std::string::npos) display_ = ":" + l;
-      if (display_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (display_.empty()) child_.reset();
   }
