@@ -305,7 +305,9 @@ void UiSystem::routeTouches() {
     pressed_.erase(it);
     if (!w) continue;
     bool over = t.phase == TouchPhase::Ended && hitTest(t.x, t.y).widget == w;
-    if (auto* b = dynamic_cast<Button*>(w)) {
+    if (auto* s = dynamic_cast<Slider*>(w); s && t.phase == TouchPhase::Ended && s->isActiveAndEnabled() && s->interactable) {
+      s->setValue(sliderValueAt(*s, rectOf(s->object()), t.x));
+    } else if (auto* b = dynamic_cast<Button*>(w)) {
       b->release(over && b->isActiveAndEnabled());
     } else if (auto* r = dynamic_cast<RichText*>(w)) {
       if (over && linkAt(*r, rectOf(r->object()), scaleOf(r->object()), t.x, t.y) == p.link) r->clickLink(p.link);
