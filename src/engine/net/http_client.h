@@ -11,15 +11,15 @@ namespace sl {
 
 struct HttpRequest {
   std::string url;
-  long timeoutMs = 5000;              // whole request, connection included
+  long timeoutMs = 5000;                 // whole request, connection included
   std::size_t maxBodyBytes = 64 * 1024;  // a longer body fails the request
 };
 
 struct HttpResponse {
-  int status = 0;                                // 0 when no answer arrived
-  std::map<std::string, std::string> headers;    // names in lower case
+  int status = 0;                              // 0 when no answer arrived
+  std::map<std::string, std::string> headers;  // names in lower case
   std::string body;
-  std::string error;                             // empty when an answer arrived in full
+  std::string error;  // empty when an answer arrived in full
   bool ok() const { return error.empty() && status >= 200 && status < 300; }
   // A header value, or "" when absent (name in any case).
   std::string header(const std::string& name) const;

@@ -24,8 +24,8 @@ class SoundManager_Script : public Component {
 
   Ref<Slider> volumeSilder;
   Ref<Slider> musicSilder;
-  AssetRef mmSound, gpSound, gpSound_2, buttonClick, levelFail, levelComplete, dingSound, engineSound,
-      slidingsound, countdown, deathsound, rainSound, cashCollectSound, characterSound, startEngine, startRace;
+  AssetRef mmSound, gpSound, gpSound_2, buttonClick, levelFail, levelComplete, dingSound, engineSound, slidingsound,
+      countdown, deathsound, rainSound, cashCollectSound, characterSound, startEngine, startRace;
 
   // Music and result channels.
   void playMusic_Sound(const AssetRef& clip);

@@ -168,7 +168,9 @@ void AdsActivatorDeActovatorScript::onDisable() {
   withAds([](AdsPlugin& a) { a.showAllAds(); });
 }
 
-SL_REGISTER_COMPONENT(BannerEnableAndDisableScript) { reg.field("ShowBanner", &BannerEnableAndDisableScript::ShowBanner); }
+SL_REGISTER_COMPONENT(BannerEnableAndDisableScript) {
+  reg.field("ShowBanner", &BannerEnableAndDisableScript::ShowBanner);
+}
 
 SL_REGISTER_COMPONENT(BannerGamePlayEnable) {
   reg.field("ID", &BannerGamePlayEnable::ID)

@@ -99,9 +99,9 @@ class AdsPlugin : public Component, public AdServiceListener {
   Routine showPlainWhenReady(std::string id);
   void setOverlay(bool on);
 
-  std::set<std::string> preloadArmed_;   // requested, not yet shown
+  std::set<std::string> preloadArmed_;  // requested, not yet shown
   std::set<std::string> preloadRetrying_;
-  std::set<std::string> plainIds_;       // reload on close
+  std::set<std::string> plainIds_;  // reload on close
   std::set<std::string> plainRetrying_;
   std::vector<Ref<Component>> showAll_;
   bool rewardedListening_ = false;

@@ -103,10 +103,12 @@ void HouseAdView::present(const std::vector<AdSurface>& surfaces) {
   bool rewarded = full->kind == AdSurface::Kind::RewardedVideo;
   if (!full_.get() || fullId_ != full->adUnitId) {
     if (Object* f = full_.get()) f->destroy();
-    Object* f = panel("FullScreen", root, full->rect, rewarded ? Color{0.12f, 0.08f, 0.3f, 1} : Color{0.05f, 0.1f, 0.2f, 1});
+    Object* f =
+        panel("FullScreen", root, full->rect, rewarded ? Color{0.12f, 0.08f, 0.3f, 1} : Color{0.05f, 0.1f, 0.2f, 1});
     Object* title = engine_.createObject("Title", f);
     fill(title);
-    label(title, rewarded ? "STUNTLINE\nwatch to the end for your reward" : "STUNTLINE\nflip, land, unlock the next bike", 48,
+    label(title,
+          rewarded ? "STUNTLINE\nwatch to the end for your reward" : "STUNTLINE\nflip, land, unlock the next bike", 48,
           {1.0f, 0.85f, 0.2f, 1});
     Object* c = panel("Close", f, full->closeRect, {0.85f, 0.2f, 0.2f, 1});
     Button* button = c->addComponent<Button>();

@@ -24,7 +24,8 @@ void HouseAdService::initialize(const std::string& applicationId, bool personali
   initialized_ = true;
   appId_ = applicationId;
   consent_ = personalisedConsent;
-  log::info("house ads: started for " + applicationId + (personalisedConsent ? " (personalised)" : " (not personalised)"));
+  log::info("house ads: started for " + applicationId +
+            (personalisedConsent ? " (personalised)" : " (not personalised)"));
 }
 
 void HouseAdService::createBanner(const std::string& id, AdSize size, AdPosition position, const AdRequest& request) {
@@ -163,8 +164,11 @@ std::vector<AdSurface> HouseAdService::surfaces(int sw, int sh) const {
     if (b.state == State::Loaded && b.visible)
       out.push_back({AdSurface::Kind::Banner, id, place(b.size, b.position, sw, sh), {}, 0});
   if (!showing_.empty()) {
-    AdSurface f{showingRewarded_ ? AdSurface::Kind::RewardedVideo : AdSurface::Kind::Interstitial, showing_,
-                {0, 0, static_cast<float>(sw), static_cast<float>(sh)}, {}, 0};
+    AdSurface f{showingRewarded_ ? AdSurface::Kind::RewardedVideo : AdSurface::Kind::Interstitial,
+                showing_,
+                {0, 0, static_cast<float>(sw), static_cast<float>(sh)},
+                {},
+                0};
     float c = std::max(48.0f, static_cast<float>(std::min(sw, sh)) * 0.08f);
     f.closeRect = {static_cast<float>(sw) - c - 16, static_cast<float>(sh) - c - 16, c, c};
     if (showingRewarded_) f.secondsLeft = static_cast<float>(std::max(0.0, rewarded_.playLeft));

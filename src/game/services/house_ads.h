@@ -21,13 +21,14 @@ struct AdSurface {
   Kind kind;
   std::string adUnitId;
   AdRect rect;
-  AdRect closeRect;          // full-screen kinds only
-  float secondsLeft = 0;     // rewarded video only
+  AdRect closeRect;       // full-screen kinds only
+  float secondsLeft = 0;  // rewarded video only
 };
 
 class HouseAdService : public AdService {
  public:
-  HouseAdService(float loadSeconds, float rewardedSeconds) : loadSeconds_(loadSeconds), rewardedSeconds_(rewardedSeconds) {}
+  HouseAdService(float loadSeconds, float rewardedSeconds)
+      : loadSeconds_(loadSeconds), rewardedSeconds_(rewardedSeconds) {}
 
   void initialize(const std::string& applicationId, bool personalisedConsent) override;
   void setListener(AdServiceListener* listener) override { listener_ = listener; }

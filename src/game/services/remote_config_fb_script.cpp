@@ -36,7 +36,8 @@ void RemoteConfig_FB_Script::onFirstFrame() {
   service.fetch(0.0, [ep, sp](const FetchInfo& info) { handleFetchCompletion(*ep, *sp, info); });
 }
 
-void RemoteConfig_FB_Script::handleFetchCompletion(Engine& engine, RemoteConfigService& service, const FetchInfo& info) {
+void RemoteConfig_FB_Script::handleFetchCompletion(Engine& engine, RemoteConfigService& service,
+                                                   const FetchInfo& info) {
   switch (info.task) {
     case FetchTaskState::Canceled: log::info("Fetch canceled."); break;
     case FetchTaskState::Faulted: log::info("Fetch encountered an error."); break;

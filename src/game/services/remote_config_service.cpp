@@ -17,9 +17,7 @@ const char* dependencyStatusName(DependencyStatus s) {
 
 HttpRemoteConfig::HttpRemoteConfig(std::string url, long timeoutMs, std::size_t maxBytes)
     : url_(std::move(url)), timeoutMs_(timeoutMs), maxBytes_(maxBytes) {
-  now = [] {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-  };
+  now = [] { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); };
 }
 
 HttpRemoteConfig::~HttpRemoteConfig() = default;

@@ -76,7 +76,7 @@ class HttpRemoteConfig : public RemoteConfigService {
   bool hasFetched_ = false;
   FetchInfo info_;
   std::unique_ptr<HttpFetch> fetch_;
-  std::vector<Completion> waiting_;  // completions of the fetch in flight
+  std::vector<Completion> waiting_;                      // completions of the fetch in flight
   std::vector<std::pair<Completion, FetchInfo>> ready_;  // answered without the network
 };
 

@@ -12,6 +12,7 @@ bool ServicesConfig::loadFile(const std::string& path, std::string* error) {
     if (error) *error = r.error;
     return false;
   }
+  ServicesConfig next = *this;  // all or nothing: a bad file changes no value
   std::string problem;
   auto str = [&](const char* key, std::string& out) {
     auto it = r.values->find(key);
@@ -26,27 +27,30 @@ bool ServicesConfig::loadFile(const std::string& path, std::string* error) {
     if (it == r.values->end()) return;
     auto* d = std::get_if<double>(&it->second);
     if (!d || !std::isfinite(*d) || *d < lo || *d > hi) {
-      if (problem.empty()) problem = std::string("\"") + key + "\": expected a number from " + std::to_string(lo) + " to " + std::to_string(hi);
+      if (problem.empty())
+        problem =
+            std::string("\"") + key + "\": expected a number from " + std::to_string(lo) + " to " + std::to_string(hi);
       return;
     }
     out = static_cast<std::remove_reference_t<decltype(out)>>(*d);
   };
-  str("remoteConfigUrl", remoteConfigUrl);
-  num("remoteConfigTimeoutMs", 100, 60000, remoteConfigTimeoutMs);
-  num("remoteConfigMaxBytes", 16, 1 << 20, remoteConfigMaxBytes);
-  str("applicationId", applicationId);
-  str("bannerAdUnitId", bannerAdUnitId);
-  str("interOnModeSelection", interOnModeSelection);
-  str("interOnSelectionAdUnitId", interOnSelectionAdUnitId);
-  str("rewardedAdUnitId", rewardedAdUnitId);
-  str("ExtraBigbannerLeftAdUnitId", ExtraBigbannerLeftAdUnitId);
-  str("ExtraBigbannerRightAdUnitId", ExtraBigbannerRightAdUnitId);
-  num("houseAdLoadSeconds", 0, 10, houseAdLoadSeconds);
-  num("houseRewardedSeconds", 0.1, 120, houseRewardedSeconds);
+  str("remoteConfigUrl", next.remoteConfigUrl);
+  num("remoteConfigTimeoutMs", 100, 60000, next.remoteConfigTimeoutMs);
+  num("remoteConfigMaxBytes", 16, 1 << 20, next.remoteConfigMaxBytes);
+  str("applicationId", next.applicationId);
+  str("bannerAdUnitId", next.bannerAdUnitId);
+  str("interOnModeSelection", next.interOnModeSelection);
+  str("interOnSelectionAdUnitId", next.interOnSelectionAdUnitId);
+  str("rewardedAdUnitId", next.rewardedAdUnitId);
+  str("ExtraBigbannerLeftAdUnitId", next.ExtraBigbannerLeftAdUnitId);
+  str("ExtraBigbannerRightAdUnitId", next.ExtraBigbannerRightAdUnitId);
+  num("houseAdLoadSeconds", 0, 10, next.houseAdLoadSeconds);
+  num("houseRewardedSeconds", 0.1, 120, next.houseRewardedSeconds);
   if (!problem.empty()) {
     if (error) *error = path + ": " + problem;
     return false;
   }
+  *this = next;
   return true;
 }
 

@@ -19,25 +19,28 @@ class LogAnalytics : public AnalyticsSink {
     std::string line = "analytics: " + name;
     for (auto& [k, v] : params) {
       line += " " + k + "=";
-      if (auto* l = std::get_if<long>(&v)) line += std::to_string(*l);
-      else if (auto* d = std::get_if<double>(&v)) line += std::to_string(*d);
-      else line += std::get<std::string>(v);
+      if (auto* l = std::get_if<long>(&v))
+        line += std::to_string(*l);
+      else if (auto* d = std::get_if<double>(&v))
+        line += std::to_string(*d);
+      else
+        line += std::get<std::string>(v);
     }
     log::info(line);
   }
 };
 
-void servicesStartup(Engine& engine, const AppOptions& o) {
+[[maybe_unused]] const bool registered = (addStartupHook(&applyServicesOptions), true);
+
+}  // namespace
+
+void applyServicesOptions(Engine& engine, const AppOptions& o) {
   ServicesHub& hub = engine.system<ServicesHub>();
   if (!o.remoteConfigUrl.empty()) hub.config().remoteConfigUrl = o.remoteConfigUrl;
   hub.config().dataDir = o.dataDir.empty() ? Settings::defaultDataDir() : o.dataDir;
   hub.screenWidth = o.width;
   hub.screenHeight = o.height;
 }
-
-[[maybe_unused]] const bool registered = (addStartupHook(&servicesStartup), true);
-
-}  // namespace
 
 ServicesHub::ServicesHub(Engine& engine) : engine_(engine) {
   std::string path = engine.assetPath("config/services.json");
@@ -49,7 +52,8 @@ ServicesHub::~ServicesHub() = default;
 
 RemoteConfigService& ServicesHub::remoteConfig() {
   if (!remote_)
-    remote_ = std::make_unique<HttpRemoteConfig>(config_.remoteConfigUrl, config_.remoteConfigTimeoutMs, config_.remoteConfigMaxBytes);
+    remote_ = std::make_unique<HttpRemoteConfig>(config_.remoteConfigUrl, config_.remoteConfigTimeoutMs,
+                                                 config_.remoteConfigMaxBytes);
   return *remote_;
 }
 

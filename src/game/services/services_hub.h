@@ -14,9 +14,14 @@
 
 namespace sl {
 class Engine;
-}
+struct AppOptions;
+}  // namespace sl
 
 namespace sl::game {
+
+// The command line's part in the services (installed as a start-up hook): the remote
+// address override, the data folder of the analytics log and the screen size.
+void applyServicesOptions(Engine& engine, const AppOptions& options);
 
 class ServicesHub : public Subsystem {
  public:

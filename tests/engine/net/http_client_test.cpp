@@ -46,7 +46,8 @@ TEST(HttpClient, FailuresComeBackAsErrorsNotAnswers) {
     EXPECT_FALSE(r.error.empty()) << c.what;
     EXPECT_TRUE(r.body.empty()) << c.what;
   }
-  HttpResponse refused = httpGet({"http://127.0.0.1:" + std::to_string(LoopbackHttpServer::refusedPort()) + "/", 1000, 64});
+  HttpResponse refused =
+      httpGet({"http://127.0.0.1:" + std::to_string(LoopbackHttpServer::refusedPort()) + "/", 1000, 64});
   EXPECT_EQ(refused.status, 0);
   EXPECT_FALSE(refused.error.empty());
 }

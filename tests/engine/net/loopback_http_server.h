@@ -96,7 +96,8 @@ class LoopbackHttpServer {
     std::string req;
     char buf[2048];
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (req.find("\r\n\r\n") == std::string::npos && req.size() < 16384 && std::chrono::steady_clock::now() < until) {
+    while (req.find("\r\n\r\n") == std::string::npos && req.size() < 16384 &&
+           std::chrono::steady_clock::now() < until) {
       pollfd p{c, POLLIN, 0};
       if (::poll(&p, 1, 20) <= 0) continue;
       ssize_t n = ::recv(c, buf, sizeof buf, 0);
@@ -109,7 +110,8 @@ class LoopbackHttpServer {
       lines_.push_back(req.substr(0, req.find("\r\n")));
     }
     const ScriptedAnswer& a = answers_[std::min<std::size_t>(static_cast<std::size_t>(index), answers_.size() - 1)];
-    for (int waited = 0; waited < a.delayMs && !stop_; waited += 10) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int waited = 0; waited < a.delayMs && !stop_; waited += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::string out = "HTTP/1.1 " + std::to_string(a.status) + " Scripted\r\nContent-Type: application/json\r\n";
     for (auto& [k, v] : a.headers) out += k + ": " + v + "\r\n";
     out += "Content-Length: " + std::to_string(a.body.size()) + "\r\nConnection: close\r\n\r\n" + a.body;

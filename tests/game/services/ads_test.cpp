@@ -73,9 +73,18 @@ TEST_F(Ads, PlacementsPutEachBannerAtItsSizeAndCorner) {
   placement<BannerEnableAndDisableScript>("Top", [](auto& p) { p.ShowBanner = true; });
   placement<ExtraBigBannerLeftEnableAndDisableScript>("Left", [](auto&) {});
   placement<ExtraBigBannerRightEnableAndDisableScript>("Right", [](auto&) {});
-  placement<BannerGamePlayEnable>("Game", [](auto& p) { p.ID = "game-1"; p.EnableCheck = true; });
-  placement<extraBigBannerWithIDLeftEnableDisable>("IdL", [](auto& p) { p.ID = "id-left"; p.ShowExtraBigBanner = true; });
-  placement<extraBigBannerWithIDRightEnableDisable>("IdR", [](auto& p) { p.ID = "id-right"; p.ShowExtraBigBanner = true; });
+  placement<BannerGamePlayEnable>("Game", [](auto& p) {
+    p.ID = "game-1";
+    p.EnableCheck = true;
+  });
+  placement<extraBigBannerWithIDLeftEnableDisable>("IdL", [](auto& p) {
+    p.ID = "id-left";
+    p.ShowExtraBigBanner = true;
+  });
+  placement<extraBigBannerWithIDRightEnableDisable>("IdR", [](auto& p) {
+    p.ID = "id-right";
+    p.ShowExtraBigBanner = true;
+  });
   const Case cases[] = {
       {MediationSettings::bannerAdUnitId, {300, 40}, AdPosition::TopRight},
       {MediationSettings::ExtraBigbannerLeftAdUnitId, {300, 40}, AdPosition::BottomLeft},
@@ -113,7 +122,10 @@ TEST_F(Ads, RemoteSwitchGatesBannersAndInterstitialsButNotRewardedVideos) {
     start(sw);
     bool open = sw == 1;
     placement<BannerEnableAndDisableScript>("Top", [](auto& p) { p.ShowBanner = true; });
-    placement<BannerGamePlayEnable>("Game", [](auto& p) { p.ID = "game-1"; p.EnableCheck = true; });
+    placement<BannerGamePlayEnable>("Game", [](auto& p) {
+      p.ID = "game-1";
+      p.EnableCheck = true;
+    });
     placement<InterstitailEnableAndDisableScript>("Inter", [](auto&) {});
     ads().requestInterstitialPreLoadAd("pre");
     ads().showInterstitialPreLoadAd("pre");
@@ -131,7 +143,10 @@ TEST_F(Ads, RemoteSwitchGatesBannersAndInterstitialsButNotRewardedVideos) {
 
 TEST_F(Ads, HideIsGatedTooSoABannerStaysWhenTheSwitchTurnsOff) {
   start(1);
-  auto* p = placement<BannerGamePlayEnable>("Game", [](auto& q) { q.ID = "game-1"; q.EnableCheck = true; });
+  auto* p = placement<BannerGamePlayEnable>("Game", [](auto& q) {
+    q.ID = "game-1";
+    q.EnableCheck = true;
+  });
   run(0.3);
   ASSERT_TRUE(house_->bannerVisible("game-1"));
   engine_->settings().setInt("RemoteConfigCheck", 0);  // a later fetch said no
@@ -275,9 +290,18 @@ TEST_F(Ads, EveryRequestCarriesTheKeywordAndTheConsentExtra) {
 
 TEST_F(Ads, ShowAllReshowsTheRegisteredPlacementsThatAreEnabled) {
   start(1);
-  auto* game = placement<BannerGamePlayEnable>("Game", [](auto& p) { p.ID = "g"; p.EnableCheck = true; });
-  auto* idl = placement<extraBigBannerWithIDLeftEnableDisable>("IdL", [](auto& p) { p.ID = "l"; p.ShowExtraBigBanner = true; });
-  auto* gone = placement<BannerGamePlayEnable>("Gone", [](auto& p) { p.ID = "x"; p.EnableCheck = true; });
+  auto* game = placement<BannerGamePlayEnable>("Game", [](auto& p) {
+    p.ID = "g";
+    p.EnableCheck = true;
+  });
+  auto* idl = placement<extraBigBannerWithIDLeftEnableDisable>("IdL", [](auto& p) {
+    p.ID = "l";
+    p.ShowExtraBigBanner = true;
+  });
+  auto* gone = placement<BannerGamePlayEnable>("Gone", [](auto& p) {
+    p.ID = "x";
+    p.EnableCheck = true;
+  });
   auto* top = placement<BannerEnableAndDisableScript>("Top", [](auto& p) { p.ShowBanner = true; });
   auto* activator = placement<AdsActivatorDeActovatorScript>("Dialog", [](auto&) {});
   run(0.3);

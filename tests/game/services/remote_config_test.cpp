@@ -132,8 +132,8 @@ TEST_F(RemoteSwitch, AFetchAskedWhileOneIsOutIsPending) {
   auto e = makeGame(dir_);
   e->system<ServicesHub>().config().remoteConfigUrl = server.url();
   e->loadSceneNow(e->buildList().front());
-  e->runFrame(0.02);        // the first start asks
-  e->loadScene(0);          // the scene starts again while the answer is out
+  e->runFrame(0.02);  // the first start asks
+  e->loadScene(0);    // the scene starts again while the answer is out
   e->runFrames(3);
   EXPECT_TRUE(runFramesUntil(*e, [] { return logged("Latest Fetch call still pending."); }));
   EXPECT_FALSE(e->settings().hasKey("RemoteConfigCheck"));

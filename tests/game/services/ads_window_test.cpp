@@ -1,0 +1,115 @@
+// The real binary in a real window under Xvfb: the house ads as the player sees them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "engine/core/image.h"
+#include "support/process.h"
+
+namespace {
+
+// A program found on PATH, or "" when it is not installed.
+std::string onPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string rest = path ? path : "";
+  for (std::size_t start = 0; start <= rest.size();) {
+    std::size_t end = rest.find(':', start);
+    if (end == std::string::npos) end = rest.size();
+    std::filesystem::path p = std::filesystem::path(rest.substr(start, end - start)) / name;
+    if (access(p.c_str(), X_OK) == 0) return p.string();
+    start = end + 1;
+  }
+  return "";
+}
+
+// An Xvfb of our own on a display it picks itself (-displayfd: it takes the first free
+// number atomically and reports it); stopped when this goes.
+class Xvfb {
+ public:
+  Xvfb() {
+    std::string exe = onPath("Xvfb");
+    if (exe.empty()) return;
+    child_ = std::make_unique<sl::test::Child>(
+        std::vector<std::string>{exe, "-displayfd", "2", "-screen", "0", "1280x720x24", "-nolisten", "tcp"});
+    for (int i = 0; i < 100 && display_.empty(); ++i) {
+      child_->waitForErr("\x01", 0.1);  // never printed: just collects 0.1 s of output
+      std::istringstream lines(child_->errSoFar());
+      for (std::string l; std::getline(lines, l);)
+        if (!l.empty() && l.find_first_not_of("0123456789") == std::string::npos) display_ = ":" + l;
+    }
+    if (display_.empty()) child_.reset();
+  }
+  bool ok() const { return child_ != nullptr; }
+  const std::string& display() const { return display_; }
+
+ private:
+  std::string display_;
+  std::unique_ptr<sl::test::Child> child_;
+};
+
+struct Rgb {
+  int r, g, b;
+};
+Rgb at(const sl::Image& img, int x, int yFromTop) {
+  const std::uint8_t* p = &img.rgba[(static_cast<std::size_t>(yFromTop) * img.width + x) * 4];
+  return {p[0], p[1], p[2]};
+}
+bool near(Rgb a, Rgb b, int tol = 12) {
+  return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+
+std::shared_ptr<sl::Image> shoot(const Xvfb& x, const std::string& scene) {
+  std::string dir = sl::test::tempDir("ads-window");
+  std::string png = dir + "/shot.png";
+  // Through env(1), so that these settings replace the caller's. Leak checking is off for the
+  // windowed binary only: the UI's font cache (SDL_ttf fonts never closed) and a GL driver module
+  // unloaded before the check report leaks that are not this test's subject.
+  std::vector<std::string> args = {onPath("env"), "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                                   "DISPLAY=" + x.display(), "LP_NUM_THREADS=2"};
+  for (auto& a : sl::test::game({"--scene", scene, "--frames", "60", "--data-dir", dir, "--set", "RemoteConfigCheck=1",
+                                 "--screenshot", png}))
+    args.push_back(a);
+  auto r = sl::test::run(args, 60);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return sl::loadImage(png);
+}
+
+const Rgb kBanner{18, 92, 107};       // the house banner's teal
+const Rgb kInterstitial{13, 26, 51};  // the full-screen ad's navy
+const Rgb kClose{217, 51, 51};
+
+TEST(HouseAdsOnScreen, BannersSitInTheirCornersAtTheirSizes) {
+  Xvfb x;
+  ASSERT_TRUE(x.ok()) << "Xvfb could not start";
+  auto img = shoot(x, "AdsPreview_Banners");
+  ASSERT_NE(img, nullptr);
+  ASSERT_EQ(img->width, 1280);
+  ASSERT_EQ(img->height, 720);
+  // Top right 300x40, bottom left 300x40, bottom right 250x250 (corners of each, just inside).
+  for (auto [px, py] : {std::pair{983, 3}, std::pair{1277, 37}, std::pair{3, 683}, std::pair{296, 716},
+                        std::pair{1033, 473}, std::pair{1277, 716}})
+    EXPECT_TRUE(near(at(*img, px, py), kBanner)) << px << "," << py;
+  // Just outside them: the scene.
+  for (auto [px, py] : {std::pair{975, 3}, std::pair{1277, 45}, std::pair{305, 716}, std::pair{3, 675},
+                        std::pair{1025, 600}, std::pair{1100, 465}, std::pair{640, 360}})
+    EXPECT_FALSE(near(at(*img, px, py), kBanner)) << px << "," << py;
+}
+
+TEST(HouseAdsOnScreen, TheInterstitialCoversTheScreenWithACloseControl) {
+  Xvfb x;
+  ASSERT_TRUE(x.ok()) << "Xvfb could not start";
+  auto img = shoot(x, "AdsPreview_Interstitial");
+  ASSERT_NE(img, nullptr);
+  for (auto [px, py] : {std::pair{3, 3}, std::pair{1000, 10}, std::pair{3, 716}, std::pair{640, 600}})
+    EXPECT_TRUE(near(at(*img, px, py), kInterstitial)) << px << "," << py;
+  EXPECT_TRUE(near(at(*img, 1210, 20), kClose));
+  // The banner beneath is covered.
+  EXPECT_FALSE(near(at(*img, 990, 10), kBanner));
+}
+
+}  // namespace
