@@ -74,6 +74,7 @@ class Motorcycle_Controller : public Component {
   void detectFlips();
   void lean(float frameTime);
   void crashResponse();
+  void setRearLocked(bool locked);
   void setCameraTarget(Object* target);
   RideFlags flags() const;
   void setFlags(const RideFlags& f);
@@ -84,6 +85,9 @@ class Motorcycle_Controller : public Component {
   float pitch_ = 0;
   Ref<AudioSource> audioSource_;
   HeldFlags keyboardHeld_, tiltHeld_;
+  struct Axes {
+    bool x = false, y = false, z = false;
+  } rearFree_;  // the rear wheel's own rotation constraints, restored when it is unlocked
 };
 
 }  // namespace sl::game
