@@ -66,10 +66,11 @@ def limb(name, a, b, radius, z, extra, connect_to, sounds, hold=None):
     angle = math.degrees(math.atan2(dy, dx))
     half = length / 2
     comps = [body(RIDER_PART, angular_drag=0.5),
-             {"type": "CapsuleCollider", "radius": radius, "height": length + 2 * radius * 0.2, "direction": 0},
-             hinge(connect_to, [-half, 0, 0], (-60, 60))]
+             {"type": "CapsuleCollider", "radius": radius, "height": length + 2 * radius * 0.2, "direction": 0}]
+    # The hold to the bike comes first: the controller's reference names the first hinge here.
     if hold:
         comps.append(hinge("Bike/Body", [half, 0, 0]))
+    comps.append(hinge(connect_to, [-half, 0, 0], (-60, 60)))
     comps += extra
     return {"name": name, "layer": "Ragdoll", "position": [(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, z],
             "rotation": [0, 0, angle], "components": comps,

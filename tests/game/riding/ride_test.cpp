@@ -123,6 +123,7 @@ TEST(Crash, TheWallFreesTheRiderAndTakesTheControls) {
   PracticeRide ride(0, kWallX - 8.0f);
   Motorcycle_Controller& bike = ride.bike();
   Object* hand = &bike.leftHand->object();
+  ASSERT_EQ(bike.leftHand->connectedBody.get(), bike.body.get()) << "the hand holds the bike";
   Object* head = ride.engine.find("Bike/Rider/Head");
   ASSERT_NE(head, nullptr);
   ASSERT_TRUE(rideIntoTheWall(ride));
@@ -133,6 +134,10 @@ TEST(Crash, TheWallFreesTheRiderAndTakesTheControls) {
   EXPECT_FALSE(bike.leftFoot);
   EXPECT_FALSE(bike.rightFoot);
   EXPECT_FALSE(bike.hips);
+  // Only the holds go: the rider's own joints (neck, waist, shoulders, hips) keep him whole.
+  Object* rider = ride.engine.find("Bike/Rider");
+  EXPECT_EQ(rider->getComponentsInChildren<HingeJoint>().size(), 6u);
+  EXPECT_TRUE(rider->getComponentsInChildren<ConfigurableJoint>().empty());
   auto& physics = ride.engine.system<PhysicsWorld>();
   EXPECT_FALSE(physics.layersIgnored(ride.engine.layerNumber("Motorcycle"), ride.engine.layerNumber("Ragdoll")));
 
