@@ -10,17 +10,20 @@ import math
 import os
 
 # Garage order. Masses in kg; speed is the rear wheel's drive torque (N·m) and top spin (rad/s).
+# grounded sits just above the torque that lifts each bike's front at 10 m/s, so holding lean
+# back raises a wheelie over about a second and letting go brings it down; air turns a back
+# flip off the practice table in about a second.
 BIKES = [
     dict(name="Dirt Kid", color=[0.85, 0.15, 0.12], frame=66, wheel=8, fork=4, speed=170,
-         grounded=300, air=170, wheelie=15, adrag=2.0, drag=0.0, lean=2.5),
+         grounded=305, air=170, wheelie=15, adrag=2.0, drag=0.0, lean=2.5),
     dict(name="Trail Hawk", color=[0.1, 0.45, 0.85], frame=64, wheel=8, fork=5, speed=185,
-         grounded=300, air=175, wheelie=15, adrag=2.0, drag=0.0, lean=2.5),
+         grounded=296, air=175, wheelie=15, adrag=2.0, drag=0.0, lean=2.5),
     dict(name="Sand Viper", color=[0.95, 0.7, 0.1], frame=62, wheel=9, fork=5, speed=200,
-         grounded=300, air=180, wheelie=16, adrag=2.0, drag=0.0, lean=3.0),
+         grounded=288, air=180, wheelie=16, adrag=2.0, drag=0.0, lean=3.0),
     dict(name="Frost Bite", color=[0.75, 0.9, 0.95], frame=60, wheel=9, fork=6, speed=215,
-         grounded=290, air=185, wheelie=17, adrag=2.0, drag=0.0, lean=3.0),
+         grounded=281, air=185, wheelie=17, adrag=2.0, drag=0.0, lean=3.0),
     dict(name="Night Rider", color=[0.15, 0.15, 0.18], frame=58, wheel=10, fork=6, speed=230,
-         grounded=280, air=190, wheelie=18, adrag=2.0, drag=0.0, lean=3.5),
+         grounded=274, air=190, wheelie=18, adrag=2.0, drag=0.0, lean=3.5),
 ]
 
 WHEEL_R = 0.35
