@@ -45,10 +45,10 @@ class PracticeRide {
   ~PracticeRide() { resetRidingStatics(); }
 
   // Replaces the scene's bike by another template at x on the flat ground.
-  void spawn(int bikeIndex, float x) {
+  void spawn(int bikeIndex, float x, float y = 0.02f) {
     if (Object* old = engine.find("Bike")) old->destroy();
     engine.flushDestroyed();
-    engine.instantiate("templates/bike_" + std::to_string(bikeIndex) + ".json", {x, 0.02f, 0}, Quat{});
+    engine.instantiate("templates/bike_" + std::to_string(bikeIndex) + ".json", {x, y, 0}, Quat{});
   }
 
   Motorcycle_Controller& bike() {
