@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "engine/physics/physics.h"
+#include "engine/render/smooth_follow.h"
+#include "game/riding/camera_follow_2d.h"
 #include "engine/audio/audio.h"
 #include "engine/fx/particle_system.h"
 #include "engine/ui/widgets.h"
@@ -79,10 +81,15 @@ TEST(RideRules, CrashFreesTheBodiesOnlyOutsideTheSideView) {
   for (bool is2D : {true, false}) {
     PracticeRide ride;
     ride.bike().is2D = is2D;
+    auto* follow3D = ride.engine.find("Main Camera")->addComponent<SmoothFollow>();
     Motorcycle_Controller::crash = true;  // as a rider trigger reports it
     ride.frames(1);
     EXPECT_TRUE(Motorcycle_Controller::crashed);
     auto& b = ride.bike();
+    // The camera that follows the rider's hand is the one of the variant.
+    Object* hand = ride.engine.find("Bike/Rider/LeftArm");
+    EXPECT_EQ(follow3D->target.get() == hand, !is2D);
+    EXPECT_EQ(ride.engine.findComponent<CameraFollow2D>()->target.get() == hand, is2D);
     for (RigidBody* part : {b.body.get(), b.frontFork.get(), b.rearFork.get(), b.frontWheel.get(), b.rearWheel.get()}) {
       const bool anyFrozen = part->freezePositionZ || part->freezeRotationX || part->freezeRotationY;
       EXPECT_EQ(anyFrozen, is2D) << part->object().name << (is2D ? " in 2D" : " in 3D");
