@@ -25,8 +25,7 @@ class OwnXvfb {
       display_ = ":" + std::to_string(n);
       server_ = std::make_unique<sl::test::Child>(
           std::vector<std::string>{"/usr/bin/Xvfb", display_, "-screen", "0", "1280x720x24", "-nolisten", "tcp"});
-      for (int i = 0; i < 100 && !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
-        usleep(50000);
+      for (int i = 0; i < 100 && !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i) usleep(50000);
       return;
     }
   }
@@ -51,10 +50,10 @@ TEST(PracticeWindow, AScriptedRideMovesTheBikeAndTheCameraKeepsItInView) {
   const char* asan = std::getenv("ASAN_OPTIONS");
   const std::string savedAsan = asan ? asan : "";
   setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-  auto r = sl::test::run(sl::test::game({"--scene", "Practice", "--data-dir", dir, "--input", dir + "/ride.txt",
-                                         "--frames", "200", "--screenshot", dir + "/ride.png", "--dump",
-                                         dir + "/tree.json"}),
-                         90, {"DISPLAY=" + x.display(), "LP_NUM_THREADS=2"});
+  auto r =
+      sl::test::run(sl::test::game({"--scene", "Practice", "--data-dir", dir, "--input", dir + "/ride.txt", "--frames",
+                                    "200", "--screenshot", dir + "/ride.png", "--dump", dir + "/tree.json"}),
+                    90, {"DISPLAY=" + x.display(), "LP_NUM_THREADS=2"});
   if (asan)
     setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
   else

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/fx/particle_system.h"
 #include "engine/input/input.h"
@@ -11,7 +12,6 @@
 #include "engine/scene/registry.h"
 #include "engine/settings/settings.h"
 #include "engine/ui/widgets.h"
-#include "engine/audio/audio.h"
 #include "game/riding/camera_follow_2d.h"
 #include "game/riding/checkpoint.h"
 #include "game/riding/ride_presentation.h"
@@ -158,8 +158,10 @@ void MC::onFrame() {
     readInput();
     detectFlips();
     lean(dt);
-    pitch_ = accelerate ? acceleratingPitch(dt, rearWheel ? dot(rearWheel->angularVelocity(), rearWheel->angularVelocity()) : 0, speed)
-                        : fallingPitch(pitch_, dt);
+    pitch_ = accelerate
+                 ? acceleratingPitch(
+                       dt, rearWheel ? dot(rearWheel->angularVelocity(), rearWheel->angularVelocity()) : 0, speed)
+                 : fallingPitch(pitch_, dt);
   }
   if (crash && !crashed) crashResponse();
   pitch_ = fallingPitch(pitch_, dt);
@@ -176,9 +178,9 @@ void MC::onFrame() {
 
 void MC::crashResponse() {
   setCameraTarget(leftHand ? &leftHand->object() : nullptr);
-  for (Joint* j : {static_cast<Joint*>(leftHand.get()), static_cast<Joint*>(rightHand.get()),
-                   static_cast<Joint*>(leftFoot.get()), static_cast<Joint*>(rightFoot.get()),
-                   static_cast<Joint*>(hips.get())}) {
+  for (Joint* j :
+       {static_cast<Joint*>(leftHand.get()), static_cast<Joint*>(rightHand.get()), static_cast<Joint*>(leftFoot.get()),
+        static_cast<Joint*>(rightFoot.get()), static_cast<Joint*>(hips.get())}) {
     if (!j) continue;
     j->setEnabled(false);  // lets go at once; the component itself goes at the end of the frame
     j->destroy();
@@ -237,7 +239,8 @@ void MC::onPhysicsStep() {
     } else {
       body->addTorque({0, 0, leanTorque(dt, k, groundedWeightFactor)});
       const Vec3 v = body->velocity();
-      const float lift = wheelieForce(wheelieInputScale(forMobile, in.hasAccelerometer(), ax), wheelieStrength, dot(v, v));
+      const float lift =
+          wheelieForce(wheelieInputScale(forMobile, in.hasAccelerometer(), ax), wheelieStrength, dot(v, v));
       const Vec3 fw = frontWheel->position();
       body->addForceAtPosition(body->object().transform().up() * lift, {fw.x, fw.y - 0.5f, body->position().z});
     }

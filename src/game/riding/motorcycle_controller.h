@@ -20,10 +20,10 @@ namespace sl::game {
 class Motorcycle_Controller : public Component {
  public:
   // Shared by every bike of the process.
-  static inline bool crash = false;           // a rider trigger reported a contact
-  static inline bool crashed = false;         // the crash response ran for the current bike
-  static inline bool isControllable = true;   // input, driving and leaning are on
-  static inline int score = 0;                // running stunt score
+  static inline bool crash = false;               // a rider trigger reported a contact
+  static inline bool crashed = false;             // the crash response ran for the current bike
+  static inline bool isControllable = true;       // input, driving and leaning are on
+  static inline int score = 0;                    // running stunt score
   static inline Ref<Motorcycle_Controller> inst;  // the most recently created bike
 
   // Parts of the assembly, set in the template.

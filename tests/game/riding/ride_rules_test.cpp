@@ -5,12 +5,12 @@
 
 #include <cmath>
 
-#include "engine/physics/physics.h"
-#include "engine/render/smooth_follow.h"
-#include "game/riding/camera_follow_2d.h"
 #include "engine/audio/audio.h"
 #include "engine/fx/particle_system.h"
+#include "engine/physics/physics.h"
+#include "engine/render/smooth_follow.h"
 #include "engine/ui/widgets.h"
+#include "game/riding/camera_follow_2d.h"
 #include "ride_fixture.h"
 
 namespace sl::game {
@@ -113,7 +113,9 @@ TEST(RideRules, AfterTheCrashNoFlagMovesTheBike) {
 
 TEST(OnScreenButtons, PressAndReleaseDriveTheCurrentBike) {
   PracticeRide ride;
-  auto button = [&](const char* name) { return ride.engine.find(std::string("Controls/") + name)->getComponent<Button>(); };
+  auto button = [&](const char* name) {
+    return ride.engine.find(std::string("Controls/") + name)->getComponent<Button>();
+  };
   Motorcycle_Controller& first = ride.bike();
   struct Case {
     const char* button;

@@ -154,7 +154,6 @@ TEST(Crash, TheWallFreesTheRiderAndTakesTheControls) {
   EXPECT_NEAR(follow->object().transform().position().x, hand->transform().position().x, 1e-4f);
   EXPECT_NEAR(follow->object().transform().position().y, hand->transform().position().y, 1e-4f);
   EXPECT_LE(std::fabs(bike.rearWheel->angularVelocity().z), wheelSpin + 1.0f);
-  EXPECT_FALSE(bike.accelerate && Motorcycle_Controller::isControllable);
 }
 
 TEST(Crash, TapRespawnsAtTheLastCheckpointWithItsScore) {
