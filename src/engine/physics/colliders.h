@@ -26,6 +26,7 @@ struct ColliderShape {
   int axis = 1;         // capsule and cylinder: 0 x, 1 y, 2 z
   const std::vector<Vec3>* points = nullptr;  // hull / mesh vertices
   const std::vector<int>* triangles = nullptr;  // mesh: three indices per triangle
+  float depth = 0;  // mesh from a profile: extrusion depth
 };
 
 class Collider : public Component {

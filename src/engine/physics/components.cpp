@@ -242,6 +242,7 @@ ColliderShape MeshCollider::shape() const {
   s.kind = convex ? ColliderShape::Kind::ConvexHull : ColliderShape::Kind::TriangleMesh;
   s.points = profile.empty() ? &vertices : &profile;
   s.triangles = &triangles;
+  s.depth = depth;
   return s;
 }
 

@@ -47,6 +47,19 @@ Vec3 absVec(const Vec3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v
 
 float component(const Vec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
 
+// Lower above upper means free.
+void motionLimits(int motion, float range, float& lo, float& hi) {
+  if (motion == ConfigurableJoint::Locked) {
+    lo = hi = 0;
+  } else if (motion == ConfigurableJoint::Limited) {
+    lo = -std::fabs(range);
+    hi = std::fabs(range);
+  } else {
+    lo = 1;
+    hi = -1;
+  }
+}
+
 int depthOf(const Object& o) {
   int d = 0;
   for (const Object* p = o.transform().parent(); p; p = p->transform().parent()) ++d;
@@ -149,6 +162,8 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& w) : world(w), engine(w.engine()) {
   dyn->impl = this;
   dyn->setGravity(btVector3(0, -9.81f, 0));
   dyn->setForceUpdateAllAabbs(false);  // moved static colliders update their own bounds
+  // Friction along both tangents: with one, a rolling cylinder (a wheel) loses its grip and stops.
+  dyn->getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
   dyn->setInternalTickCallback(&preTickCallback, this, true);
   dyn->setInternalTickCallback(&postTickCallback, this, false);
   layerMask.fill(~0u);
@@ -199,7 +214,7 @@ ShapeKey PhysicsWorld::Impl::keyOf(const Collider& c, bool convexOnly) const {
   k.convexOnly = convexOnly;
   k.points = s.points ? s.points->size() : 0;
   k.triangles = s.triangles ? s.triangles->size() : 0;
-  if (auto* m = dynamic_cast<const MeshCollider*>(&c)) k.depth = m->depth;
+  k.depth = s.depth;
   k.friction = c.friction;
   k.bounciness = c.bounciness;
   k.revision = c.revision();
@@ -387,38 +402,53 @@ void PhysicsWorld::Impl::rebuildBody(BodyRec& b) {
   if (rb.automaticCenterOfMass) com = totalVolume > 0 ? fromBt(weighted / totalVolume) : Vec3{};
   b.com = com;
 
-  b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
-  btMatrix3x3 inertia;
-  inertia.setValue(0, 0, 0, 0, 0, 0, 0, 0, 0);
-  for (std::size_t i = 0; i < b.children.size(); ++i) {
-    btTransform t = local[i];
-    t.setOrigin(t.getOrigin() - toBt(com));
-    b.compound->addChildShape(t, b.children[i]->shape.get());
-    // Inertia per unit of mass: each child's share by volume, moved to the centre of mass.
-    float share = totalVolume > 0 ? b.children[i]->volume / totalVolume : 1.0f / static_cast<float>(b.children.size());
+  // One collider: its shape is the body's own, in the collider's frame. (Bullet's cylinder
+  // rolls badly inside a compound, and a compound costs a level of dispatch.)
+  b.direct = b.children.size() == 1 && rb.automaticCenterOfMass;
+  btCollisionShape* shape = nullptr;
+  if (b.direct) {
+    b.offset = local[0];
     btVector3 principal;
-    b.children[i]->shape->calculateLocalInertia(share, principal);
-    const btMatrix3x3& R = t.getBasis();
-    btMatrix3x3 D;
-    D.setValue(principal.x(), 0, 0, 0, principal.y(), 0, 0, 0, principal.z());
-    btMatrix3x3 I = R * D * R.transpose();
-    btVector3 d = t.getOrigin();
-    btScalar dd = d.dot(d);
-    btMatrix3x3 shift;
-    shift.setValue(dd - d.x() * d.x(), -d.x() * d.y(), -d.x() * d.z(), -d.y() * d.x(), dd - d.y() * d.y(),
-                   -d.y() * d.z(), -d.z() * d.x(), -d.z() * d.y(), dd - d.z() * d.z());
-    for (int r = 0; r < 3; ++r)
-      for (int k = 0; k < 3; ++k) inertia[r][k] += I[r][k] + shift[r][k] * share;
+    b.children[0]->shape->calculateLocalInertia(1.0f, principal);
+    b.inertiaPerMass = principal;
+    shape = b.children[0]->shape.get();
+  } else {
+    b.offset = btTransform(btQuaternion::getIdentity(), toBt(com));
+    b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
+    btMatrix3x3 inertia;
+    inertia.setValue(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    for (std::size_t i = 0; i < b.children.size(); ++i) {
+      btTransform t = local[i];
+      t.setOrigin(t.getOrigin() - toBt(com));
+      b.compound->addChildShape(t, b.children[i]->shape.get());
+      // Inertia per unit of mass: each child's share by volume, moved to the centre of mass.
+      float share =
+          totalVolume > 0 ? b.children[i]->volume / totalVolume : 1.0f / static_cast<float>(b.children.size());
+      btVector3 principal;
+      b.children[i]->shape->calculateLocalInertia(share, principal);
+      const btMatrix3x3& R = t.getBasis();
+      btMatrix3x3 D;
+      D.setValue(principal.x(), 0, 0, 0, principal.y(), 0, 0, 0, principal.z());
+      btMatrix3x3 I = R * D * R.transpose();
+      btVector3 d = t.getOrigin();
+      btScalar dd = d.dot(d);
+      btMatrix3x3 shift;
+      shift.setValue(dd - d.x() * d.x(), -d.x() * d.y(), -d.x() * d.z(), -d.y() * d.x(), dd - d.y() * d.y(),
+                     -d.y() * d.z(), -d.z() * d.x(), -d.z() * d.y(), dd - d.z() * d.z());
+      for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) inertia[r][k] += I[r][k] + shift[r][k] * share;
+    }
+    if (b.children.empty())
+      b.inertiaPerMass = btVector3(0.1f, 0.1f, 0.1f);
+    else
+      b.inertiaPerMass = btVector3(std::max(1e-6f, inertia[0][0]), std::max(1e-6f, inertia[1][1]),
+                                   std::max(1e-6f, inertia[2][2]));
+    shape = b.compound.get();
   }
-  if (b.children.empty())
-    b.inertiaPerMass = btVector3(0.1f, 0.1f, 0.1f);
-  else
-    b.inertiaPerMass = btVector3(std::max(1e-6f, inertia[0][0]), std::max(1e-6f, inertia[1][1]),
-                                 std::max(1e-6f, inertia[2][2]));
 
   const float m = rb.isKinematic ? 0.0f : std::max(rb.mass, 1e-4f);
-  btRigidBody::btRigidBodyConstructionInfo ci(m, nullptr, b.compound.get(), b.inertiaPerMass * m);
-  ci.m_startWorldTransform = P.bt() * btTransform(btQuaternion::getIdentity(), toBt(com));
+  btRigidBody::btRigidBodyConstructionInfo ci(m, nullptr, shape, b.inertiaPerMass * m);
+  ci.m_startWorldTransform = P.bt() * b.offset;
   ci.m_friction = b.children.empty() ? 0.6f : b.children[0]->c->friction;
   ci.m_restitution = b.children.empty() ? 0.0f : b.children[0]->c->bounciness;
   ci.m_linearDamping = 0;
@@ -486,7 +516,7 @@ void PhysicsWorld::Impl::syncBodyFields(BodyRec& b) {
   body.setAngularVelocity(body.getAngularVelocity() * ang);
   if (want.ccd) {
     btVector3 lo, hi;
-    b.compound->getAabb(btTransform::getIdentity(), lo, hi);
+    body.getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
     btVector3 ext = (hi - lo) * 0.5f;
     float r = std::max(0.01f, std::min({ext.x(), ext.y(), ext.z()}));
     body.setCcdMotionThreshold(r * 0.5f);
@@ -634,24 +664,13 @@ void PhysicsWorld::Impl::rebuildJoint(JointRec& j) {
   btTransform frameB = rbB.getCenterOfMassTransform().inverse() * frameW;
   if (auto* cj = dynamic_cast<ConfigurableJoint*>(&J)) {
     auto c = std::make_unique<btGeneric6DofSpring2Constraint>(ra, rbB, frameA, frameB, RO_XYZ);
-    auto limits = [](int motion, float range, float& lo, float& hi) {
-      if (motion == ConfigurableJoint::Locked) {
-        lo = hi = 0;
-      } else if (motion == ConfigurableJoint::Limited) {
-        lo = -std::fabs(range);
-        hi = std::fabs(range);
-      } else {
-        lo = 1;
-        hi = -1;  // lower above upper: free
-      }
-    };
     const int lin[3] = {cj->xMotion, cj->yMotion, cj->zMotion};
     const int angm[3] = {cj->angularXMotion, cj->angularYMotion, cj->angularZMotion};
     for (int i = 0; i < 3; ++i) {
       float lo, hi;
-      limits(lin[i], cj->linearLimit, lo, hi);
+      motionLimits(lin[i], cj->linearLimit, lo, hi);
       c->setLimit(i, lo, hi);
-      limits(angm[i], cj->angularLimit * kDeg2Rad, lo, hi);
+      motionLimits(angm[i], cj->angularLimit * kDeg2Rad, lo, hi);
       c->setLimit(i + 3, lo, hi);
     }
     j.constraint = std::move(c);
@@ -674,21 +693,11 @@ void PhysicsWorld::Impl::syncJoints() {
   for (auto& [id, j] : joints) {
     if (!j->constraint) continue;
     JointState want;
-    if (auto* cj = dynamic_cast<ConfigurableJoint*>(j->j)) {
+    if (ConfigurableJoint* cj = j->configurable) {
+      // The drive itself acts in the pre-tick; a new target only has to wake the bodies.
       want = {cj->targetPosition, cj->positionSpring, cj->positionDamper};
       if (want == j->applied) continue;
-      auto* c = static_cast<btGeneric6DofSpring2Constraint*>(j->constraint.get());
-      for (int i = 0; i < 3; ++i) {
-        float k = component(want.spring, i), d = component(want.damper, i);
-        bool on = k > 0 || d > 0;
-        c->enableSpring(i, on);
-        if (on) {
-          c->setStiffness(i, k, false);
-          c->setDamping(i, d, false);
-          c->setEquilibriumPoint(i, component(want.target, i));
-        }
-      }
-    } else if (auto* hj = dynamic_cast<HingeJoint*>(j->j)) {
+    } else if (HingeJoint* hj = j->hinge) {
       want = {{hj->useLimits ? 1.0f : 0.0f, hj->minAngle, hj->maxAngle}, {}, {}};
       if (want == j->applied) continue;
       auto* c = static_cast<btHingeConstraint*>(j->constraint.get());
@@ -712,7 +721,7 @@ void PhysicsWorld::Impl::syncPoses() {
     if (!b.body) continue;
     Pose P = objectPose(b.rb->object());
     if (P == b.lastPose) continue;
-    btTransform t = P.bt() * btTransform(btQuaternion::getIdentity(), toBt(b.com));
+    btTransform t = P.bt() * b.offset;
     b.body->setWorldTransform(t);
     if (b.dynamic()) {
       // Moved from outside: a teleport.
@@ -744,6 +753,15 @@ void PhysicsWorld::Impl::syncPoses() {
 
 void PhysicsWorld::Impl::syncAll() {
   prepare();
+  // A joint given another connected body at run time is made again.
+  for (auto& [id, j] : joints) {
+    RigidBody* want = j->j->connectedBody.get();
+    RigidBody* have = j->b ? j->b->rb : nullptr;
+    if (j->constraint && want != have) {
+      j->dirty = true;
+      structureDirty = true;
+    }
+  }
   for (auto& [id, rp] : colliders) {
     ColliderRec& r = *rp;
     bool convexOnly = r.body && !r.c->isTrigger;
@@ -765,9 +783,8 @@ void PhysicsWorld::Impl::writeBack() {
     if (b->body && b->dynamic()) order.push_back(b.get());
   // Parents first: a child's world pose is set through its parent's.
   std::stable_sort(order.begin(), order.end(), [](const BodyRec* a, const BodyRec* b) { return a->depth < b->depth; });
-  const btTransform identity = btTransform::getIdentity();
   for (BodyRec* b : order) {
-    btTransform t = b->body->getWorldTransform() * btTransform(identity.getRotation(), -toBt(b->com));
+    btTransform t = b->body->getWorldTransform() * b->offset.inverse();
     Transform& tr = b->rb->transform();
     tr.setPosition(fromBt(t.getOrigin()));
     tr.setRotation(fromBt(t.getRotation()).normalized());
@@ -779,6 +796,7 @@ void PhysicsWorld::Impl::writeBack() {
 // Bullet step callbacks
 
 void PhysicsWorld::Impl::preTick(float dt) {
+  driveJoints(dt);
   for (auto& [id, bp] : bodies) {
     BodyRec& b = *bp;
     if (!b.body || !b.dynamic() || !b.body->isActive()) continue;
@@ -791,6 +809,49 @@ void PhysicsWorld::Impl::preTick(float dt) {
     if (maxW >= 0 && w.length2() > maxW * maxW) w *= maxW / w.length();
     b.body->setLinearVelocity(v);
     b.body->setAngularVelocity(w);
+  }
+}
+
+void PhysicsWorld::Impl::driveJoints(float h) {
+  // Position drives as implicit springs and dampers on the relative motion of the two anchors,
+  // along each axis of the joint frame. Solving the spring implicitly (with the external
+  // forces of this step included) keeps any stiffness stable; Bullet's own spring is explicit
+  // and explodes past about m / (16 h²).
+  for (auto& [id, jp] : joints) {
+    JointRec& j = *jp;
+    ConfigurableJoint* cj = j.configurable;
+    if (!cj || !j.constraint || !j.a || !j.a->body) continue;
+    const Vec3& K = cj->positionSpring;
+    const Vec3& Dm = cj->positionDamper;
+    if (K.x <= 0 && K.y <= 0 && K.z <= 0 && Dm.x <= 0 && Dm.y <= 0 && Dm.z <= 0) continue;
+    auto* c = static_cast<btGeneric6DofSpring2Constraint*>(j.constraint.get());
+    btRigidBody* A = j.a->body.get();
+    btRigidBody* B = j.b && j.b->body ? j.b->body.get() : nullptr;
+    btTransform wa = A->getCenterOfMassTransform() * c->getFrameOffsetA();
+    btVector3 pb = B ? (B->getCenterOfMassTransform() * c->getFrameOffsetB()).getOrigin()
+                     : (btTypedConstraint::getFixedBody().getCenterOfMassTransform() * c->getFrameOffsetB()).getOrigin();
+    btVector3 pa = wa.getOrigin();
+    float invA = A->getInvMass(), invB = B ? B->getInvMass() : 0.0f;
+    if (invA + invB <= 0) continue;
+    float m = 1.0f / (invA + invB);
+    btVector3 ra = pa - A->getCenterOfMassPosition();
+    btVector3 va = A->getVelocityInLocalPoint(ra);
+    btVector3 rb = B ? pb - B->getCenterOfMassPosition() : btVector3(0, 0, 0);
+    btVector3 vb = B ? B->getVelocityInLocalPoint(rb) : btVector3(0, 0, 0);
+    btVector3 aExt = (B ? B->getTotalForce() * invB : btVector3(0, 0, 0)) - A->getTotalForce() * invA;
+    for (int i = 0; i < 3; ++i) {
+      float k = std::max(0.0f, component(K, i)), d = std::max(0.0f, component(Dm, i));
+      if (k <= 0 && d <= 0) continue;
+      btVector3 axis = wa.getBasis().getColumn(i);
+      float x = (pb - pa).dot(axis) - (k > 0 ? component(cj->targetPosition, i) : 0.0f);
+      float v = (vb - va).dot(axis);
+      float a = aExt.dot(axis);
+      float denom = 1 + h * d / m + h * h * k / m;
+      float vFinal = (v + h * a - h * k * x / m) / denom;
+      btVector3 impulse = axis * ((vFinal - v - h * a) * m);
+      if (B) B->applyImpulse(impulse, rb);
+      A->applyImpulse(-impulse, ra);
+    }
   }
 }
 
@@ -823,10 +884,10 @@ bool PhysicsWorld::Impl::objectsMayTouch(const Owner& a, const Owner& b) const {
   if (ba && bb && !joined.empty() && joined.count(pairKey(ba->id, bb->id))) return false;
   std::uint32_t la = a.collider ? static_cast<std::uint32_t>(a.collider->layerBit()) : a.body->layerBits();
   std::uint32_t lb = b.collider ? static_cast<std::uint32_t>(b.collider->layerBit()) : b.body->layerBits();
-  bool any = false;
-  for (int i = 0; i < 32 && !any; ++i)
-    if ((la >> i) & 1u) any = (layerMask[static_cast<std::size_t>(i)] & lb) != 0;
-  if (!any) return false;
+  std::uint32_t reach = 0;
+  for (std::uint32_t bits = la; bits; bits &= bits - 1)
+    reach |= layerMask[static_cast<std::size_t>(__builtin_ctz(bits))];
+  if (!(reach & lb)) return false;
   if (!ignored.empty()) {
     const ColliderRec* ca = a.collider ? a.collider : (a.body->children.size() == 1 ? a.body->children[0] : nullptr);
     const ColliderRec* cb = b.collider ? b.collider : (b.body->children.size() == 1 ? b.body->children[0] : nullptr);
@@ -926,6 +987,9 @@ void PhysicsWorld::Impl::dispatch(std::vector<PendingEvent>& events) {
 namespace {
 
 void deliver(Object& o, const Contact& c, bool trigger, bool enter) {
+  // Objects on their way out (a scene unloading, a subtree being destroyed) hear nothing.
+  for (const Object* p = &o; p; p = p->transform().parent())
+    if (p->destroyed()) return;
   std::vector<Ref<Component>> targets;
   targets.reserve(o.components().size());
   for (auto& comp : o.components()) targets.push_back(comp->ref());
@@ -1226,6 +1290,8 @@ void PhysicsWorld::addJoint(Joint* j) {
   if (j->rec_) return;
   auto rec = std::make_unique<JointRec>();
   rec->j = j;
+  rec->configurable = dynamic_cast<ConfigurableJoint*>(j);
+  rec->hinge = dynamic_cast<HingeJoint*>(j);
   rec->id = impl_->newId();
   j->rec_ = rec.get();
   impl_->joints.emplace(rec->id, std::move(rec));

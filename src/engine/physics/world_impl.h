@@ -19,6 +19,8 @@ namespace sl {
 class Collider;
 class RigidBody;
 class Joint;
+class HingeJoint;
+class ConfigurableJoint;
 
 namespace physics_detail {
 
@@ -94,6 +96,8 @@ struct BodyRec {
   std::vector<ColliderRec*> children;  // compound order; null once a child is gone
   btVector3 inertiaPerMass{1, 1, 1};
   Vec3 com;                            // centre of mass in the object's frame
+  btTransform offset = btTransform::getIdentity();  // the body's frame in the object's frame
+  bool direct = false;                 // one collider used as the body's shape (no compound)
   BodyState applied;
   Pose lastPose;                       // the object's world pose as the physics last left it
   int depth = 0;
@@ -102,6 +106,7 @@ struct BodyRec {
   bool dynamic() const;
   std::uint32_t layerBits() const;
   ColliderRec* child(int index) const {
+    if (direct) return children.empty() ? nullptr : children[0];
     return index >= 0 && index < static_cast<int>(children.size()) ? children[static_cast<std::size_t>(index)] : nullptr;
   }
 };
@@ -113,6 +118,8 @@ struct JointState {
 
 struct JointRec {
   Joint* j = nullptr;
+  ConfigurableJoint* configurable = nullptr;  // the kind, found once
+  HingeJoint* hinge = nullptr;
   std::uint32_t id = 0;
   std::unique_ptr<btTypedConstraint> constraint;
   BodyRec* a = nullptr;
@@ -215,6 +222,7 @@ struct PhysicsWorld::Impl {
 
   // Callbacks from Bullet's step.
   void preTick(float dt);
+  void driveJoints(float h);
   void postTick();
 };
 

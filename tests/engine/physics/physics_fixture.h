@@ -35,7 +35,7 @@ struct ContactLog : Component {
 };
 
 class PhysicsTest : public ::testing::Test {
- protected:
+ public:
   Engine engine;
   PhysicsWorld& world = engine.system<PhysicsWorld>();
 
