@@ -28,13 +28,35 @@ Key keyFromSdl(SDL_Keycode k) {
   }
 }
 
+template <std::size_t N>
+void SdlInput::press(std::array<bool, N>& state, Taps<N>& taps, std::size_t i, bool down) {
+  if (i >= N) return;
+  if (down) {
+    state[i] = true;
+    taps.downSinceSample[i] = true;
+    taps.deferredUp[i] = false;
+  } else if (taps.downSinceSample[i]) {
+    taps.deferredUp[i] = true;
+  } else {
+    state[i] = false;
+  }
+}
+
+template <std::size_t N>
+void SdlInput::settle(std::array<bool, N>& state, Taps<N>& taps) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (taps.deferredUp[i]) state[i] = false;
+    taps.deferredUp[i] = taps.downSinceSample[i] = false;
+  }
+}
+
 bool SdlInput::handle(const SDL_Event& e, int windowHeight) {
   const float h = static_cast<float>(windowHeight);
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       Key k = keyFromSdl(e.key.keysym.sym);
-      if (k != Key::None) state_.keys[static_cast<std::size_t>(k)] = e.type == SDL_KEYDOWN;
+      if (k != Key::None) press(state_.keys, keyTaps_, static_cast<std::size_t>(k), e.type == SDL_KEYDOWN);
       return true;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -42,7 +64,7 @@ bool SdlInput::handle(const SDL_Event& e, int windowHeight) {
       if (e.button.which == SDL_TOUCH_MOUSEID) return true;  // a finger, already counted as a touch
       int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
               : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
-      if (b >= 0) state_.mouse[static_cast<std::size_t>(b)] = e.type == SDL_MOUSEBUTTONDOWN;
+      if (b >= 0) press(state_.mouse, mouseTaps_, static_cast<std::size_t>(b), e.type == SDL_MOUSEBUTTONDOWN);
       state_.pointerX = static_cast<float>(e.button.x);
       state_.pointerY = h - static_cast<float>(e.button.y);
       return true;
@@ -83,13 +105,16 @@ bool SdlInput::handle(const SDL_Event& e, int windowHeight) {
     case SDL_CONTROLLERBUTTONUP:
       if (pad_ && e.cbutton.which == SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) &&
           e.cbutton.button < kMaxGamepadButtons)
-        state_.gamepad[e.cbutton.button] = e.type == SDL_CONTROLLERBUTTONDOWN;
+        press(state_.gamepad, padTaps_, e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
       return true;
     default: return false;
   }
 }
 
 void SdlInput::releaseAll() {
+  keyTaps_ = {};
+  mouseTaps_ = {};
+  padTaps_ = {};
   state_.keys.fill(false);
   state_.mouse.fill(false);
   state_.gamepad.fill(false);
@@ -146,6 +171,9 @@ void SdlInput::sample(RawInput& raw, std::int64_t) {
     raw.pointerY = state_.pointerY;
   }
   written_ = state_;
+  settle(state_.keys, keyTaps_);
+  settle(state_.mouse, mouseTaps_);
+  settle(state_.gamepad, padTaps_);
   raw.screenWidth = width_;
   raw.screenHeight = height_;
   raw.orientation = ScreenOrientation::LandscapeLeft;  // a desktop window reads as landscape

@@ -2,6 +2,7 @@
 // The window's input source: SDL events folded into raw input state (private to the engine).
 #include <SDL2/SDL.h>
 
+#include <array>
 #include <map>
 #include <set>
 #include <vector>
@@ -33,6 +34,19 @@ class SdlInput : public InputSource {
  private:
   RawInput state_;
   RawInput written_;  // what the last sample wrote
+  // A press and its release inside one frame (a quick tap, xdotool's click) would cancel out;
+  // the release is held back to the next frame so the press is seen.
+  template <std::size_t N>
+  struct Taps {
+    std::array<bool, N> downSinceSample{}, deferredUp{};
+  };
+  Taps<static_cast<std::size_t>(Key::Count)> keyTaps_;
+  Taps<kMaxMouseButtons> mouseTaps_;
+  Taps<kMaxGamepadButtons> padTaps_;
+  template <std::size_t N>
+  static void press(std::array<bool, N>& state, Taps<N>& taps, std::size_t i, bool down);
+  template <std::size_t N>
+  static void settle(std::array<bool, N>& state, Taps<N>& taps);
   std::set<int> ownedTouchIds_;
   std::map<SDL_FingerID, Touch> fingers_;
   int nextFingerId_ = 1;  // 0 is the mouse

@@ -1,7 +1,10 @@
 // The desktop window: SDL2 with a GL 3.3 core context, input, the real clock and frame pacing.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -17,6 +20,11 @@ namespace sl {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Taken during static initialisation, i.e. about when the process started.
+const Clock::time_point gProcessStart = Clock::now();
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 class WindowDriver : public FrameDriver {
  public:
@@ -82,14 +90,35 @@ class WindowDriver : public FrameDriver {
       engine.runFrame(dt);
       ++frames;
       if (lastFrame && !o.screenshotFile.empty()) takeScreenshot(renderer, o.screenshotFile);
-      if (renderer.frameDrawn()) SDL_GL_SwapWindow(window_);
+      if (renderer.frameDrawn()) {
+        SDL_GL_SwapWindow(window_);
+        if (!firstPresented_) {
+          firstPresented_ = true;
+          log::info("first frame presented " + std::to_string(ms(Clock::now() - gProcessStart)) + " ms after start");
+        }
+      }
+      // A software renderer finishes its work inside the swap, so the frame ends after it.
+      if (benchmark_) frameTimes_.push_back(ms(Clock::now() - frameStart));
       if (o.frames >= 0 && frames >= o.frames) break;
       pace(renderer, frameStart);
     }
+    if (benchmark_) reportFrameTimes();
     return engine.exitCode();
   }
 
  private:
+  void reportFrameTimes() {
+    // The first frames compile shaders and upload meshes; leave them out of the figures.
+    std::vector<double> t(frameTimes_.begin() + std::min<std::size_t>(frameTimes_.size(), 10), frameTimes_.end());
+    if (t.empty()) return;
+    std::sort(t.begin(), t.end());
+    auto pct = [&](double p) { return t[std::min(t.size() - 1, static_cast<std::size_t>(p * static_cast<double>(t.size())))]; };
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "frame time over %zu frames: median %.2f ms, p95 %.2f ms, max %.2f ms", t.size(),
+                  pct(0.5), pct(0.95), t.back());
+    log::info(buf);
+  }
+
   void updateSize(Engine& engine) {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
@@ -168,6 +197,8 @@ class WindowDriver : public FrameDriver {
   int appliedVsync_ = -1;
   bool vsyncWorks_ = false;
   bool benchmark_ = false;
+  bool firstPresented_ = false;
+  std::vector<double> frameTimes_;
 };
 
 }  // namespace

@@ -164,6 +164,8 @@ bool sphereVisible(const std::array<Plane, 6>& planes, const Vec3& c, float r) {
   return true;
 }
 
+// Lighting is per vertex (a directional sun is exact on flat faces) and fog uses the
+// interpolated eye offset, so the per-pixel work is one texture read, the shadow test and exp.
 const char* kMeshVs = R"(#version 330 core
 layout(location=0) in vec3 aPos;
 layout(location=1) in vec3 aNrm;
@@ -173,56 +175,54 @@ uniform mat4 uViewProj;
 uniform mat4 uLightVP;
 uniform mat3 uNormalM;
 uniform vec4 uTexST;
-out vec3 vWorld;
-out vec3 vNrm;
-out vec2 vUv;
-out vec4 vLight;
-void main() {
-  vec4 w = uModel * vec4(aPos, 1.0);
-  vWorld = w.xyz;
-  vNrm = uNormalM * aNrm;
-  vUv = aUv * uTexST.xy + uTexST.zw;
-  vLight = uLightVP * w;
-  gl_Position = uViewProj * w;
-}
-)";
-
-const char* kMeshFs = R"(#version 330 core
-in vec3 vWorld;
-in vec3 vNrm;
-in vec2 vUv;
-in vec4 vLight;
-uniform vec4 uColor;
-uniform sampler2D uTex;
-uniform sampler2DShadow uShadow;
-uniform int uUseShadow;
 uniform int uUnlit;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
 uniform vec3 uCamPos;
+out vec3 vEye;
+out vec2 vUv;
+out vec3 vLight;
+out vec3 vAmb;
+out vec3 vSun;
+void main() {
+  vec4 w = uModel * vec4(aPos, 1.0);
+  vEye = w.xyz - uCamPos;
+  vUv = aUv * uTexST.xy + uTexST.zw;
+  vLight = (uLightVP * w).xyz;
+  if (uUnlit != 0) {
+    vAmb = vec3(1.0);
+    vSun = vec3(0.0);
+  } else {
+    vec3 n = normalize(uNormalM * aNrm);
+    vAmb = uAmbient * (0.8 + 0.2 * n.y);
+    vSun = uSunColor * max(dot(n, -uSunDir), 0.0);
+  }
+  gl_Position = uViewProj * w;
+}
+)";
+
+const char* kMeshFs = R"(#version 330 core
+in vec3 vEye;
+in vec2 vUv;
+in vec3 vLight;
+in vec3 vAmb;
+in vec3 vSun;
+uniform vec4 uColor;
+uniform sampler2D uTex;
+uniform sampler2DShadow uShadow;
+uniform int uUseShadow;
 uniform vec4 uFog;
 out vec4 oColor;
 void main() {
   vec4 base = texture(uTex, vUv) * uColor;
-  vec3 c = base.rgb;
-  if (uUnlit == 0) {
-    vec3 n = normalize(vNrm);
-    if (!gl_FrontFacing) n = -n;
-    float ndl = max(dot(n, -uSunDir), 0.0);
-    float sh = 1.0;
-    if (uUseShadow != 0 && ndl > 0.0) {
-      vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
-      if (p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0)
-        sh = texture(uShadow, vec3(p.xy, p.z - 0.0015));
-    }
-    vec3 amb = uAmbient * (0.8 + 0.2 * n.y);
-    c = base.rgb * (amb + uSunColor * ndl * sh);
+  float sh = 1.0;
+  if (uUseShadow != 0) {
+    vec3 p = vLight.xyz * 0.5 + 0.5;  // the sun's projection is orthographic: w is 1
+    if (p.z < 1.0) sh = texture(uShadow, vec3(p.xy, p.z - 0.0015));
   }
-  if (uFog.w > 0.0) {
-    float d = length(vWorld - uCamPos) * uFog.w;
-    c = mix(uFog.rgb, c, clamp(exp(-d * d), 0.0, 1.0));
-  }
+  vec3 c = base.rgb * (vAmb + vSun * sh);
+  if (uFog.w > 0.0) c = mix(uFog.rgb, c, exp(-dot(vEye, vEye) * uFog.w * uFog.w));
   oColor = vec4(c, base.a);
 }
 )";
@@ -237,29 +237,28 @@ const char* kDepthFs = R"(#version 330 core
 void main() {}
 )";
 
+// The view ray is interpolated from the corners: exact for a far-plane triangle and cheap.
 const char* kSkyVs = R"(#version 330 core
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+out vec3 vDir;
 void main() {
   vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
-  vNdc = p;
+  vec4 w = uInvViewProj * vec4(p, 1.0, 1.0);
+  vDir = w.xyz / w.w - uCamPos;
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 const char* kSkyFs = R"(#version 330 core
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
-uniform vec3 uCamPos;
+in vec3 vDir;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec4 uFog;
 out vec4 oColor;
 void main() {
-  vec4 w = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(w.xyz / w.w - uCamPos);
-  float t = smoothstep(0.0, 0.55, dir.y);
-  vec3 c = mix(uHorizon, uTop, t);
-  if (dir.y < 0.0) c = uHorizon * (1.0 + 0.4 * dir.y);
-  if (uFog.w > 0.0) c = mix(c, uFog.rgb, 0.85 * (1.0 - smoothstep(0.0, 0.2, abs(dir.y))));
+  float y = vDir.y * inversesqrt(dot(vDir, vDir));
+  vec3 c = y >= 0.0 ? mix(uHorizon, uTop, smoothstep(0.0, 0.55, y)) : uHorizon * (1.0 + 0.4 * y);
+  if (uFog.w > 0.0) c = mix(c, uFog.rgb, 0.85 * (1.0 - smoothstep(0.0, 0.2, abs(y))));
   oColor = vec4(c, 1.0);
 }
 )";
@@ -376,8 +375,9 @@ GLuint makeTexture(int w, int h, const std::uint8_t* rgba, bool repeat, bool mip
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   if (mips) {
+    // Bilinear within the nearest mip level: trilinear costs a software renderer ~15% more.
     glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
   } else {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   }
@@ -572,8 +572,8 @@ void Renderer::Gpu::ensureShadowMap(int size) {
   if (!shadowTex_) glGenTextures(1, &shadowTex_);
   glBindTexture(GL_TEXTURE_2D, shadowTex_);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
@@ -723,7 +723,8 @@ void Renderer::Gpu::drawScene(int w, int h) {
   Color clear = cam->clearColor;
   glClearColor(clear.r, clear.g, clear.b, 1);
   glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // The sky covers every pixel no surface does, so only depth needs clearing under it.
+  glClear(drawSky ? GL_DEPTH_BUFFER_BIT : (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
 
   const Vec3 camPos = cam->transform().position();
   const Quat camRot = cam->transform().rotation();
@@ -770,6 +771,11 @@ void Renderer::Gpu::drawScene(int w, int h) {
   Mat4 lightVP = Mat4::identity();
   if (shadowSize > 0) {
     ensureShadowMap(shadowSize);
+    // One comparison per pixel costs a software renderer noticeably less than four.
+    const GLint filter = r_.quality().softShadows ? GL_LINEAR : GL_NEAREST;
+    glBindTexture(GL_TEXTURE_2D, shadowTex_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     const float radius = 30.0f;
     Vec3 focus = camPos + camRot.rotate({0, 0, 1}) * (radius * 0.6f);
     // Snap the focus to whole shadow texels so edges do not crawl as the camera moves.

@@ -191,7 +191,9 @@ MeshData extrudedProfile(const std::vector<Vec3>& outline, float depth) {
   auto crossZ = [](Vec3 a, Vec3 b, Vec3 c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); };
   auto inside = [&](Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
     float d1 = crossZ(a, b, p) * sign, d2 = crossZ(b, c, p) * sign, d3 = crossZ(c, a, p) * sign;
-    return d1 > 0 && d2 > 0 && d3 > 0;
+    // Points on the ear's edges count as inside: clipping such an ear leaves a polygon that
+    // touches itself, and the rest would then triangulate inside out.
+    return d1 >= 0 && d2 >= 0 && d3 >= 0;
   };
   std::size_t guard = 0;
   while (poly.size() > 3 && guard++ < n * n) {

@@ -16,11 +16,10 @@ namespace {
 // Levels 1 to 4 are the ones the game picks; 0 and 5 bracket them. On a software renderer
 // the fill rate is what costs, so the low levels trade resolution and the high ones shadows.
 const QualityPreset kPresets[Renderer::kQualityLevels] = {
-    {"Fastest", 0, 0.5f, 50, 1.5f},      {"Fast", 0, 0.75f, 100, 1.2f},
-    {"Simple", 0, 1.0f, 250, 1.0f},      {"Good", 1024, 1.0f, 500, 1.0f},
-    {"Beautiful", 2048, 1.0f, 1000, 1.0f}, {"Fantastic", 2048, 1.0f, 4000, 1.0f},
-};
-}  // namespace
+    {"Fastest", 0, 0.5f, 50, 1.5f, false},      {"Fast", 0, 0.75f, 100, 1.2f, false},
+    {"Simple", 0, 1.0f, 250, 1.0f, false},      {"Good", 512, 1.0f, 500, 1.0f, false},
+    {"Beautiful", 1024, 1.0f, 1000, 1.0f, true}, {"Fantastic", 2048, 1.0f, 4000, 1.0f, true},
+};}  // namespace
 
 Renderer::Renderer(Engine& engine) : engine_(engine) {}
 Renderer::~Renderer() = default;

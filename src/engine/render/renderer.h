@@ -26,6 +26,7 @@ struct QualityPreset {
   float resolutionScale;  // 3D scene drawn at this fraction of the window, then scaled up
   int maxParticles;       // per particle system
   float fogDistanceScale; // fog density multiplier (lower levels fog earlier to hide far clip)
+  bool softShadows;       // four-sample shadow edges instead of one
 };
 
 class Renderer : public Subsystem {

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Whole-process rendering figures for the Showcase under a private Xvfb, with llvmpipe on two
+# threads: frame time (uncapped), start to first presented frame, CPU while the picture is still.
+# usage: bench/render_bench.sh [build-dir]   (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BIN=${1:-build}/stuntline
+[ -x "$BIN" ] || { echo "no binary at $BIN; build first" >&2; exit 1; }
+export LP_NUM_THREADS=2 ALSOFT_DRIVERS=null
+DATA=$(mktemp -d)
+N=$(( 400 + $$ % 100 ))
+while [ -e /tmp/.X$N-lock ] || [ -e /tmp/.X11-unix/X$N ]; do N=$((N + 1)); done
+Xvfb :$N -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+XPID=$!
+trap 'kill $XPID 2>/dev/null; wait $XPID 2>/dev/null; rm -rf "$DATA"' EXIT
+for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$N ] && break; sleep 0.05; done
+export DISPLAY=:$N
+RUN=("$BIN" --scene Showcase --data-dir "$DATA" --size 1280x720)
+
+echo "== frame time, 1280x720, uncapped (--benchmark), 1000 frames =="
+"${RUN[@]}" --benchmark --frames 1000 2>&1 | grep "frame time" | sed 's/^/  /'
+
+echo "== start to first presented frame (5 runs) =="
+for _ in 1 2 3 4 5; do
+  "${RUN[@]}" --frames 2 2>&1 | grep -o "first frame presented [0-9.]* ms" | sed 's/^/  /'
+done
+
+echo "== CPU while the picture stands still, 10 s (after 4 s for the start-up spark burst) =="
+"${RUN[@]}" >/dev/null 2>&1 &
+APP=$!
+sleep 4
+TCK=$(getconf CLK_TCK)
+a=$(awk '{print $14 + $15}' /proc/$APP/stat)
+sleep 10
+b=$(awk '{print $14 + $15}' /proc/$APP/stat)
+kill $APP; wait $APP 2>/dev/null || true
+awk -v a="$a" -v b="$b" -v t="$TCK" 'BEGIN { printf "  %.1f %% of one core\n", (b - a) * 100 / t / 10 }'

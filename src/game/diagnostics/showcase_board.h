@@ -1,0 +1,17 @@
+#pragma once
+#include "engine/core/component.h"
+
+namespace sl::game {
+
+// The demo scene's switchboard: its widgets' events land here and leave a trace in the log
+// and the settings store, so a player (or a test) can see that a click or a drag arrived.
+class ShowcaseBoard : public Component {
+ public:
+  int clicks = 0;
+
+  void buttonClicked();
+  void sliderMoved(float value);
+  void linkClicked();
+};
+
+}  // namespace sl::game

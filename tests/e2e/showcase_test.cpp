@@ -1,0 +1,225 @@
+// The real binary in a real window under its own Xvfb: what the Showcase puts on screen, and
+// input that reaches its widgets both from a script and as X events.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "engine/core/image.h"
+#include "support/process.h"
+
+using sl::test::Child;
+using sl::test::game;
+using sl::test::run;
+
+namespace {
+
+// An X server of our own on the first free display number; gone with the object.
+class Xvfb {
+ public:
+  Xvfb() {
+    for (int n = 90 + static_cast<int>(::getpid() % 50); n < 400; ++n) {
+      if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
+          std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+        continue;
+      auto server = std::make_unique<Child>(std::vector<std::string>{
+          "/usr/bin/Xvfb", ":" + std::to_string(n), "-screen", "0", "1280x720x24", "-nolisten", "tcp"});
+      for (int i = 0; i < 100; ++i) {
+        if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
+          display_ = ":" + std::to_string(n);
+          server_ = std::move(server);
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+  }
+  ~Xvfb() {
+    if (server_) server_->kill(SIGTERM);
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  std::string display_;
+  std::unique_ptr<Child> server_;
+};
+
+struct Rgb {
+  int r, g, b;
+};
+
+class Showcase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh)";
+    x_ = std::make_unique<Xvfb>();
+    ASSERT_FALSE(x_->display().empty()) << "no free X display";
+    // The children inherit the environment; set DISPLAY here so no outer one wins.
+    setenv("DISPLAY", x_->display().c_str(), 1);
+    setenv("LP_NUM_THREADS", "2", 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    dir_ = sl::test::tempDir("showcase");
+  }
+  void TearDown() override {
+    x_.reset();
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  std::vector<std::string> showcase(std::vector<std::string> extra) {
+    std::vector<std::string> a = {"--scene", "Showcase", "--data-dir", dir_};
+    a.insert(a.end(), extra.begin(), extra.end());
+    return game(a);
+  }
+  std::string settingsDump() { return run(game({"--settings", "--data-dir", dir_})).out; }
+
+  std::unique_ptr<Xvfb> x_;
+  std::string dir_;
+};
+
+Rgb at(const sl::Image& img, int x, int y) {  // x, y from the top-left, as in the picture
+  const std::uint8_t* p = &img.rgba[(static_cast<std::size_t>(y) * img.width + x) * 4];
+  return {p[0], p[1], p[2]};
+}
+bool near(Rgb a, Rgb b, int tol = 16) {
+  return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+std::string str(Rgb c) {
+  return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+}
+bool isYellowText(Rgb c) { return c.r > 200 && c.g > 160 && c.b < 120; }
+
+}  // namespace
+
+TEST_F(Showcase, ScreenshotShowsTheLitSceneAndEveryWidgetWhereTheScenePutsIt) {
+  const std::string png = dir_ + "/shot.png";
+  auto r = run(showcase({"--frames", "40", "--screenshot", png}), 60);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto img = sl::loadImage(png);
+  ASSERT_TRUE(img) << r.err;
+  ASSERT_EQ(img->width, 1280);
+  ASSERT_EQ(img->height, 720);
+
+  // The 3D scene: a sky that is bluer at the top, green ground, the blue ball, and shading
+  // (the lit and the shadowed side of the ground differ).
+  Rgb skyTop = at(*img, 700, 5), skyLow = at(*img, 1200, 150);
+  EXPECT_GT(skyTop.b, skyTop.r + 40) << str(skyTop);
+  EXPECT_GT(skyLow.r + skyLow.g, skyTop.r + skyTop.g) << "no gradient: " << str(skyTop) << str(skyLow);
+  Rgb ground = at(*img, 700, 600);
+  EXPECT_GT(ground.g, ground.r + 30) << str(ground);
+  EXPECT_GT(ground.g, ground.b + 30) << str(ground);
+  Rgb ball = at(*img, 660, 360);
+  EXPECT_GT(ball.b, ball.r + 80) << str(ball);
+  Rgb shadow = at(*img, 640, 415), sunlit = at(*img, 560, 440);
+  EXPECT_LT(shadow.g + 20, sunlit.g) << "ball shadow " << str(shadow) << " vs ground " << str(sunlit);
+
+  // Widgets, in picture coordinates from the scene's layout at the 1280x720 reference size.
+  struct Spot {
+    const char* what;
+    int x, y;
+    Rgb expected;
+    bool equal;  // false: must differ (an empty part of a fill)
+  };
+  const Spot spots[] = {
+      {"button face", 320, 110, {242, 140, 38}, true},
+      {"button marker (first child)", 66, 132, {255, 255, 255}, true},
+      {"slider fill left of the handle", 70, 205, {77, 179, 255}, true},
+      {"slider handle at value 0.5", 190, 205, {255, 255, 255}, true},
+      {"horizontal fill at 0.6: filled part", 100, 264, {51, 204, 77}, true},
+      {"horizontal fill at 0.6: empty part", 300, 264, {51, 204, 77}, false},
+      {"radial fill at 0.75: filled quarter", 110, 330, {153, 77, 230}, true},
+      {"radial fill at 0.75: empty quarter", 60, 330, {153, 77, 230}, false},
+      {"caption panel", 850, 630, {20, 20, 26}, true},
+  };
+  for (const Spot& s : spots) {
+    Rgb c = at(*img, s.x, s.y);
+    EXPECT_EQ(near(c, s.expected), s.equal) << s.what << ": " << str(c);
+  }
+  Rgb crate = at(*img, 160, 350);  // the picture widget shows the crate texture
+  EXPECT_TRUE(crate.r > crate.g && crate.g > crate.b && crate.r > 90) << str(crate);
+
+  // The caption "HELLO RIDER": yellow glyphs, centred in its panel, in separate letter
+  // strokes along the middle row, nothing yellow outside the panel's text band.
+  int yellow = 0, minX = 10000, maxX = -1;
+  for (int y = 620; y < 700; ++y)
+    for (int x = 840; x < 1260; ++x)
+      if (isYellowText(at(*img, x, y))) {
+        ++yellow;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+      }
+  const int area = 420 * 80;
+  EXPECT_GT(yellow, area / 20) << "too little text";
+  EXPECT_LT(yellow, area / 2) << "a block, not letters";
+  EXPECT_NEAR((minX + maxX) / 2.0, 1050, 12) << "centred text";
+  EXPECT_GT(maxX - minX, 250) << "eleven characters at 44 units";
+  int strokes = 0;
+  bool inside = false;
+  for (int x = 840; x < 1260; ++x) {
+    bool y = isYellowText(at(*img, x, 662));
+    if (y && !inside) ++strokes;
+    inside = y;
+  }
+  EXPECT_GE(strokes, 10) << "H E L L O R I D E R cut through the middle";
+  // The white title in the side panel.
+  int white = 0;
+  for (int y = 40; y < 80; ++y)
+    for (int x = 40; x < 340; ++x)
+      if (near(at(*img, x, y), {255, 255, 255}, 30)) ++white;
+  EXPECT_GT(white, 300);
+}
+
+TEST_F(Showcase, ScriptedClickAndDragReachTheBoundOperations) {
+  // Window pixels, origin top-left: click the button, then drag the slider handle right.
+  std::ofstream(dir_ + "/input.txt") << "20 mousemove 320 132\n"
+                                        "21 mousedown 0 320 132\n"
+                                        "23 mouseup 0 320 132\n"
+                                        "30 mousemove 190 205\n"
+                                        "31 mousedown 0 190 205\n"
+                                        "33 mousemove 250 205\n"
+                                        "35 mousemove 310 205\n"
+                                        "37 mouseup 0 310 205\n";
+  auto r = run(showcase({"--frames", "45", "--input", dir_ + "/input.txt"}), 60);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("showcase: button clicked (1)"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("showcase: button clicked (2)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("showcase: slider value 0.9"), std::string::npos) << r.err;  // 310 of 40..340
+  std::string s = settingsDump();
+  EXPECT_NE(s.find("showcaseClicks\tint\t1"), std::string::npos) << s;
+  EXPECT_NE(s.find("showcaseSlider\tfloat\t0.9"), std::string::npos) << s;
+}
+
+TEST_F(Showcase, RealPointerEventsFromTheXServerClickAndDrag) {
+  if (!std::filesystem::exists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  Child app(showcase({"--frames", "100000"}));
+  ASSERT_TRUE(app.waitForErr("first frame presented", 20)) << app.errSoFar();
+  auto xdo = [](std::vector<std::string> args) {
+    args.insert(args.begin(), "/usr/bin/xdotool");
+    return run(args, 20);
+  };
+  // No window manager: the window sits at the origin of the screen.
+  auto moved = xdo({"search", "--sync", "--name", "Stuntline", "windowmove", "%1", "0", "0"});
+  ASSERT_EQ(moved.exitCode, 0) << moved.err;
+  xdo({"mousemove", "320", "132"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  xdo({"click", "1"});
+  EXPECT_TRUE(app.waitForErr("showcase: button clicked (1)", 10)) << app.errSoFar();
+  xdo({"mousemove", "190", "205"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  xdo({"mousedown", "1"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  xdo({"mousemove", "100", "205"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  xdo({"mouseup", "1"});
+  ASSERT_TRUE(app.waitForErr("showcase: slider value", 10)) << app.errSoFar();
+  // Dragged to x = 100 of a track from 40 to 340: about a fifth.
+  std::string err = app.errSoFar();
+  float v = std::stof(err.substr(err.rfind("slider value ") + 13));
+  EXPECT_GT(v, 0.1f);
+  EXPECT_LT(v, 0.3f);
+  app.kill(SIGTERM);
+  app.wait(10);
+}
