@@ -27,6 +27,9 @@ class BodyTrigger : public Component {
   void onFirstFrame() override;
   void onFrame() override;
   void onTriggerEnter(const Contact& contact) override;
+
+ private:
+  bool finishedHere_ = false;
 };
 
 }  // namespace sl::game

@@ -20,10 +20,10 @@ namespace sl::game {
 class Motorcycle_Controller : public Component {
  public:
   // Shared by every bike of the process.
-  static inline bool crash = false;           // a rider trigger reported a contact
-  static inline bool crashed = false;         // the crash response ran for the current bike
-  static inline bool isControllable = true;   // input, driving and leaning are on
-  static inline int score = 0;                // running stunt score
+  static inline bool crash = false;               // a rider trigger reported a contact
+  static inline bool crashed = false;             // the crash response ran for the current bike
+  static inline bool isControllable = true;       // input, driving and leaning are on
+  static inline int score = 0;                    // running stunt score
   static inline Ref<Motorcycle_Controller> inst;  // the most recently created bike
 
   // Parts of the assembly, set in the template.
@@ -74,6 +74,7 @@ class Motorcycle_Controller : public Component {
   void detectFlips();
   void lean(float frameTime);
   void crashResponse();
+  void setRearLocked(bool locked);
   void setCameraTarget(Object* target);
   RideFlags flags() const;
   void setFlags(const RideFlags& f);
@@ -84,6 +85,9 @@ class Motorcycle_Controller : public Component {
   float pitch_ = 0;
   Ref<AudioSource> audioSource_;
   HeldFlags keyboardHeld_, tiltHeld_;
+  struct Axes {
+    bool x = false, y = false, z = false;
+  } rearFree_;  // the rear wheel's own rotation constraints, restored when it is unlocked
 };
 
 }  // namespace sl::game

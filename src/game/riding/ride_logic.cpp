@@ -22,12 +22,9 @@ FlipResult FlipDetector::update(float z) {
 
 int flipPoints(FlipResult r) {
   switch (r) {
-    case FlipResult::BackFlip:
-      return 100;
-    case FlipResult::FrontFlip:
-      return 150;
-    case FlipResult::None:
-      break;
+    case FlipResult::BackFlip: return 100;
+    case FlipResult::FrontFlip: return 150;
+    case FlipResult::None: break;
   }
   return 0;
 }

@@ -41,8 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         FlipCase{"front flip", {0, 330, 300, 215, 150, 90, 20, 0}, {N, N, N, N, N, N, F, N}},
         FlipCase{"210 does not arm", {180, 210, 270, 330, 10}, {N, N, N, N, N}},
         FlipCase{"220 does not arm", {180, 220, 270, 330, 10}, {N, N, N, N, N}},
-        FlipCase{"just inside arms", {210.5f, 325}, {N, B}},
-        FlipCase{"320 does not count", {215, 320, 321}, {N, N, B}},
+        FlipCase{"just inside arms", {210.5f, 325}, {N, B}}, FlipCase{"320 does not count", {215, 320, 321}, {N, N, B}},
         FlipCase{"30 does not count", {215, 30, 29.5f}, {N, N, F}},
         // Armed on the way up, then falls back the way it came: counted below 30 as a front flip.
         FlipCase{"armed then turns back", {100, 200, 215, 180, 90, 25}, {N, N, N, N, N, F}},
@@ -87,11 +86,11 @@ struct PitchCase {
 
 TEST(EnginePitch, AcceleratingTable) {
   const PitchCase cases[] = {
-      {0.02f, 0.0f, 60.0f, 1.0f},       // wheel still: 1
-      {0.02f, 1500.0f, 60.0f, 1.8f},    // 1 + 2*0.02*1500/60 = 2.0, clamped
-      {0.02f, 600.0f, 60.0f, 1.4f},     // 1 + 0.4
-      {0.02f, 600.0f, 120.0f, 1.2f},    // a higher speed divides it down
-      {0.0f, 3600.0f, 60.0f, 1.0f},     // no time passed
+      {0.02f, 0.0f, 60.0f, 1.0f},     // wheel still: 1
+      {0.02f, 1500.0f, 60.0f, 1.8f},  // 1 + 2*0.02*1500/60 = 2.0, clamped
+      {0.02f, 600.0f, 60.0f, 1.4f},   // 1 + 0.4
+      {0.02f, 600.0f, 120.0f, 1.2f},  // a higher speed divides it down
+      {0.0f, 3600.0f, 60.0f, 1.0f},   // no time passed
   };
   for (const auto& c : cases)
     EXPECT_NEAR(acceleratingPitch(c.frameTime, c.spinSquared, c.speed), c.expected, 1e-5f)
@@ -135,13 +134,13 @@ TEST(KeyboardReader, SetsWhileHeldAndClearsOnRelease) {
       {{0, 0, false, false}, {false, false, false, false, false}},  // up released
       {{0, -1, false, false}, {false, true, false, false, false}},  // down: brake
       {{0, 0, false, false}, {false, false, false, false, false}},
-      {{0, 0, false, true}, {true, false, false, false, false}},    // pad button 2: accelerate
-      {{0, 0, true, true}, {true, false, false, false, false}},     // accelerate wins over brake
-      {{0, 0, true, false}, {false, true, false, false, false}},    // pad 2 up: brake
-      {{1, 0, true, false}, {false, true, false, true, true}},      // right while braking
-      {{-1, 0, true, false}, {false, true, true, false, true}},     // straight to left
+      {{0, 0, false, true}, {true, false, false, false, false}},  // pad button 2: accelerate
+      {{0, 0, true, true}, {true, false, false, false, false}},   // accelerate wins over brake
+      {{0, 0, true, false}, {false, true, false, false, false}},  // pad 2 up: brake
+      {{1, 0, true, false}, {false, true, false, true, true}},    // right while braking
+      {{-1, 0, true, false}, {false, true, true, false, true}},   // straight to left
       {{0, 0, false, false}, {false, false, false, false, false}},
-      {{-1, 1, false, false}, {false, false, true, false, true}},   // lean first: throttle not read
+      {{-1, 1, false, false}, {false, false, true, false, true}},  // lean first: throttle not read
   };
   RideFlags f;
   HeldFlags held;
@@ -167,11 +166,11 @@ TEST(TiltReader, ThresholdsOrientationAndRelease) {
     RideFlags expected;
   };
   const std::vector<Step> steps = {
-      {0.07f, true, {}},                              // at the threshold: nothing
+      {0.07f, true, {}},  // at the threshold: nothing
       {0.08f, true, {false, false, true, false, true}},
-      {0.0f, true, {}},                               // level again: released
+      {0.0f, true, {}},  // level again: released
       {-0.08f, true, {false, false, false, true, true}},
-      {-0.5f, false, {}},                             // portrait: tilt ignored
+      {-0.5f, false, {}},  // portrait: tilt ignored
   };
   RideFlags f;
   HeldFlags held;

@@ -1,0 +1,265 @@
+#include "game/riding/motorcycle_controller.h"
+
+#include <algorithm>
+
+#include "engine/audio/audio.h"
+#include "engine/core/engine.h"
+#include "engine/fx/particle_system.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "engine/render/smooth_follow.h"
+#include "engine/scene/registry.h"
+#include "engine/settings/settings.h"
+#include "engine/ui/widgets.h"
+#include "game/riding/camera_follow_2d.h"
+#include "game/riding/checkpoint.h"
+#include "game/riding/ride_presentation.h"
+
+namespace sl::game {
+
+using MC = Motorcycle_Controller;
+
+SL_REGISTER_COMPONENT(Motorcycle_Controller) {
+  reg.field("body", &MC::body)
+      .field("frontFork", &MC::frontFork)
+      .field("rearFork", &MC::rearFork)
+      .field("frontWheel", &MC::frontWheel)
+      .field("rearWheel", &MC::rearWheel)
+      .field("leftHand", &MC::leftHand)
+      .field("rightHand", &MC::rightHand)
+      .field("leftFoot", &MC::leftFoot)
+      .field("rightFoot", &MC::rightFoot)
+      .field("hips", &MC::hips)
+      .field("dirt", &MC::dirt)
+      .field("backflipParticle", &MC::backflipParticle)
+      .field("frontflipParticle", &MC::frontflipParticle)
+      .field("scoreText", &MC::scoreText)
+      .field("transformcamera", &MC::transformcamera)
+      .field("mobileButtons", &MC::mobileButtons)
+      .field("speed", &MC::speed)
+      .field("groundedWeightFactor", &MC::groundedWeightFactor)
+      .field("inAirRotationSpeed", &MC::inAirRotationSpeed)
+      .field("wheelieStrength", &MC::wheelieStrength)
+      .field("leanSpeed", &MC::leanSpeed)
+      .field("leanBackwardTargetPosition", &MC::leanBackwardTargetPosition)
+      .field("leanForwardTargetPosition", &MC::leanForwardTargetPosition)
+      .field("forMobile", &MC::forMobile)
+      .field("is2D", &MC::is2D)
+      .field("usingAccelerometer", &MC::usingAccelerometer)
+      .field("accelerate", &MC::accelerate)
+      .field("brake", &MC::brake)
+      .field("left", &MC::left)
+      .field("right", &MC::right)
+      .field("leftORright", &MC::leftORright);
+  reg.op("restart", &MC::restart);
+}
+
+namespace {
+
+Collider* colliderOf(RigidBody* b) {
+  if (!b) return nullptr;
+  for (Collider* c : b->object().getComponentsInChildren<Collider>(true))
+    if (c->attachedRigidbody() == b && !c->isTrigger) return c;
+  return nullptr;
+}
+
+}  // namespace
+
+void MC::onCreate() { inst = refAs<MC>(); }
+
+void MC::onFirstFrame() {
+  // Every finger is read from the input as it comes: multi-touch needs no switch here.
+  crash = false;
+  crashed = false;
+  isControllable = true;
+  setText(scoreText.get(), scoreLabel(score));
+
+  setCameraTarget(is2D ? (body ? &body->object() : nullptr) : transformcamera.get());
+
+  auto& physics = engine().system<PhysicsWorld>();
+  Collider* bodyCol = colliderOf(body.get());
+  physics.ignoreCollision(colliderOf(frontWheel.get()), bodyCol);
+  physics.ignoreCollision(colliderOf(rearWheel.get()), bodyCol);
+  const int moto = engine().layerNumber("Motorcycle"), ragdoll = engine().layerNumber("Ragdoll");
+  if (moto >= 0 && ragdoll >= 0) {
+    physics.ignoreLayerCollision(moto, ragdoll, true);
+    physics.ignoreLayerCollision(moto, moto, true);
+  }
+
+  if (body) audioSource_ = engineSoundOf(body->object());
+  if (rearWheel) {
+    rearWheel->maxAngularVelocity = speed;
+    rearFree_ = {rearWheel->freezeRotationX, rearWheel->freezeRotationY, rearWheel->freezeRotationZ};
+  }
+  if (frontWheel) frontWheel->maxAngularVelocity = speed;
+}
+
+void MC::setCameraTarget(Object* target) {
+  Camera* main = Camera::mainCamera(engine());
+  if (is2D) {
+    CameraFollow2D* follow = main ? main->object().getComponent<CameraFollow2D>() : nullptr;
+    if (!follow) follow = engine().findComponent<CameraFollow2D>();
+    if (follow) follow->target = target ? target->ref() : Ref<Object>();
+  } else {
+    SmoothFollow* follow = main ? main->object().getComponent<SmoothFollow>() : nullptr;
+    if (!follow) follow = engine().findComponent<SmoothFollow>();
+    if (follow) follow->setTarget(target);
+  }
+}
+
+RideFlags MC::flags() const { return {accelerate, brake, left, right, leftORright}; }
+
+void MC::setFlags(const RideFlags& f) {
+  accelerate = f.accelerate;
+  brake = f.brake;
+  left = f.left;
+  right = f.right;
+  leftORright = f.leftORright;
+}
+
+void MC::readInput() {
+  const Input& in = engine().input();
+  RideFlags f = flags();
+  if (forMobile) {
+    if (usingAccelerometer) {
+      const auto o = in.orientation();
+      const bool landscape = o == ScreenOrientation::LandscapeLeft || o == ScreenOrientation::LandscapeRight;
+      readTilt(in.acceleration().x, landscape, f, tiltHeld_);
+    }
+  } else {
+    readKeyboard({in.axisRaw("Horizontal"), in.axisRaw("Vertical"), in.gamepadButton(1), in.gamepadButton(2)}, f,
+                 keyboardHeld_);
+  }
+  setFlags(f);
+}
+
+void MC::detectFlips() {
+  if (!body) return;
+  const FlipResult r = flips_.update(body->eulerAngles().z);
+  if (r == FlipResult::None) return;
+  ParticleSystem* burst = (r == FlipResult::BackFlip ? backflipParticle : frontflipParticle).get();
+  if (burst) burst->emit(1);
+  score += flipPoints(r);
+  recordStuntTotal(engine().settings(), score);
+  setText(scoreText.get(), scoreLabel(score));
+}
+
+void MC::lean(float frameTime) {
+  if (!leftORright || !hips) return;
+  const float t = std::min(1.0f, leanSpeed * frameTime);
+  if (left) hips->setTargetPosition(lerp(hips->targetPosition, leanBackwardTargetPosition, t));
+  if (right) hips->setTargetPosition(lerp(hips->targetPosition, leanForwardTargetPosition, t));
+}
+
+void MC::onFrame() {
+  const float dt = engine().time().deltaTime;
+  if (isControllable) {
+    readInput();
+    detectFlips();
+    lean(dt);
+    pitch_ = accelerate
+                 ? acceleratingPitch(
+                       dt, rearWheel ? dot(rearWheel->angularVelocity(), rearWheel->angularVelocity()) : 0, speed)
+                 : fallingPitch(pitch_, dt);
+  }
+  if (crash && !crashed) crashResponse();
+  pitch_ = fallingPitch(pitch_, dt);
+  setPitch(audioSource_.get(), pitch_);
+
+  if (!Checkpoint::lastPoint || !crashed) return;
+  const Input& in = engine().input();
+  const bool tap = in.touchCount() > 0 && in.touches()[0].phase == TouchPhase::Began;
+  if (in.keyDown(Key::C) || tap) {
+    Checkpoint::Reset();
+    object().destroy();
+  }
+}
+
+void MC::crashResponse() {
+  setCameraTarget(leftHand ? &leftHand->object() : nullptr);
+  for (Joint* j :
+       {static_cast<Joint*>(leftHand.get()), static_cast<Joint*>(rightHand.get()), static_cast<Joint*>(leftFoot.get()),
+        static_cast<Joint*>(rightFoot.get()), static_cast<Joint*>(hips.get())}) {
+    if (!j) continue;
+    j->setEnabled(false);  // lets go at once; the component itself goes at the end of the frame
+    j->destroy();
+  }
+  const int moto = engine().layerNumber("Motorcycle"), ragdoll = engine().layerNumber("Ragdoll");
+  if (moto >= 0 && ragdoll >= 0) engine().system<PhysicsWorld>().ignoreLayerCollision(moto, ragdoll, false);
+  if (!is2D)
+    for (RigidBody* b : {body.get(), frontFork.get(), frontWheel.get(), rearFork.get(), rearWheel.get()})
+      if (b) b->clearConstraints();
+  isControllable = false;
+  crashed = true;
+}
+
+void MC::setRearLocked(bool locked) {
+  if (!rearWheel) return;
+  if (locked)
+    rearWheel->setFreezeRotation(true);
+  else
+    rearWheel->setFreezeRotation(rearFree_.x, rearFree_.y, rearFree_.z);
+}
+
+void MC::onPhysicsStep() {
+  ParticleSystem* dust = dirt.get();
+  if (!isControllable) {
+    if (dust) dust->stop();
+    return;
+  }
+  if (!body || !rearWheel || !frontWheel) return;
+  const float dt = engine().time().fixedDeltaTime;
+
+  // Drive: a steady torque about -z on the rear wheel.
+  if (accelerate) {
+    setRearLocked(false);
+    rearWheel->addTorque({0, 0, -speed * dt}, ForceMode::Impulse);
+    if (dust) {
+      if (onGround_) {
+        if (!dust->isPlaying()) dust->play();
+        dust->object().transform().setPosition(rearWheel->position());
+      } else {
+        dust->stop();
+      }
+    }
+  } else if (dust) {
+    dust->stop();
+  }
+
+  // The brake is a locked rear wheel.
+  setRearLocked(brake);
+
+  const Input& in = engine().input();
+  const float ax = in.acceleration().x;
+  const float k = leanInputScale(forMobile, ax);
+  if (left) {
+    if (inAir_) {
+      body->addTorque({0, 0, leanTorque(dt, k, inAirRotationSpeed)});
+    } else {
+      body->addTorque({0, 0, leanTorque(dt, k, groundedWeightFactor)});
+      const Vec3 v = body->velocity();
+      const float lift =
+          wheelieForce(wheelieInputScale(forMobile, in.hasAccelerometer(), ax), wheelieStrength, dot(v, v));
+      const Vec3 fw = frontWheel->position();
+      body->addForceAtPosition(body->object().transform().up() * lift, {fw.x, fw.y - 0.5f, body->position().z});
+    }
+  } else if (right) {
+    body->addTorque({0, 0, -leanTorque(dt, k, inAir_ ? inAirRotationSpeed : groundedWeightFactor)});
+  }
+
+  // Ground probe under the rear wheel.
+  const Vec3 down = -body->object().transform().up();
+  const RaycastHit hit = engine().system<PhysicsWorld>().raycast(rearWheel->position(), down, 0.4f);
+  if (hit) {
+    onGround_ = hit.tag == "Ground";
+    inAir_ = false;
+  } else {
+    onGround_ = false;
+    inAir_ = true;
+  }
+}
+
+void MC::restart() { engine().loadScene(engine().activeSceneIndex()); }
+
+}  // namespace sl::game

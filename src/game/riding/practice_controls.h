@@ -1,0 +1,21 @@
+#pragma once
+// The practice ground's riding buttons: press and release set and clear the flags of the
+// current bike. They act on the most recent bike, so they follow a respawned one, and skip
+// a bike that is gone.
+#include "engine/core/component.h"
+
+namespace sl::game {
+
+class PracticeControls : public Component {
+ public:
+  void accelerateDown();
+  void accelerateUp();
+  void brakeDown();
+  void brakeUp();
+  void leanBackDown();
+  void leanBackUp();
+  void leanForwardDown();
+  void leanForwardUp();
+};
+
+}  // namespace sl::game
