@@ -150,3 +150,34 @@ TEST_F(PhysicsTest, DriveFollowsATargetChangedEveryFrame) {
 
 }  // namespace
 }  // namespace sl::test
+
+namespace sl::test {
+namespace {
+
+TEST_F(PhysicsTest, MovingTheRootOfAJointedAssemblyTeleportsItWhole) {
+  // Placing a bike at its spawn point moves the root; every body under it follows, joints intact.
+  ground(0, {200, 1, 40});
+  Object* root = object("Bike", {0, 0, 0});
+  Object* a = object("Body", {0, 1, 0}, root);
+  a->addComponent<BoxCollider>()->size = {1, 0.3f, 0.3f};
+  auto* ra = a->addComponent<RigidBody>();
+  Object* b = object("Wheel", {0.8f, 0.5f, 0}, root);
+  b->addComponent<SphereCollider>()->radius = 0.3f;
+  b->addComponent<RigidBody>();
+  auto* h = b->addComponent<HingeJoint>();
+  h->connectedBody = ra->refAs<RigidBody>();
+  h->axis = {0, 0, 1};
+  run(1);
+  Vec3 before = b->transform().position() - a->transform().position();
+  root->transform().localPosition = {50, 3, 0};
+  engine.runFrame(0.02);
+  EXPECT_NEAR(a->transform().position().x, 50, 0.1f);
+  EXPECT_NEAR(b->transform().position().x, 50.8f, 0.1f);
+  run(2);
+  Vec3 after = b->transform().position() - a->transform().position();
+  EXPECT_NEAR(after.length(), before.length(), 0.02f);
+  EXPECT_NEAR(b->transform().position().y, 0.3f, 0.05f);  // it fell from the new place onto the ground
+}
+
+}  // namespace
+}  // namespace sl::test
