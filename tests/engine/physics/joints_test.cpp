@@ -126,8 +126,7 @@ TEST_P(DriveToTarget, MovesTheConnectedBodyToEachNewTarget) {
 
 // Stiff springs on light bodies stay stable (an explicit spring would explode at these).
 INSTANTIATE_TEST_SUITE_P(Springs, DriveToTarget,
-                         ::testing::Values(DriveCase{2000, 80, 1}, DriveCase{50000, 500, 0.3f},
-                                           DriveCase{300, 60, 5}));
+                         ::testing::Values(DriveCase{2000, 80, 1}, DriveCase{50000, 500, 0.3f}, DriveCase{300, 60, 5}));
 
 TEST_F(PhysicsTest, DriveFollowsATargetChangedEveryFrame) {
   Drive d = makeDrive(*this);
