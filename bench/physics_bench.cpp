@@ -141,7 +141,7 @@ struct Scene {
     RigidBody* hips = part(root, "Hips", {-0.15f, 1.45f, 0}, 0.15f, 0.3f, 10);
     RigidBody* torso = part(root, "Torso", {-0.05f, 1.85f, 0}, 0.17f, 0.6f, 20);
     hinge(&torso->object(), hips, {0, -0.3f, 0}, 20);
-    RigidBody* arms[2], *legs[2];
+    RigidBody *arms[2], *legs[2];
     for (int s = 0; s < 2; ++s) {
       float z = s ? 0.2f : -0.2f;
       std::string side = s ? "R" : "L";

@@ -22,11 +22,11 @@ struct ColliderShape {
   Kind kind = Kind::Box;
   Vec3 size{1, 1, 1};  // box: full edge lengths
   float radius = 0.5f;
-  float height = 1.0f;  // capsule: total, caps included; cylinder: total
-  int axis = 1;         // capsule and cylinder: 0 x, 1 y, 2 z
-  const std::vector<Vec3>* points = nullptr;  // hull / mesh vertices
+  float height = 1.0f;                          // capsule: total, caps included; cylinder: total
+  int axis = 1;                                 // capsule and cylinder: 0 x, 1 y, 2 z
+  const std::vector<Vec3>* points = nullptr;    // hull / mesh vertices
   const std::vector<int>* triangles = nullptr;  // mesh: three indices per triangle
-  float depth = 0;  // mesh from a profile: extrusion depth
+  float depth = 0;                              // mesh from a profile: extrusion depth
 };
 
 class Collider : public Component {

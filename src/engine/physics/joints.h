@@ -59,7 +59,7 @@ class ConfigurableJoint : public Joint {
   Vec3 secondaryAxis{0, 1, 0};
   int xMotion = Free, yMotion = Free, zMotion = Free;
   int angularXMotion = Free, angularYMotion = Free, angularZMotion = Free;
-  float linearLimit = 0.0f;  // metres either way on Limited linear axes
+  float linearLimit = 0.0f;   // metres either way on Limited linear axes
   float angularLimit = 0.0f;  // degrees either way on Limited angular axes
   Vec3 positionSpring;        // N/m per joint axis (0: no drive on that axis)
   Vec3 positionDamper;        // N·s/m per joint axis

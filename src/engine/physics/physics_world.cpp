@@ -276,7 +276,8 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, bool convexOnly) {
       std::vector<Vec3> verts;
       std::vector<int> tris;
       if (auto* m = dynamic_cast<const MeshCollider*>(&c)) m->buildMesh(verts, tris);
-      btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
+      btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT),
+          hi(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
       std::vector<btVector3> pts;
       pts.reserve(verts.size());
       for (const Vec3& v : verts) {
@@ -441,8 +442,8 @@ void PhysicsWorld::Impl::rebuildBody(BodyRec& b) {
     if (b.children.empty())
       b.inertiaPerMass = btVector3(0.1f, 0.1f, 0.1f);
     else
-      b.inertiaPerMass = btVector3(std::max(1e-6f, inertia[0][0]), std::max(1e-6f, inertia[1][1]),
-                                   std::max(1e-6f, inertia[2][2]));
+      b.inertiaPerMass =
+          btVector3(std::max(1e-6f, inertia[0][0]), std::max(1e-6f, inertia[1][1]), std::max(1e-6f, inertia[2][2]));
     shape = b.compound.get();
   }
 
@@ -828,8 +829,9 @@ void PhysicsWorld::Impl::driveJoints(float h) {
     btRigidBody* A = j.a->body.get();
     btRigidBody* B = j.b && j.b->body ? j.b->body.get() : nullptr;
     btTransform wa = A->getCenterOfMassTransform() * c->getFrameOffsetA();
-    btVector3 pb = B ? (B->getCenterOfMassTransform() * c->getFrameOffsetB()).getOrigin()
-                     : (btTypedConstraint::getFixedBody().getCenterOfMassTransform() * c->getFrameOffsetB()).getOrigin();
+    btVector3 pb =
+        B ? (B->getCenterOfMassTransform() * c->getFrameOffsetB()).getOrigin()
+          : (btTypedConstraint::getFixedBody().getCenterOfMassTransform() * c->getFrameOffsetB()).getOrigin();
     btVector3 pa = wa.getOrigin();
     float invA = A->getInvMass(), invB = B ? B->getInvMass() : 0.0f;
     if (invA + invB <= 0) continue;

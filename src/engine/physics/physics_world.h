@@ -28,9 +28,9 @@ struct RaycastHit {
   Vec3 normal;
   float distance = 0;
   Collider* collider = nullptr;
-  Object* object = nullptr;     // the collider's object
+  Object* object = nullptr;        // the collider's object
   RigidBody* rigidbody = nullptr;  // the body the collider belongs to, if any
-  std::string tag;              // the collider's object's tag
+  std::string tag;                 // the collider's object's tag
   explicit operator bool() const { return hit; }
 };
 

@@ -27,10 +27,10 @@ class RigidBody : public Component {
   float drag = 0.0f;          // linear: v *= 1 / (1 + dt * drag) per step
   float angularDrag = 0.05f;  // angular, same form
   bool useGravity = true;
-  bool isKinematic = false;   // moved only by its transform; pushes dynamic bodies
+  bool isKinematic = false;  // moved only by its transform; pushes dynamic bodies
   bool freezePositionX = false, freezePositionY = false, freezePositionZ = false;  // world axes
   bool freezeRotationX = false, freezeRotationY = false, freezeRotationZ = false;  // world axes
-  float maxAngularVelocity = 7.0f;  // rad/s, clamped every step
+  float maxAngularVelocity = 7.0f;                                                 // rad/s, clamped every step
   bool automaticCenterOfMass = true;  // volume-weighted centre of the solid colliders
   Vec3 centerOfMass;                  // object-local, used when automaticCenterOfMass is false
   bool continuousCollision = false;   // swept test for fast, small bodies

@@ -69,10 +69,10 @@ struct ColliderRec {
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btTriangleMesh> mesh;
   float volume = 1;
-  BodyRec* body = nullptr;   // the body it belongs to (as a compound child, or a trigger that follows it)
-  int childIndex = -1;       // in the body's compound
+  BodyRec* body = nullptr;  // the body it belongs to (as a compound child, or a trigger that follows it)
+  int childIndex = -1;      // in the body's compound
   std::unique_ptr<btCollisionObject> object;  // standalone: a trigger, or a solid collider without a body
-  bool moving = false;       // a static collider that has moved: simulated as kinematic
+  bool moving = false;                        // a static collider that has moved: simulated as kinematic
   Pose lastPose;
   Owner owner;
   bool placed = false;
@@ -95,11 +95,11 @@ struct BodyRec {
   std::unique_ptr<btCompoundShape> compound;
   std::vector<ColliderRec*> children;  // compound order; null once a child is gone
   btVector3 inertiaPerMass{1, 1, 1};
-  Vec3 com;                            // centre of mass in the object's frame
+  Vec3 com;                                         // centre of mass in the object's frame
   btTransform offset = btTransform::getIdentity();  // the body's frame in the object's frame
-  bool direct = false;                 // one collider used as the body's shape (no compound)
+  bool direct = false;                              // one collider used as the body's shape (no compound)
   BodyState applied;
-  Pose lastPose;                       // the object's world pose as the physics last left it
+  Pose lastPose;  // the object's world pose as the physics last left it
   int depth = 0;
   bool dirty = true;
   Owner owner;
@@ -107,7 +107,8 @@ struct BodyRec {
   std::uint32_t layerBits() const;
   ColliderRec* child(int index) const {
     if (direct) return children.empty() ? nullptr : children[0];
-    return index >= 0 && index < static_cast<int>(children.size()) ? children[static_cast<std::size_t>(index)] : nullptr;
+    return index >= 0 && index < static_cast<int>(children.size()) ? children[static_cast<std::size_t>(index)]
+                                                                   : nullptr;
   }
 };
 

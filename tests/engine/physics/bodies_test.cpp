@@ -23,7 +23,12 @@ Object* withBody(Object* o) {
 }
 
 const RestCase kRestCases[] = {
-    {"unit box", [](PhysicsTest& t) { t.ground(); return t.body("B", {0, 3, 0}).first; }, 0.5f},
+    {"unit box",
+     [](PhysicsTest& t) {
+       t.ground();
+       return t.body("B", {0, 3, 0}).first;
+     },
+     0.5f},
     {"flat box",
      [](PhysicsTest& t) {
        t.ground();
@@ -109,13 +114,12 @@ TEST_P(RestingHeight, ComesToRestOnTheGround) {
   EXPECT_LT(o->getComponent<RigidBody>()->velocity().length(), 0.05f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, RestingHeight, ::testing::ValuesIn(kRestCases),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Shapes, RestingHeight, ::testing::ValuesIn(kRestCases), [](const auto& info) {
+  std::string n = info.param.name;
+  for (char& ch : n)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+});
 
 TEST_F(PhysicsTest, KinematicBodyHoldsStillThenFallsFromWhereItIs) {
   auto [o, rb] = body("Bike", {1, 5, 0});
@@ -169,11 +173,24 @@ struct Pusher : Component {
 class FrozenAxes : public PhysicsTest, public ::testing::WithParamInterface<PushCase> {};
 
 const PushCase kPushes[] = {
-    {"force", [](RigidBody& b) { b.addForce({20, 5, 50}); }},
-    {"impulse", [](RigidBody& b) { b.addForce({0.1f, 0, 0.5f}, ForceMode::Impulse); }},
-    {"torque", [](RigidBody& b) { b.addTorque({5, 5, 1}); }},
-    {"off-centre force", [](RigidBody& b) { b.addForceAtPosition({0, 0, 40}, b.position() + Vec3{0.4f, 0.3f, 0}); }},
-    {"velocity change", [](RigidBody& b) {
+    {"force",
+     [](RigidBody& b) {
+       b.addForce({20, 5, 50});
+     }},
+    {"impulse",
+     [](RigidBody& b) {
+       b.addForce({0.1f, 0, 0.5f}, ForceMode::Impulse);
+     }},
+    {"torque",
+     [](RigidBody& b) {
+       b.addTorque({5, 5, 1});
+     }},
+    {"off-centre force",
+     [](RigidBody& b) {
+       b.addForceAtPosition({0, 0, 40}, b.position() + Vec3{0.4f, 0.3f, 0});
+     }},
+    {"velocity change",
+     [](RigidBody& b) {
        b.addForce({0, 0, 0.2f}, ForceMode::VelocityChange);
        b.addTorque({0.3f, 0.2f, 0.1f}, ForceMode::VelocityChange);
      }},
@@ -268,8 +285,11 @@ TEST_F(PhysicsTest, FixedStepChangesTheStepsPerSecondAndBack) {
     float fixed, timeScale;
     int minSteps, maxSteps;  // over one second of real time
   };
-  const Phase phases[] = {{0.02f, 1, 50, 50}, {0.016f, 1, 62, 63}, {0.02f * 0.8f, 0.8f, 50, 50},
-                          {0.02f * 0.5f, 0.5f, 50, 50}, {0.02f, 1, 49, 51}};
+  const Phase phases[] = {{0.02f, 1, 50, 50},
+                          {0.016f, 1, 62, 63},
+                          {0.02f * 0.8f, 0.8f, 50, 50},
+                          {0.02f * 0.5f, 0.5f, 50, 50},
+                          {0.02f, 1, 49, 51}};
   auto [o, rb] = body("Falling", {0, 100, 0});
   for (const Phase& ph : phases) {
     engine.setFixedDeltaTime(ph.fixed);
@@ -422,7 +442,8 @@ class DrivenWheel : public PhysicsTest, public ::testing::WithParamInterface<Whe
 TEST_P(DrivenWheel, RollsTowardPlusXAlongTheProfileGround) {
   Object* g = object("Terrain", {0, 0, 0});
   auto* m = g->addComponent<MeshCollider>();
-  for (int i = -5; i <= 200; ++i) m->profile.push_back({static_cast<float>(i), 0.02f * std::sin(static_cast<float>(i)), 0});
+  for (int i = -5; i <= 200; ++i)
+    m->profile.push_back({static_cast<float>(i), 0.02f * std::sin(static_cast<float>(i)), 0});
   Object* w = object("RearWheel", {0, 0.5f, 0});
   GetParam().shape(w);
   auto* rb = w->addComponent<RigidBody>();
@@ -439,21 +460,24 @@ TEST_P(DrivenWheel, RollsTowardPlusXAlongTheProfileGround) {
   EXPECT_LT(std::fabs(w->transform().position().y - 0.35f), 0.3f);  // on the ground, not through it
 }
 
-INSTANTIATE_TEST_SUITE_P(Wheels, DrivenWheel,
-                         ::testing::Values(WheelCase{"sphere", [](Object* o) { o->addComponent<SphereCollider>()->radius = 0.35f; }},
-                                           WheelCase{"cylinder", [](Object* o) {
-                                                       auto* c = o->addComponent<CylinderCollider>();
-                                                       c->radius = 0.35f;
-                                                       c->height = 0.15f;
-                                                       c->direction = 2;
-                                                     }},
-                                           WheelCase{"capsule_along_z", [](Object* o) {
-                                                       auto* c = o->addComponent<CapsuleCollider>();
-                                                       c->radius = 0.35f;
-                                                       c->height = 0.9f;
-                                                       c->direction = 2;
-                                                     }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Wheels, DrivenWheel,
+    ::testing::Values(WheelCase{"sphere", [](Object* o) { o->addComponent<SphereCollider>()->radius = 0.35f; }},
+                      WheelCase{"cylinder",
+                                [](Object* o) {
+                                  auto* c = o->addComponent<CylinderCollider>();
+                                  c->radius = 0.35f;
+                                  c->height = 0.15f;
+                                  c->direction = 2;
+                                }},
+                      WheelCase{"capsule_along_z",
+                                [](Object* o) {
+                                  auto* c = o->addComponent<CapsuleCollider>();
+                                  c->radius = 0.35f;
+                                  c->height = 0.9f;
+                                  c->direction = 2;
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace sl::test

@@ -132,7 +132,8 @@ TEST_F(PhysicsTest, LayerPairIgnoredThenReEnabledWhileOverlappingCollidesAtOnce)
   auto* log = box->addComponent<ContactLog>();
   world.ignoreLayerCollision(9, 10);
   EXPECT_TRUE(world.layersIgnored(10, 9));
-  while (box->transform().position().y > -0.5f) engine.runFrame(0.02);
+  for (int i = 0; i < 200 && box->transform().position().y > -0.5f; ++i) engine.runFrame(0.02);
+  ASSERT_LE(box->transform().position().y, -0.5f) << "the ignored pair did not pass through";
   EXPECT_EQ(log->entries.size(), 0u);
   float sunk = box->transform().position().y;
   std::int64_t step = engine.time().physicsStepCount;

@@ -126,8 +126,7 @@ TEST_P(DriveToTarget, MovesTheConnectedBodyToEachNewTarget) {
 
 // Stiff springs on light bodies stay stable (an explicit spring would explode at these).
 INSTANTIATE_TEST_SUITE_P(Springs, DriveToTarget,
-                         ::testing::Values(DriveCase{2000, 80, 1}, DriveCase{50000, 500, 0.3f},
-                                           DriveCase{300, 60, 5}));
+                         ::testing::Values(DriveCase{2000, 80, 1}, DriveCase{50000, 500, 0.3f}, DriveCase{300, 60, 5}));
 
 TEST_F(PhysicsTest, DriveFollowsATargetChangedEveryFrame) {
   Drive d = makeDrive(*this);
@@ -146,6 +145,37 @@ TEST_F(PhysicsTest, DriveFollowsATargetChangedEveryFrame) {
   EXPECT_LT(early, 0.8f);
   run(3);
   EXPECT_NEAR(d.hips->transform().position().x, 1, 0.03f);
+}
+
+}  // namespace
+}  // namespace sl::test
+
+namespace sl::test {
+namespace {
+
+TEST_F(PhysicsTest, MovingTheRootOfAJointedAssemblyTeleportsItWhole) {
+  // Placing a bike at its spawn point moves the root; every body under it follows, joints intact.
+  ground(0, {200, 1, 40});
+  Object* root = object("Bike", {0, 0, 0});
+  Object* a = object("Body", {0, 1, 0}, root);
+  a->addComponent<BoxCollider>()->size = {1, 0.3f, 0.3f};
+  auto* ra = a->addComponent<RigidBody>();
+  Object* b = object("Wheel", {0.8f, 0.5f, 0}, root);
+  b->addComponent<SphereCollider>()->radius = 0.3f;
+  b->addComponent<RigidBody>();
+  auto* h = b->addComponent<HingeJoint>();
+  h->connectedBody = ra->refAs<RigidBody>();
+  h->axis = {0, 0, 1};
+  run(1);
+  Vec3 before = b->transform().position() - a->transform().position();
+  root->transform().localPosition = {50, 3, 0};
+  engine.runFrame(0.02);
+  EXPECT_NEAR(a->transform().position().x, 50, 0.1f);
+  EXPECT_NEAR(b->transform().position().x, 50.8f, 0.1f);
+  run(2);
+  Vec3 after = b->transform().position() - a->transform().position();
+  EXPECT_NEAR(after.length(), before.length(), 0.02f);
+  EXPECT_NEAR(b->transform().position().y, 0.3f, 0.05f);  // it fell from the new place onto the ground
 }
 
 }  // namespace

@@ -51,7 +51,12 @@ const RayCase kRays[] = {
     {"triggers are skipped by default", {15, 3, 0}, 10, kDefaultRaycastLayers, false, "Ground", 3},
     {"triggers on request", {15, 3, 0}, 10, kDefaultRaycastLayers, true, "Checkpoint", 2},
     {"a body's child collider", {20, 3, 0}, 10, kDefaultRaycastLayers, false, "Player", 2},
-    {"unbounded length", {0, 300, 0}, std::numeric_limits<float>::infinity(), kDefaultRaycastLayers, false, "Ground",
+    {"unbounded length",
+     {0, 300, 0},
+     std::numeric_limits<float>::infinity(),
+     kDefaultRaycastLayers,
+     false,
+     "Ground",
      300},
 };
 
