@@ -52,7 +52,8 @@ AnimationClip parseAnimationClip(const std::string& text) {
       lastKey = std::max(lastKey, k.t);
       tr.keys.push_back(k);
     }
-    std::stable_sort(tr.keys.begin(), tr.keys.end(), [](const AnimationKey& a, const AnimationKey& b) { return a.t < b.t; });
+    std::stable_sort(tr.keys.begin(), tr.keys.end(),
+                     [](const AnimationKey& a, const AnimationKey& b) { return a.t < b.t; });
     clip.tracks.push_back(std::move(tr));
   }
   clip.length = j.contains("length") && j["length"].is_number() ? j["length"].get<float>() : lastKey;
@@ -61,8 +62,12 @@ AnimationClip parseAnimationClip(const std::string& text) {
 }
 
 bool AnimationPlayer::load() {
-  if (loaded_) return clip_ != nullptr;
+  // Loaded again only when the clip's source changed (fields set after creation).
+  std::string key = clipData.empty() ? "file:" + clip.path : "inline:" + clipData;
+  if (loaded_ && key == loadedKey_) return clip_ != nullptr;
   loaded_ = true;
+  loadedKey_ = key;
+  clip_.reset();
   std::string text = clipData;
   std::string source = "inline clip of " + object().path();
   if (text.empty() && !clip.empty()) {
@@ -114,7 +119,7 @@ void AnimationPlayer::onFrame() {
 }
 
 void AnimationPlayer::sample(float t) {
-  if (!clip_ && !load()) return;
+  if (!load()) return;
   for (const auto& tr : clip_->tracks) {
     Object* target = tr.path.empty() ? &object() : object().transform().find(tr.path);
     if (!target) continue;
@@ -136,9 +141,13 @@ void AnimationPlayer::sample(float t) {
       apply(*before, *after, f);
     };
     channel([](const AnimationKey& k) { return k.hasPosition; },
-            [&](const AnimationKey& a, const AnimationKey& b, float f) { x.localPosition = lerp(a.position, b.position, f); });
+            [&](const AnimationKey& a, const AnimationKey& b, float f) {
+              x.localPosition = lerp(a.position, b.position, f);
+            });
     channel([](const AnimationKey& k) { return k.hasRotation; },
-            [&](const AnimationKey& a, const AnimationKey& b, float f) { x.localRotation = slerp(a.rotation, b.rotation, f); });
+            [&](const AnimationKey& a, const AnimationKey& b, float f) {
+              x.localRotation = slerp(a.rotation, b.rotation, f);
+            });
     channel([](const AnimationKey& k) { return k.hasScale; },
             [&](const AnimationKey& a, const AnimationKey& b, float f) { x.localScale = lerp(a.scale, b.scale, f); });
   }

@@ -58,6 +58,7 @@ class AnimationPlayer : public Component {
   bool load();
   std::shared_ptr<AnimationClip> clip_;
   bool loaded_ = false;
+  std::string loadedKey_;
   bool playing_ = false;
   float time_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/audio/audio_backend.h"
 #include "engine/core/engine.h"
@@ -24,19 +25,19 @@ bool endsWithNoCase(const std::string& s, const std::string& suffix) {
 }
 
 std::shared_ptr<AudioClip> decodeWav(const std::string& path) {
-  SDL_AudioSpec spec;
+  SDL_AudioSpec fmt;
   Uint8* buf = nullptr;
   Uint32 len = 0;
-  if (!SDL_LoadWAV(path.c_str(), &spec, &buf, &len)) {
+  if (!SDL_LoadWAV(path.c_str(), &fmt, &buf, &len)) {
     log::error("Cannot read sound " + path + ": " + SDL_GetError());
     return nullptr;
   }
   auto clip = std::make_shared<AudioClip>();
-  clip->sampleRate = spec.freq;
-  clip->channels = spec.channels >= 2 ? 2 : 1;
+  clip->sampleRate = fmt.freq;
+  clip->channels = fmt.channels >= 2 ? 2 : 1;
   SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS,
-                        static_cast<Uint8>(clip->channels), spec.freq) < 0) {
+  if (SDL_BuildAudioCVT(&cvt, fmt.format, fmt.channels, fmt.freq, AUDIO_S16SYS, static_cast<Uint8>(clip->channels),
+                        fmt.freq) < 0) {
     log::error("Cannot convert sound " + path + ": " + SDL_GetError());
     SDL_FreeWAV(buf);
     return nullptr;
@@ -114,10 +115,28 @@ void AudioSystem::selectBackend(Backend b, int loopbackRate) {
   loopbackRate_ = loopbackRate;
 }
 
+namespace {
+// Whether a sound output could exist at all: asking OpenAL with none fills the terminal with
+// driver complaints, so machines without sound hardware or a sound server go silent at once.
+bool mayHaveAudioOutput() {
+  namespace fs = std::filesystem;
+  if (std::getenv("ALSOFT_DRIVERS") || std::getenv("PULSE_SERVER")) return true;
+  std::error_code ec;
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"))
+    if (fs::exists(fs::path(run) / "pulse" / "native", ec) || fs::exists(fs::path(run) / "pipewire-0", ec)) return true;
+  for (const auto& e : fs::directory_iterator("/dev/snd", ec))
+    if (e.path().filename().string().rfind("pcm", 0) == 0) return true;
+  return false;
+}
+}  // namespace
+
 AudioBackend& AudioSystem::backendImpl() {
   if (impl_) return *impl_;
   Backend want = requested_;
-  if (want == Backend::Auto) want = engine_.options().headless ? Backend::Silent : Backend::OpenAL;
+  if (want == Backend::Auto)
+    want = engine_.options().headless || !mayHaveAudioOutput() ? Backend::Silent : Backend::OpenAL;
+  if (want == Backend::Silent && requested_ == Backend::Auto && !engine_.options().headless)
+    log::info("No audio device: sounds play silently");
   if (want == Backend::OpenAL || want == Backend::Loopback) {
     impl_ = makeOpenALBackend(want == Backend::Loopback ? loopbackRate_ : 0);
     if (!impl_) log::info("No audio device: sounds play silently");
@@ -201,7 +220,8 @@ void AudioSource::onDestroy() {
 
 float AudioSource::effectiveGain() const {
   float g = std::max(0.0f, volume);
-  if (spatial) g *= linearRolloff((transform().position() - listenerPosition(engine())).length(), minDistance, maxDistance);
+  if (spatial)
+    g *= linearRolloff((transform().position() - listenerPosition(engine())).length(), minDistance, maxDistance);
   return g;
 }
 

@@ -88,9 +88,9 @@ class AudioSource : public Component {
   float volume = 1;
   float pitch = 1;
   bool playOnAwake = false;
-  bool spatial = false;           // false: heard at full volume wherever it is
-  float minDistance = 1;          // spatial: full volume up to here
-  float maxDistance = 500;        // spatial: silent from here
+  bool spatial = false;     // false: heard at full volume wherever it is
+  float minDistance = 1;    // spatial: full volume up to here
+  float maxDistance = 500;  // spatial: silent from here
 
   void play();
   void stop();

@@ -16,13 +16,19 @@ class OpenALBackend : public AudioBackend {
   bool open(int loopbackRate) {
     if (loopbackRate > 0) {
       if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return false;
-      auto openLoop = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+      auto openLoop =
+          reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
       render_ = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
       if (!openLoop || !render_) return false;
       device_ = openLoop(nullptr);
       if (!device_) return false;
-      ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                        ALC_FREQUENCY, loopbackRate, 0};
+      ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
+                        ALC_STEREO_SOFT,
+                        ALC_FORMAT_TYPE_SOFT,
+                        ALC_FLOAT_SOFT,
+                        ALC_FREQUENCY,
+                        loopbackRate,
+                        0};
       context_ = alcCreateContext(device_, attrs);
     } else {
       device_ = alcOpenDevice(nullptr);

@@ -39,6 +39,7 @@ Engine::Engine(EngineOptions options)
 }
 
 Engine::~Engine() {
+  shuttingDown_ = true;
   // Objects go first so that components can still reach their subsystems in onDestroy.
   for (auto& o : objects_) {
     for (auto& c : o->components_) {

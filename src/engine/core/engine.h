@@ -131,6 +131,8 @@ class Engine {
   // Ask the main loop to end after this frame.
   void quit(int exitCode = 0) { quitRequested_ = true; exitCode_ = exitCode; }
   bool quitRequested() const { return quitRequested_; }
+  // True while the engine is being torn down: subsystems stop raising events.
+  bool shuttingDown() const { return shuttingDown_; }
   int exitCode() const { return exitCode_; }
 
   // Deferred destruction (called by Object::destroy and Component::destroy).
@@ -180,6 +182,7 @@ class Engine {
   std::array<std::string, 32> layers_;
   double accumulator_ = 0;
   bool quitRequested_ = false;
+  bool shuttingDown_ = false;
   int exitCode_ = 0;
 };
 

@@ -78,6 +78,7 @@ bool DeviceServices::openAddress(const std::string& url) {
     return false;
   }
   log::info("Opening " + url);
+  if (!customLauncher_ && engine_.options().headless) return true;  // headless runs start no browser
   if (!launcher_ || !launcher_({"xdg-open", url})) {
     log::error("Could not start the browser for " + url);
     return false;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/subsystem.h"
@@ -32,13 +33,18 @@ class DeviceServices : public Subsystem {
   bool openAddress(const std::string& url);
   void quit();
 
-  // Replaces the launcher (tests: record instead of starting a browser).
-  void setLauncher(Launcher l) { launcher_ = std::move(l); }
+  // Replaces the launcher (tests: record instead of starting a browser). Without one, a
+  // headless engine logs the address and starts nothing.
+  void setLauncher(Launcher l) {
+    launcher_ = std::move(l);
+    customLauncher_ = true;
+  }
   static bool spawnDetached(const std::vector<std::string>& argv);
 
  private:
   Engine& engine_;
   Launcher launcher_;
+  bool customLauncher_ = false;
 };
 
 }  // namespace sl

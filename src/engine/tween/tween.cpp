@@ -1,8 +1,8 @@
 #include "engine/tween/tween.h"
 
+#include <tweeny/tweeny.h>
 #include <algorithm>
 #include <cstdint>  // tweeny's headers use uint32_t without including it
-#include <tweeny/tweeny.h>
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
@@ -39,14 +39,10 @@ float TweenSystem::applyEase(Ease e, float t) {
   t = std::clamp(t, 0.0f, 1.0f);
   // The curves are tweeny's; start 0 and end 1 give the eased fraction.
   switch (e) {
-    case Ease::Linear:
-      return tweeny::easing::linear.run(t, 0.0f, 1.0f);
-    case Ease::OutQuad:
-      return tweeny::easing::quadraticOut.run(t, 0.0f, 1.0f);
-    case Ease::InQuad:
-      return tweeny::easing::quadraticIn.run(t, 0.0f, 1.0f);
-    case Ease::InOutQuad:
-      return tweeny::easing::quadraticInOut.run(t, 0.0f, 1.0f);
+    case Ease::Linear: return tweeny::easing::linear.run(t, 0.0f, 1.0f);
+    case Ease::OutQuad: return tweeny::easing::quadraticOut.run(t, 0.0f, 1.0f);
+    case Ease::InQuad: return tweeny::easing::quadraticIn.run(t, 0.0f, 1.0f);
+    case Ease::InOutQuad: return tweeny::easing::quadraticInOut.run(t, 0.0f, 1.0f);
   }
   return t;
 }
@@ -110,15 +106,12 @@ void TweenSystem::apply(Tween& t, Object& o, float k) {
   float v = t.from + (t.to - t.from) * k;
   switch (t.kind) {
     case Kind::Move:
-      (t.axis == Axis::X ? tr.localPosition.x : t.axis == Axis::Y ? tr.localPosition.y : tr.localPosition.z) =
-          k >= 1.0f ? t.to : v;
+      (t.axis == Axis::X   ? tr.localPosition.x
+       : t.axis == Axis::Y ? tr.localPosition.y
+                           : tr.localPosition.z) = k >= 1.0f ? t.to : v;
       break;
-    case Kind::Rotate:
-      tr.localRotation = k >= 1.0f ? t.qTo : slerp(t.qFrom, t.qTo, k);
-      break;
-    case Kind::ScaleY:
-      tr.localScale.y = k >= 1.0f ? t.to : v;
-      break;
+    case Kind::Rotate: tr.localRotation = k >= 1.0f ? t.qTo : slerp(t.qFrom, t.qTo, k); break;
+    case Kind::ScaleY: tr.localScale.y = k >= 1.0f ? t.to : v; break;
   }
 }
 

@@ -17,19 +17,29 @@ namespace {
 
 bool startsWithAt(const std::string& s, std::size_t i, const char* p) { return s.compare(i, std::strlen(p), p) == 0; }
 
+// Open fonts by file and pixel size, for the life of the process.
+struct FontCache {
+  std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+  bool ready = false, failed = false;
+  ~FontCache() {
+    for (auto& [k, f] : fonts)
+      if (f) TTF_CloseFont(f);
+    if (ready) TTF_Quit();
+  }
+};
+
 TTF_Font* openFont(const std::string& path, int size) {
-  static std::map<std::pair<std::string, int>, TTF_Font*> fonts;
-  static bool ready = false;
-  static bool failed = false;
-  if (!ready && !failed) {
+  static FontCache cache;
+  auto& fonts = cache.fonts;
+  if (!cache.ready && !cache.failed) {
     if (TTF_Init() != 0) {
       log::error(std::string("Text: SDL_ttf failed to start: ") + TTF_GetError());
-      failed = true;
+      cache.failed = true;
     } else {
-      ready = true;
+      cache.ready = true;
     }
   }
-  if (!ready || path.empty()) return nullptr;
+  if (!cache.ready || path.empty()) return nullptr;
   auto key = std::make_pair(path, size);
   auto it = fonts.find(key);
   if (it != fonts.end()) return it->second;
@@ -122,16 +132,22 @@ std::vector<TextSegment> parseRichText(const std::string& m, std::vector<std::st
 }
 
 std::string defaultFontPath(const std::string& assetsDir, bool bold) {
+  // Asked every frame by every label: remember the answer per assets folder.
+  static std::map<std::pair<std::string, bool>, std::string> known;
+  auto key = std::make_pair(assetsDir, bold);
+  if (auto it = known.find(key); it != known.end()) return it->second;
+  std::string& found = known[key];
   const char* file = bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf";
   std::vector<std::string> places;
   if (!assetsDir.empty()) places.push_back(assetsDir + "/fonts/" + file);
   places.push_back(std::string("/usr/share/fonts/truetype/dejavu/") + file);
   for (const auto& p : places)
-    if (std::filesystem::exists(p)) return p;
+    if (std::filesystem::exists(p)) return found = p;
   static std::once_flag once;
   std::call_once(once, [] {
-    log::error("Text: no UI font found. Install Debian's fonts-dejavu-core (scripts/setup.sh does) or put "
-               "DejaVuSans.ttf into assets/fonts/");
+    log::error(
+        "Text: no UI font found. Install Debian's fonts-dejavu-core (scripts/setup.sh does) or put "
+        "DejaVuSans.ttf into assets/fonts/");
   });
   return {};
 }
@@ -151,14 +167,19 @@ TextBlock layoutText(const std::vector<TextSegment>& segments, const std::string
   for (const auto& seg : segments) {
     std::string w;
     auto push = [&](bool space, bool brk) {
-      if (!w.empty() || brk) words.push_back({w, seg.link, space, brk});
-      else if (space && !words.empty()) words.back().spaceAfter = true;
+      if (!w.empty() || brk)
+        words.push_back({w, seg.link, space, brk});
+      else if (space && !words.empty())
+        words.back().spaceAfter = true;
       w.clear();
     };
     for (char c : seg.text) {
-      if (c == ' ') push(true, false);
-      else if (c == '\n') push(false, true);
-      else if (c != '\r') w += c;
+      if (c == ' ')
+        push(true, false);
+      else if (c == '\n')
+        push(false, true);
+      else if (c != '\r')
+        w += c;
     }
     if (!w.empty()) words.push_back({w, seg.link, false, false});
   }
@@ -197,7 +218,8 @@ TextBlock layoutText(const std::vector<TextSegment>& segments, const std::string
   for (std::size_t i = 0; i < placed.size();) {
     std::size_t j = i;
     std::string text = placed[i].word->text;
-    while (j + 1 < placed.size() && placed[j + 1].line == placed[i].line && placed[j + 1].word->link == placed[i].word->link) {
+    while (j + 1 < placed.size() && placed[j + 1].line == placed[i].line &&
+           placed[j + 1].word->link == placed[i].word->link) {
       if (placed[j].word->spaceAfter) text += ' ';
       ++j;
       text += placed[j].word->text;

@@ -47,6 +47,7 @@ void walk(Object& o, const UiRect& rect, float sx, float sy, const std::function
   visit({&o, rect, sx, sy});
   for (Object* ch : o.transform().children()) {
     if (!ch->activeSelf() || ch->destroyed()) continue;
+    if (ch->getComponent<Canvas>()) continue;  // a nested canvas is a root of its own
     float csx, csy;
     UiRect r = childRect(*ch, rect, sx, sy, csx, csy);
     walk(*ch, r, csx, csy, visit);
@@ -56,8 +57,7 @@ void walk(Object& o, const UiRect& rect, float sx, float sy, const std::function
 template <class T>
 T* enabledComponent(const Object& o) {
   for (auto& c : o.components())
-    if (auto* t = dynamic_cast<T*>(c.get()); t && t->enabled() && !dynamic_cast<T*>(c.get())->object().destroyed())
-      return t;
+    if (auto* t = dynamic_cast<T*>(c.get()); t && t->enabled() && !t->object().destroyed()) return t;
   return nullptr;
 }
 
@@ -148,7 +148,8 @@ bool isRich(const Text& t) { return dynamic_cast<const RichText*>(&t) != nullptr
 const Text::Cache& textCache(Text& t, float scale, float wrapWidth) {
   if (!t.cache_) t.cache_ = std::make_shared<Text::Cache>();
   Text::Cache& c = *t.cache_;
-  std::string font = t.font.empty() ? defaultFontPath(t.engine().assetsDir(), t.bold) : t.engine().assetPath(t.font.path);
+  std::string font =
+      t.font.empty() ? defaultFontPath(t.engine().assetsDir(), t.bold) : t.engine().assetPath(t.font.path);
   int px = std::max(1, static_cast<int>(std::lround(static_cast<float>(t.fontSize) * scale)));
   int wrap = t.wrap && wrapWidth > 0 ? static_cast<int>(std::lround(wrapWidth)) : 0;
   bool rich = isRich(t);
@@ -162,8 +163,10 @@ const Text::Cache& textCache(Text& t, float scale, float wrapWidth) {
   c.wrap = wrap;
   c.rich = rich;
   std::vector<TextSegment> segs;
-  if (rich) segs = parseRichText(t.text, c.links);
-  else segs = {{t.text, -1}}, c.links.clear();
+  if (rich)
+    segs = parseRichText(t.text, c.links);
+  else
+    segs = {{t.text, -1}}, c.links.clear();
   c.block = layoutText(segs, font, px, t.bold, static_cast<float>(wrap));
   return c;
 }
@@ -305,7 +308,10 @@ void UiSystem::routeTouches() {
     pressed_.erase(it);
     if (!w) continue;
     bool over = t.phase == TouchPhase::Ended && hitTest(t.x, t.y).widget == w;
-    if (auto* b = dynamic_cast<Button*>(w)) {
+    if (auto* s = dynamic_cast<Slider*>(w);
+        s && t.phase == TouchPhase::Ended && s->isActiveAndEnabled() && s->interactable) {
+      s->setValue(sliderValueAt(*s, rectOf(s->object()), t.x));
+    } else if (auto* b = dynamic_cast<Button*>(w)) {
       b->release(over && b->isActiveAndEnabled());
     } else if (auto* r = dynamic_cast<RichText*>(w)) {
       if (over && linkAt(*r, rectOf(r->object()), scaleOf(r->object()), t.x, t.y) == p.link) r->clickLink(p.link);
@@ -313,7 +319,8 @@ void UiSystem::routeTouches() {
   }
   // Touches that vanished without an end (scene change, focus loss) release their widgets.
   for (auto it = pressed_.begin(); it != pressed_.end();) {
-    bool live = std::any_of(in.touches().begin(), in.touches().end(), [&](const Touch& t) { return t.id == it->first; });
+    bool live =
+        std::any_of(in.touches().begin(), in.touches().end(), [&](const Touch& t) { return t.id == it->first; });
     if (live) {
       ++it;
       continue;
@@ -341,15 +348,11 @@ void UiSystem::buildDrawList(UiDrawList& out, int sw, int sh) {
         auto pic = img->pictureImage();
         float f = img->fillAmount();
         switch (img->method()) {
-          case FillMethod::None:
-            paint.quad(pic, p.rect, col);
-            break;
+          case FillMethod::None: paint.quad(pic, p.rect, col); break;
           case FillMethod::Horizontal:
             paint.quad(pic, {p.rect.x, p.rect.y, p.rect.w * f, p.rect.h}, col, 0, 0, f, 1);
             break;
-          case FillMethod::Radial:
-            paint.radial(pic, p.rect, col, f);
-            break;
+          case FillMethod::Radial: paint.radial(pic, p.rect, col, f); break;
         }
       }
       if (auto* s = enabledComponent<Slider>(o)) {

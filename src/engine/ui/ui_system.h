@@ -18,8 +18,8 @@ class Component;
 // What a point on the screen hits: the topmost raycast target, and the widget that reacts
 // to it (the nearest Button, Slider or RichText on it or above it), if any.
 struct UiHit {
-  Object* object = nullptr;    // the topmost target under the point (may be a blocking panel)
-  Component* widget = nullptr; // Button, Slider or RichText that would receive the pointer
+  Object* object = nullptr;     // the topmost target under the point (may be a blocking panel)
+  Component* widget = nullptr;  // Button, Slider or RichText that would receive the pointer
 };
 
 class UiSystem : public Subsystem, public UiDrawProvider {

@@ -59,7 +59,7 @@ std::shared_ptr<const Image> UiImage::pictureImage() {
 // --- Text ---
 
 TextAnchor textAnchorFromName(const std::string& name) {
-  static const char* names[] = {"upperleft",  "uppercenter", "upperright", "middleleft", "middlecenter",
+  static const char* names[] = {"upperleft",   "uppercenter", "upperright",  "middleleft", "middlecenter",
                                 "middleright", "lowerleft",   "lowercenter", "lowerright"};
   std::string n = lower(name);
   for (int i = 0; i < 9; ++i)
@@ -158,7 +158,6 @@ void Slider::setValue(float v) {
   for (auto& fn : ls) fn(nv);
   onValueChanged.invoke(nv);
 }
-
 
 // --- registration ---
 

@@ -32,8 +32,8 @@ class RectTransform : public Component {
  public:
   Vec3 anchorMin{0.5f, 0.5f, 0};  // fraction of the parent rectangle
   Vec3 anchorMax{0.5f, 0.5f, 0};
-  Vec3 pivot{0.5f, 0.5f, 0};      // fraction of this rectangle that sits at the anchored position
-  Vec3 size{100, 100, 0};         // canvas units, added to the anchors' span (stretch: 0 fills)
+  Vec3 pivot{0.5f, 0.5f, 0};  // fraction of this rectangle that sits at the anchored position
+  Vec3 size{100, 100, 0};     // canvas units, added to the anchors' span (stretch: 0 fills)
 };
 
 // The root of a widget tree: scales the reference resolution to the screen.
@@ -59,10 +59,10 @@ enum class FillMethod { None, Horizontal, Radial };
 class UiImage : public Component {
  public:
   Color color{1, 1, 1, 1};
-  AssetRef picture;                // any image file under assets/; empty: plain colour
-  std::string fillMethod = "none"; // "none", "horizontal" or "radial"
-  bool raycastTarget = true;       // blocks pointers to widgets behind it
-  float fill = 1;                  // scene field "fillAmount"; read through fillAmount()
+  AssetRef picture;                 // any image file under assets/; empty: plain colour
+  std::string fillMethod = "none";  // "none", "horizontal" or "radial"
+  bool raycastTarget = true;        // blocks pointers to widgets behind it
+  float fill = 1;                   // scene field "fillAmount"; use fillAmount()/setFillAmount()
 
   float fillAmount() const;
   void setFillAmount(float v);
@@ -80,7 +80,15 @@ class UiImage : public Component {
 class Panel : public UiImage {};
 
 enum class TextAnchor {
-  UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
 };
 // "UpperLeft" ... "LowerRight" (letter case ignored); MiddleCenter when unknown.
 TextAnchor textAnchorFromName(const std::string& name);
@@ -90,12 +98,12 @@ TextAnchor textAnchorFromName(const std::string& name);
 class Text : public Component {
  public:
   std::string text;
-  int fontSize = 24;                      // canvas units
+  int fontSize = 24;  // canvas units
   Color color{1, 1, 1, 1};
   std::string alignment = "MiddleCenter";
   bool bold = false;
-  bool wrap = true;                       // wrap at the rectangle's width
-  AssetRef font;                          // empty: the system's DejaVu Sans
+  bool wrap = true;  // wrap at the rectangle's width
+  AssetRef font;     // empty: the system's DejaVu Sans
   bool raycastTarget = false;
 
   void setText(std::string t) { text = std::move(t); }
@@ -169,7 +177,7 @@ class Slider : public Component {
   Color fillColor{0.3f, 0.7f, 1.0f, 1};
   Color handleColor{1, 1, 1, 1};
   Event onValueChanged;
-  float current = 0;  // scene field "value"; read through value()
+  float current = 0;  // scene field "value"; use value()/setValue()
 
   float value() const { return clampValue(current); }
   float normalizedValue() const;

@@ -41,7 +41,10 @@ TEST_F(TweenTest, MoveScaleAndRotateReachTheirEndValuesAndLeaveTheRestAlone) {
          EXPECT_EQ(o.transform().localScale, Vec3(2, 5, 2));
          EXPECT_EQ(o.transform().localPosition, Vec3(1, 2, 3));
        }},
-      {"rotation", [&](Object& o) { tweens.rotateLocal(o, {17.51f, -176.017f, 1.737f}, 1); },
+      {"rotation",
+       [&](Object& o) {
+         tweens.rotateLocal(o, {17.51f, -176.017f, 1.737f}, 1);
+       },
        [](const Object& o) {
          EXPECT_LT(angleBetween(o.transform().localRotation, Quat::euler({17.51f, -176.017f, 1.737f})), 0.01f);
          EXPECT_EQ(o.transform().localPosition, Vec3(1, 2, 3));
@@ -91,8 +94,8 @@ TEST_F(TweenTest, RunsInScaledTime) {
     float expectX;
   };
   // Linear so the position reads as the fraction of the duration that has passed.
-  for (const Case& c : {Case{1.0f, 0.5, 5.0f}, Case{0.5f, 0.5, 2.5f}, Case{0.5f, 2.0, 10.0f}, Case{0.00001f, 10.0, 0.001f},
-                        Case{0.0f, 3.0, 0.0f}}) {
+  for (const Case& c : {Case{1.0f, 0.5, 5.0f}, Case{0.5f, 0.5, 2.5f}, Case{0.5f, 2.0, 10.0f},
+                        Case{0.00001f, 10.0, 0.001f}, Case{0.0f, 3.0, 0.0f}}) {
     SCOPED_TRACE(testing::Message() << "time scale " << c.timeScale << " after " << c.realSeconds << " s");
     Engine e;
     auto& ts = e.system<TweenSystem>();

@@ -1,9 +1,9 @@
 #pragma once
 // A small widget tree built in code, and pointer helpers that go through the real input.
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"

@@ -55,15 +55,43 @@ TEST_F(UiTree, AnchorsPivotSizeAndPositionPlaceTheRectangle) {
     UiRect expect;
   };
   const std::vector<Case> cases = {
-      {"centred", {0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {200, 100, 0}, {0, 0, 0}, 1280, 720,
+      {"centred",
+       {0.5f, 0.5f, 0},
+       {0.5f, 0.5f, 0},
+       {0.5f, 0.5f, 0},
+       {200, 100, 0},
+       {0, 0, 0},
+       1280,
+       720,
        {540, 310, 200, 100}},
-      {"top-right corner, pivot top-right, inset", {1, 1, 0}, {1, 1, 0}, {1, 1, 0}, {100, 50, 0}, {-10, -20, 0}, 1280,
-       720, {1170, 650, 100, 50}},
+      {"top-right corner, pivot top-right, inset",
+       {1, 1, 0},
+       {1, 1, 0},
+       {1, 1, 0},
+       {100, 50, 0},
+       {-10, -20, 0},
+       1280,
+       720,
+       {1170, 650, 100, 50}},
       {"bottom-left, moved", {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {100, 50, 0}, {30, 40, 0}, 1280, 720, {30, 40, 100, 50}},
-      {"stretched with margins", {0, 0, 0}, {1, 1, 0}, {0.5f, 0.5f, 0}, {-40, -20, 0}, {0, 0, 0}, 1280, 720,
+      {"stretched with margins",
+       {0, 0, 0},
+       {1, 1, 0},
+       {0.5f, 0.5f, 0},
+       {-40, -20, 0},
+       {0, 0, 0},
+       1280,
+       720,
        {20, 10, 1240, 700}},
-      {"centred on a doubled screen", {0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {200, 100, 0}, {10, 0, 0},
-       2560, 1440, {1100, 620, 400, 200}},
+      {"centred on a doubled screen",
+       {0.5f, 0.5f, 0},
+       {0.5f, 0.5f, 0},
+       {0.5f, 0.5f, 0},
+       {200, 100, 0},
+       {10, 0, 0},
+       2560,
+       1440,
+       {1100, 620, 400, 200}},
       {"horizontal band", {0, 1, 0}, {1, 1, 0}, {0.5f, 1, 0}, {0, 80, 0}, {0, 0, 0}, 1280, 720, {0, 640, 1280, 80}},
   };
   for (const auto& c : cases) {
@@ -105,7 +133,7 @@ class UiHits : public UiTree {
     a = makeButton("A", {200, 200, 0});
     label = widget("Label", &a->object());
     place(*label, {0, 0, 0}, {1, 1, 0}, {0.5f, 0.5f, 0}, {-60, -40, 0});  // 180..220 x 190..210
-    label->addComponent<UiImage>();  // a picture on the button bubbles to it
+    label->addComponent<UiImage>();                                       // a picture on the button bubbles to it
     b = makeButton("B", {600, 200, 0});
     blocker = widget("Blocker", canvasObj);
     place(*blocker, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {300, 300, 0}, {500, 100, 0});
@@ -172,6 +200,25 @@ TEST_F(UiHits, AHigherSortOrderCanvasIsOnTop) {
   EXPECT_EQ(ui->hitTest(200, 200).widget, a);
   c2->sortOrder = 1;
   EXPECT_EQ(ui->hitTest(200, 200).object, cover);
+}
+
+TEST_F(UiHits, ANestedCanvasIsItsOwnRootAndDrawsOnce) {
+  Object* inner = widget("Inner", canvasObj);
+  auto* c2 = inner->addComponent<Canvas>();
+  c2->referenceWidth = 640;
+  c2->referenceHeight = 360;  // twice the scale of the outer one
+  Object* box = widget("Box", inner);
+  place(*box, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {10, 10, 0}, {5, 5, 0});
+  box->addComponent<UiImage>();
+  UiRect r = ui->rectOf(*box);
+  EXPECT_FLOAT_EQ(r.x, 10);
+  EXPECT_FLOAT_EQ(r.w, 20);
+  UiDrawList dl;
+  ui->buildDrawList(dl, 1280, 720);
+  std::size_t quads = 0;
+  for (auto& b : dl.batches) quads += b.triangles.size() / 6;
+  // Background, A, A's picture, B, Blocker, and the box once.
+  EXPECT_EQ(quads, 6u);
 }
 
 TEST_F(UiHits, PressReleaseAndClickFollowThePointer) {

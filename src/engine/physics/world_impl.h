@@ -1,0 +1,221 @@
+#pragma once
+// Internal to src/engine/physics: the Bullet side of the physics world. Never include this
+// from a header outside this folder.
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "engine/core/contact.h"
+#include "engine/core/math.h"
+#include "engine/physics/physics_world.h"
+
+namespace sl {
+
+class Collider;
+class RigidBody;
+class Joint;
+
+namespace physics_detail {
+
+inline btVector3 toBt(const Vec3& v) { return {v.x, v.y, v.z}; }
+inline Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion toBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat fromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+
+struct Pose {
+  Vec3 p;
+  Quat q;
+  bool operator==(const Pose&) const = default;
+  btTransform bt() const { return btTransform(toBt(q), toBt(p)); }
+};
+
+struct BodyRec;
+struct ColliderRec;
+
+// The user pointer of every Bullet collision object: which record it stands for.
+struct Owner {
+  BodyRec* body = nullptr;          // a rigid body's compound
+  ColliderRec* collider = nullptr;  // a standalone collider (static, or a trigger)
+};
+
+// Everything about a collider's shape that, when it changes, means building it again.
+struct ShapeKey {
+  int kind = -1;
+  Vec3 size;
+  float radius = 0, height = 0;
+  int axis = 0;
+  Vec3 center;
+  Vec3 scale;
+  bool trigger = false;
+  bool convexOnly = false;
+  std::size_t points = 0, triangles = 0;
+  float depth = 0;
+  float friction = 0, bounciness = 0;
+  std::uint32_t revision = 0;
+  bool operator==(const ShapeKey&) const = default;
+};
+
+struct ColliderRec {
+  Collider* c = nullptr;
+  std::uint32_t id = 0;
+  ShapeKey key;
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btTriangleMesh> mesh;
+  float volume = 1;
+  BodyRec* body = nullptr;   // the body it belongs to (as a compound child, or a trigger that follows it)
+  int childIndex = -1;       // in the body's compound
+  std::unique_ptr<btCollisionObject> object;  // standalone: a trigger, or a solid collider without a body
+  bool moving = false;       // a static collider that has moved: simulated as kinematic
+  Pose lastPose;
+  Owner owner;
+  bool placed = false;
+  int layerBit() const;
+};
+
+struct BodyState {  // field values last applied to Bullet
+  float mass = -1;
+  bool useGravity = true, kinematic = false, ccd = false;
+  std::array<bool, 6> freeze{};
+  bool autoCom = true;
+  Vec3 com;
+  bool operator==(const BodyState&) const = default;
+};
+
+struct BodyRec {
+  RigidBody* rb = nullptr;
+  std::uint32_t id = 0;
+  std::unique_ptr<btRigidBody> body;
+  std::unique_ptr<btCompoundShape> compound;
+  std::vector<ColliderRec*> children;  // compound order; null once a child is gone
+  btVector3 inertiaPerMass{1, 1, 1};
+  Vec3 com;                            // centre of mass in the object's frame
+  BodyState applied;
+  Pose lastPose;                       // the object's world pose as the physics last left it
+  int depth = 0;
+  bool dirty = true;
+  Owner owner;
+  bool dynamic() const;
+  std::uint32_t layerBits() const;
+  ColliderRec* child(int index) const {
+    return index >= 0 && index < static_cast<int>(children.size()) ? children[static_cast<std::size_t>(index)] : nullptr;
+  }
+};
+
+struct JointState {
+  Vec3 target, spring, damper;
+  bool operator==(const JointState&) const = default;
+};
+
+struct JointRec {
+  Joint* j = nullptr;
+  std::uint32_t id = 0;
+  std::unique_ptr<btTypedConstraint> constraint;
+  BodyRec* a = nullptr;
+  BodyRec* b = nullptr;
+  bool usedConnected = false;  // built with a connected body (gone later: the joint stays down)
+  bool dirty = true;
+  JointState applied;
+};
+
+struct Touch {
+  bool trigger = false;
+  Vec3 point, normal;  // normal points from the second collider of the key toward the first
+};
+
+struct PendingEvent {
+  std::uint32_t a = 0, b = 0;
+  bool trigger = false;
+  bool enter = true;
+  bool done = false;
+  int stage = 0;       // 1: raising to the first side, 2: to the second
+  bool skipB = false;  // the second side is not told (it ended before it heard the start)
+  Touch touch;
+};
+
+inline std::uint64_t pairKey(std::uint32_t a, std::uint32_t b) {
+  if (a > b) std::swap(a, b);
+  return (static_cast<std::uint64_t>(a) << 32) | b;
+}
+
+class Dispatcher;
+class DynamicsWorld;
+class BroadphaseFilter;
+
+}  // namespace physics_detail
+
+using physics_detail::Pose;
+
+struct PhysicsWorld::Impl {
+  explicit Impl(PhysicsWorld& w);
+  ~Impl();
+
+  PhysicsWorld& world;
+  Engine& engine;
+
+  std::unique_ptr<btDefaultCollisionConfiguration> config;
+  std::unique_ptr<physics_detail::Dispatcher> dispatcher;
+  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<physics_detail::DynamicsWorld> dyn;
+  std::unique_ptr<physics_detail::BroadphaseFilter> filter;
+
+  std::map<std::uint32_t, std::unique_ptr<physics_detail::ColliderRec>> colliders;
+  std::map<std::uint32_t, std::unique_ptr<physics_detail::BodyRec>> bodies;
+  std::map<std::uint32_t, std::unique_ptr<physics_detail::JointRec>> joints;
+  std::vector<std::unique_ptr<btCollisionShape>> deadShapes;  // children of compounds awaiting a rebuild
+  std::vector<std::unique_ptr<btTriangleMesh>> deadMeshes;
+  std::uint32_t nextId = 1;
+  bool structureDirty = false;
+
+  std::array<std::uint32_t, 32> layerMask;  // bit b of layerMask[a]: layers a and b collide
+  std::set<std::uint64_t> ignored;          // collider id pairs
+  std::multiset<std::uint64_t> joined;      // body id pairs joined without collision
+  std::map<std::uint64_t, physics_detail::Touch> touching;
+  std::vector<std::vector<physics_detail::PendingEvent>*> dispatchStack;
+  float stepDt = 0.02f;
+
+  // Structure and state.
+  std::uint32_t newId() { return nextId++; }
+  void prepare();
+  void syncAll();
+  void syncBodyFields(physics_detail::BodyRec& b);
+  void syncPoses();
+  void syncJoints();
+  void buildShape(physics_detail::ColliderRec& r, bool convexOnly);
+  physics_detail::ShapeKey keyOf(const Collider& c, bool convexOnly) const;
+  physics_detail::BodyRec* owningBody(const Collider& c) const;
+  void placeStandalone(physics_detail::ColliderRec& r);
+  void dropStandalone(physics_detail::ColliderRec& r);
+  void rebuildBody(physics_detail::BodyRec& b);
+  void dropBodyObject(physics_detail::BodyRec& b);
+  void setKinematicNow(physics_detail::BodyRec& b, bool on);
+  void rebuildJoint(physics_detail::JointRec& j);
+  void dropJoint(physics_detail::JointRec& j);
+  void dropJointsOf(physics_detail::BodyRec& b);
+  Pose colliderPose(const Collider& c) const;
+  Pose objectPose(const Object& o) const;
+  void writeBack();
+
+  // Filtering.
+  bool layersCollide(int a, int b) const { return (layerMask[static_cast<std::size_t>(a)] >> b) & 1u; }
+  bool collidersMayTouch(const physics_detail::ColliderRec& a, const physics_detail::ColliderRec& b) const;
+  bool objectsMayTouch(const physics_detail::Owner& a, const physics_detail::Owner& b) const;
+  void filterManifolds();
+
+  // Events.
+  void collectContacts();
+  void dispatch(std::vector<physics_detail::PendingEvent>& events);
+  void raise(physics_detail::PendingEvent& e);
+  void endContactsOf(physics_detail::ColliderRec& r);
+
+  // Callbacks from Bullet's step.
+  void preTick(float dt);
+  void postTick();
+};
+
+}  // namespace sl
