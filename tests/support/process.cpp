@@ -33,8 +33,15 @@ Child::Child(const std::vector<std::string>& args, const std::vector<std::string
   posix_spawn_file_actions_addclose(&fa, outPipe[0]);
   posix_spawn_file_actions_addclose(&fa, errPipe[0]);
   posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  // Extra entries replace inherited ones of the same name.
+  auto nameOf = [](const std::string& kv) { return kv.substr(0, kv.find('=')); };
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  for (char** e = environ; *e; ++e) {
+    std::string kv = *e;
+    bool overridden = false;
+    for (auto& x : extraEnv) overridden |= nameOf(x) == nameOf(kv);
+    if (!overridden) env.push_back(kv);
+  }
   for (auto& e : extraEnv) env.push_back(e);
   std::vector<char*> argv, envp;
   for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
