@@ -192,7 +192,7 @@ TEST_F(Showcase, ScriptedClickAndDragReachTheBoundOperations) {
   EXPECT_NE(s.find("showcaseSlider\tfloat\t0.9"), std::string::npos) << s;
 }
 
-TEST_F(Showcase, RealPointerEventsFromTheXServerClickAndDrag) {
+TEST_F(Showcase, RealXEventsClickTypeAndDrag) {
   if (!std::filesystem::exists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed";
   Child app(showcase({"--frames", "100000"}));
   ASSERT_TRUE(app.waitForErr("first frame presented", 20)) << app.errSoFar();
@@ -207,6 +207,11 @@ TEST_F(Showcase, RealPointerEventsFromTheXServerClickAndDrag) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   xdo({"click", "1"});
   EXPECT_TRUE(app.waitForErr("showcase: button clicked (1)", 10)) << app.errSoFar();
+  // Keys: a quick tap (down and up in the same frame) still reads as one press.
+  xdo({"key", "Return"});
+  EXPECT_TRUE(app.waitForErr("showcase: key Return down", 10)) << app.errSoFar();
+  xdo({"key", "a"});
+  EXPECT_TRUE(app.waitForErr("showcase: key A down", 10)) << app.errSoFar();
   xdo({"mousemove", "190", "205"});
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   xdo({"mousedown", "1"});
@@ -222,4 +227,21 @@ TEST_F(Showcase, RealPointerEventsFromTheXServerClickAndDrag) {
   EXPECT_LT(v, 0.3f);
   app.kill(SIGTERM);
   app.wait(10);
+}
+
+TEST_F(Showcase, AnotherWindowSizeScalesTheCanvasAndTheScreenshotFollows) {
+  const std::string png = dir_ + "/small.png";
+  auto r = run(showcase({"--frames", "20", "--size", "960x540", "--screenshot", png}), 60);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto img = sl::loadImage(png);
+  ASSERT_TRUE(img);
+  ASSERT_EQ(img->width, 960);
+  ASSERT_EQ(img->height, 540);
+  // At three quarters of the reference size the caption sits at x 630..945, y 465..525.
+  int yellow = 0;
+  for (int y = 465; y < 525; ++y)
+    for (int x = 630; x < 945; ++x)
+      if (isYellowText(at(*img, x, y))) ++yellow;
+  EXPECT_GT(yellow, 315 * 60 / 20);
+  EXPECT_TRUE(near(at(*img, 240, 82), {242, 140, 38})) << str(at(*img, 240, 82));  // the button
 }

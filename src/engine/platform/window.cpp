@@ -1,6 +1,11 @@
 // The desktop window: SDL2 with a GL 3.3 core context, input, the real clock and frame pacing.
 #include <SDL2/SDL.h>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +28,22 @@ using Clock = std::chrono::steady_clock;
 
 // Taken during static initialisation, i.e. about when the process started.
 const Clock::time_point gProcessStart = Clock::now();
+
+#ifdef __SANITIZE_ADDRESS__
+// SDL unloads the GL and X libraries it opened when the window goes; whatever the drivers
+// leaked then shows up as an unknown module that no suppression can name. Pinning every
+// loaded library keeps the names for the leak checker's report.
+void pinLoadedLibraries() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void*) {
+        if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+#else
+void pinLoadedLibraries() {}
+#endif
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -59,6 +80,7 @@ class WindowDriver : public FrameDriver {
       log::info(std::string("window: no GL 3.3 core context (") + SDL_GetError() + ")");
       return false;
     }
+    pinLoadedLibraries();
     auto& renderer = engine.system<Renderer>();
     if (!renderer.startGpu()) {
       log::error("window: the renderer could not start");

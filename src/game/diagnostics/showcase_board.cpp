@@ -4,6 +4,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 #include "engine/scene/registry.h"
 #include "engine/settings/settings.h"
 
@@ -26,6 +27,12 @@ void ShowcaseBoard::sliderMoved(float value) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "showcase: slider value %.2f", static_cast<double>(value));
   log::info(buf);
+}
+
+void ShowcaseBoard::onFrame() {
+  const Input& in = engine().input();
+  for (Key k : {Key::Space, Key::Return, Key::Escape, Key::Left, Key::Right, Key::A, Key::F1})
+    if (in.keyDown(k)) log::info("showcase: key " + std::string(keyName(k)) + " down");
 }
 
 void ShowcaseBoard::linkClicked() { log::info("showcase: link clicked"); }
