@@ -16,7 +16,7 @@ START_X = 0.0
 GROUND = [
     (-40, 0), (60, 0),
     # table-top jump: straight ramp, flat top, long landing slope (flips)
-    (72, 3.0), (84, 3.0), (104, 0),
+    (72, 3.2), (84, 3.2), (104, 0),
     # a second table to jump the low wall from; the checkpoint sits between it and the wall
     (142, 0), (150, 1.6), (153, 1.6), (160, 0),
     # bump

@@ -78,9 +78,9 @@ void MC::onFirstFrame() {
   setCameraTarget(is2D ? (body ? &body->object() : nullptr) : transformcamera.get());
 
   auto& physics = engine().system<PhysicsWorld>();
-  Collider* bodyCol = colliderOf(body.get());
-  physics.ignoreCollision(colliderOf(frontWheel.get()), bodyCol);
-  physics.ignoreCollision(colliderOf(rearWheel.get()), bodyCol);
+  if (Collider* bodyCol = colliderOf(body.get()))
+    for (RigidBody* wheel : {frontWheel.get(), rearWheel.get()})
+      if (Collider* wheelCol = colliderOf(wheel)) physics.ignoreCollision(wheelCol, bodyCol);
   const int moto = engine().layerNumber("Motorcycle"), ragdoll = engine().layerNumber("Ragdoll");
   if (moto >= 0 && ragdoll >= 0) {
     physics.ignoreLayerCollision(moto, ragdoll, true);
