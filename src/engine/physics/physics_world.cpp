@@ -3,6 +3,7 @@
 #include "engine/physics/physics_world.h"
 
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 
 #include <algorithm>
@@ -35,6 +36,54 @@ btScalar averageRestitution(const btCollisionObject* a, const btCollisionObject*
 }
 
 Owner* ownerOf(const btCollisionObject* o) { return static_cast<Owner*>(o->getUserPointer()); }
+
+// Contacts on a triangle mesh take the mesh's smooth normal at shared edges: without it a
+// body sliding over a flat mesh is kicked up at every triangle edge. A sphere's contact is
+// then also moved to the sphere's lowest point along that normal: left at the edge, it sits
+// off-centre on the turning surface, and a rolling wheel is braked and thrown up at each seam.
+void settleSphereOnPlane(btManifoldPoint& cp, const btCollisionObjectWrapper* tri,
+                         const btCollisionObjectWrapper* other, bool otherIsA) {
+  if (other->getCollisionShape()->getShapeType() != SPHERE_SHAPE_PROXYTYPE) return;
+  const auto* sphere = static_cast<const btSphereShape*>(other->getCollisionShape());
+  const auto* triangle = static_cast<const btTriangleShape*>(tri->getCollisionShape());
+  const btTransform& tt = tri->getWorldTransform();
+  btVector3 planePoint = tt * triangle->m_vertices1[0];
+  btVector3 face = (tt.getBasis() * (triangle->m_vertices1[1] - triangle->m_vertices1[0]))
+                       .cross(tt.getBasis() * (triangle->m_vertices1[2] - triangle->m_vertices1[0]));
+  if (face.length2() < 1e-12f) return;
+  face.normalize();
+  btVector3 centre = other->getWorldTransform().getOrigin();
+  // The normal points from B toward A; up out of the mesh when the sphere is A.
+  btVector3 up = otherIsA ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+  if (std::fabs(up.dot(face)) < 0.9999f) return;  // an edge or corner contact: left as it is
+  btVector3 onSphere = centre - up * sphere->getRadius();
+  btScalar distance = (onSphere - planePoint).dot(up);
+  btVector3 onPlane = onSphere - up * distance;
+  cp.m_distance1 = distance;
+  if (otherIsA) {
+    cp.m_positionWorldOnA = onSphere;
+    cp.m_positionWorldOnB = onPlane;
+  } else {
+    cp.m_positionWorldOnA = onPlane;
+    cp.m_positionWorldOnB = onSphere;
+  }
+  const btCollisionObjectWrapper* a = otherIsA ? other : tri;
+  const btCollisionObjectWrapper* b = otherIsA ? tri : other;
+  cp.m_localPointA = a->getCollisionObject()->getWorldTransform().invXform(cp.m_positionWorldOnA);
+  cp.m_localPointB = b->getCollisionObject()->getWorldTransform().invXform(cp.m_positionWorldOnB);
+}
+
+bool smoothMeshEdges(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
+                     const btCollisionObjectWrapper* w1, int part1, int index1) {
+  if (w1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE) {
+    btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
+    settleSphereOnPlane(cp, w1, w0, true);
+  } else if (w0->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE) {
+    btAdjustInternalEdgeContacts(cp, w0, w1, part0, index0);
+    settleSphereOnPlane(cp, w0, w1, false);
+  }
+  return false;
+}
 
 BodyRec* bodyOf(const Owner& o) { return o.body ? o.body : (o.collider ? o.collider->body : nullptr); }
 
@@ -152,6 +201,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& w) : world(w), engine(w.engine()) {
   // Engine-wide friction rule: the two sides' values are averaged.
   gCalculateCombinedFrictionCallback = &averageFriction;
   gCalculateCombinedRestitutionCallback = &averageRestitution;
+  gContactAddedCallback = &smoothMeshEdges;  // only called for objects that ask (triangle meshes)
   config = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher = std::make_unique<Dispatcher>(config.get(), this);
   broadphase = std::make_unique<btDbvtBroadphase>();
@@ -232,6 +282,7 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, bool convexOnly) {
   };
   constexpr float kMin = 1e-4f;
   r.mesh.reset();
+  r.edges.reset();
   switch (s.kind) {
     case ColliderShape::Kind::Box: {
       Vec3 h{std::max(kMin, std::fabs(s.size.x) * sc.x * 0.5f), std::max(kMin, std::fabs(s.size.y) * sc.y * 0.5f),
@@ -306,7 +357,10 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, bool convexOnly) {
         for (std::size_t i = 0; i + 2 < tris.size(); i += 3)
           r.mesh->addTriangle(pts[static_cast<std::size_t>(tris[i])], pts[static_cast<std::size_t>(tris[i + 1])],
                               pts[static_cast<std::size_t>(tris[i + 2])]);
-        r.shape = std::make_unique<btBvhTriangleMeshShape>(r.mesh.get(), true);
+        auto bvh = std::make_unique<btBvhTriangleMeshShape>(r.mesh.get(), true);
+        r.edges = std::make_unique<btTriangleInfoMap>();
+        btGenerateInternalEdgeInfo(bvh.get(), r.edges.get());
+        r.shape = std::move(bvh);
       }
       break;
     }
@@ -353,6 +407,7 @@ void PhysicsWorld::Impl::placeStandalone(ColliderRec& r) {
     ci.m_restitution = r.c->bounciness;
     auto rb = std::make_unique<btRigidBody>(ci);
     rb->setUserPointer(&r.owner);
+    if (r.edges) rb->setCollisionFlags(rb->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     if (r.moving) {
       rb->setCollisionFlags(rb->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
       rb->forceActivationState(DISABLE_DEACTIVATION);
@@ -580,6 +635,7 @@ void PhysicsWorld::Impl::prepare() {
     if (reshape) {
       if (r.shape) deadShapes.push_back(std::move(r.shape));
       if (r.mesh) deadMeshes.push_back(std::move(r.mesh));
+      if (r.edges) deadEdges.push_back(std::move(r.edges));
       buildShape(r, convexOnly);
       r.key = k;
     }
@@ -594,6 +650,7 @@ void PhysicsWorld::Impl::prepare() {
     if (b->dirty) rebuildBody(*b);
   deadShapes.clear();
   deadMeshes.clear();
+  deadEdges.clear();
   for (auto& [id, j] : joints)
     if (j->dirty || !j->constraint) rebuildJoint(*j);
 }
@@ -1275,6 +1332,7 @@ void PhysicsWorld::removeCollider(Collider* c) {
   impl_->dropStandalone(*rec);
   if (rec->shape) impl_->deadShapes.push_back(std::move(rec->shape));
   if (rec->mesh) impl_->deadMeshes.push_back(std::move(rec->mesh));
+  if (rec->edges) impl_->deadEdges.push_back(std::move(rec->edges));
   c->rec_ = nullptr;
   impl_->colliders.erase(rec->id);
   impl_->structureDirty = true;
