@@ -38,50 +38,98 @@ btScalar averageRestitution(const btCollisionObject* a, const btCollisionObject*
 Owner* ownerOf(const btCollisionObject* o) { return static_cast<Owner*>(o->getUserPointer()); }
 
 // Contacts on a triangle mesh take the mesh's smooth normal at shared edges: without it a
-// body sliding over a flat mesh is kicked up at every triangle edge. A sphere's contact is
-// then also moved to the sphere's lowest point along that normal: left at the edge, it sits
-// off-centre on the turning surface, and a rolling wheel is braked and thrown up at each seam.
-void settleSphereOnPlane(btManifoldPoint& cp, const btCollisionObjectWrapper* tri,
-                         const btCollisionObjectWrapper* other, bool otherIsA) {
-  if (other->getCollisionShape()->getShapeType() != SPHERE_SHAPE_PROXYTYPE) return;
-  const auto* sphere = static_cast<const btSphereShape*>(other->getCollisionShape());
-  const auto* triangle = static_cast<const btTriangleShape*>(tri->getCollisionShape());
-  const btTransform& tt = tri->getWorldTransform();
-  btVector3 planePoint = tt * triangle->m_vertices1[0];
-  btVector3 face = (tt.getBasis() * (triangle->m_vertices1[1] - triangle->m_vertices1[0]))
-                       .cross(tt.getBasis() * (triangle->m_vertices1[2] - triangle->m_vertices1[0]));
-  if (face.length2() < 1e-12f) return;
-  face.normalize();
-  btVector3 centre = other->getWorldTransform().getOrigin();
-  // The normal points from B toward A; up out of the mesh when the sphere is A.
-  btVector3 up = otherIsA ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
-  if (std::fabs(up.dot(face)) < 0.9999f) return;  // an edge or corner contact: left as it is
-  btVector3 onSphere = centre - up * sphere->getRadius();
-  btScalar distance = (onSphere - planePoint).dot(up);
-  btVector3 onPlane = onSphere - up * distance;
-  cp.m_distance1 = distance;
-  if (otherIsA) {
-    cp.m_positionWorldOnA = onSphere;
-    cp.m_positionWorldOnB = onPlane;
-  } else {
-    cp.m_positionWorldOnA = onPlane;
-    cp.m_positionWorldOnB = onSphere;
+// body sliding over a flat mesh is kicked up at every triangle edge. A round body's contact
+// (sphere; capsule or cylinder on its side) is then also moved to its lowest point along that
+// normal: left at the edge, it sits off-centre on the turning surface, and a rolling wheel is
+// braked and thrown up at each seam.
+bool isRound(const btCollisionShape* shape) {
+  const int type = shape->getShapeType();
+  return type == SPHERE_SHAPE_PROXYTYPE || type == CAPSULE_SHAPE_PROXYTYPE || type == CYLINDER_SHAPE_PROXYTYPE;
+}
+
+// The face of a triangle or a box that a contact normal meets square on: a point of its plane.
+bool flatFace(const btCollisionObjectWrapper* flat, const btVector3& up, btVector3& planePoint) {
+  const btTransform& t = flat->getWorldTransform();
+  const btCollisionShape* shape = flat->getCollisionShape();
+  if (shape->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE) {
+    const auto* triangle = static_cast<const btTriangleShape*>(shape);
+    btVector3 face = (t.getBasis() * (triangle->m_vertices1[1] - triangle->m_vertices1[0]))
+                         .cross(t.getBasis() * (triangle->m_vertices1[2] - triangle->m_vertices1[0]));
+    if (face.length2() < 1e-12f) return false;
+    planePoint = t * triangle->m_vertices1[0];
+    return std::fabs(up.dot(face.normalized())) >= 0.9999f;
   }
-  const btCollisionObjectWrapper* a = otherIsA ? other : tri;
-  const btCollisionObjectWrapper* b = otherIsA ? tri : other;
+  if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+    btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+    for (int i = 0; i < 3; ++i) {
+      btVector3 n = t.getBasis().getColumn(i);
+      btScalar d = up.dot(n);
+      if (std::fabs(d) >= 0.999f) {
+        planePoint = t.getOrigin() + n * (d > 0 ? half[i] : -half[i]);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void settleRoundOnPlane(btManifoldPoint& cp, const btCollisionObjectWrapper* flat,
+                        const btCollisionObjectWrapper* other, bool otherIsA) {
+  const btCollisionShape* shape = other->getCollisionShape();
+  const int type = shape->getShapeType();
+  if (!isRound(shape)) return;
+  // The normal points from B toward A; up out of the flat side when the round body is A.
+  btVector3 up = otherIsA ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+  btVector3 planePoint;
+  if (!flatFace(flat, up, planePoint)) return;  // an edge or corner contact: left as it is
+  const btTransform& ot = other->getWorldTransform();
+  btVector3 centre = ot.getOrigin();
+  btScalar radius;
+  if (type == SPHERE_SHAPE_PROXYTYPE) {
+    radius = static_cast<const btSphereShape*>(shape)->getRadius();
+  } else {
+    // Lying on its side (axis along the face): the lowest line, at the original contact.
+    int axisIndex;
+    btScalar half;
+    if (type == CAPSULE_SHAPE_PROXYTYPE) {
+      const auto* c = static_cast<const btCapsuleShape*>(shape);
+      axisIndex = c->getUpAxis();
+      half = c->getHalfHeight();
+      radius = c->getRadius();
+    } else {
+      const auto* c = static_cast<const btCylinderShape*>(shape);
+      axisIndex = c->getUpAxis();
+      half = c->getHalfExtentsWithMargin()[axisIndex];
+      radius = c->getRadius();
+    }
+    btVector3 axis = ot.getBasis().getColumn(axisIndex);
+    if (std::fabs(axis.dot(up)) > 1e-3f) return;
+    btVector3 original = otherIsA ? cp.m_positionWorldOnA : cp.m_positionWorldOnB;
+    btScalar t = std::clamp((original - centre).dot(axis), -half, half);
+    centre += axis * t;
+  }
+  btVector3 onShape = centre - up * radius;
+  btScalar distance = (onShape - planePoint).dot(up);
+  btVector3 onPlane = onShape - up * distance;
+  cp.m_distance1 = distance;
+  cp.m_positionWorldOnA = otherIsA ? onShape : onPlane;
+  cp.m_positionWorldOnB = otherIsA ? onPlane : onShape;
+  const btCollisionObjectWrapper* a = otherIsA ? other : flat;
+  const btCollisionObjectWrapper* b = otherIsA ? flat : other;
   cp.m_localPointA = a->getCollisionObject()->getWorldTransform().invXform(cp.m_positionWorldOnA);
   cp.m_localPointB = b->getCollisionObject()->getWorldTransform().invXform(cp.m_positionWorldOnB);
 }
 
 bool smoothMeshEdges(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
                      const btCollisionObjectWrapper* w1, int part1, int index1) {
-  if (w1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE) {
+  if (w1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE)
     btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
-    settleSphereOnPlane(cp, w1, w0, true);
-  } else if (w0->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE) {
+  else if (w0->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE)
     btAdjustInternalEdgeContacts(cp, w0, w1, part0, index0);
-    settleSphereOnPlane(cp, w0, w1, false);
-  }
+  if (isRound(w0->getCollisionShape()))
+    settleRoundOnPlane(cp, w1, w0, true);
+  else if (isRound(w1->getCollisionShape()))
+    settleRoundOnPlane(cp, w0, w1, false);
   return false;
 }
 

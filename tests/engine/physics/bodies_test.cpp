@@ -487,7 +487,9 @@ namespace {
 
 // A wheel rolling across a mesh cut into many short triangles behaves as on one flat box:
 // no hop and no braking at the seams between triangles.
-TEST(PhysicsRolling, AcrossAFinelyDividedMeshAsOnAPlane) {
+class RollingAcrossSeams : public ::testing::TestWithParam<int> {};
+
+TEST_P(RollingAcrossSeams, AsOnAPlane) {
   struct Run {
     float speed, maxLift;
   };
@@ -503,7 +505,14 @@ TEST(PhysicsRolling, AcrossAFinelyDividedMeshAsOnAPlane) {
     }
     Object* w = e.createObject("Wheel");
     w->transform().localPosition = {0, 0.36f, 0};
-    w->addComponent<SphereCollider>()->radius = 0.35f;
+    if (GetParam() == 0) {
+      w->addComponent<SphereCollider>()->radius = 0.35f;
+    } else {
+      auto* c = w->addComponent<CapsuleCollider>();
+      c->radius = 0.35f;
+      c->height = 0.9f;
+      c->direction = 2;
+    }
     auto* rb = w->addComponent<RigidBody>();
     rb->mass = 5;
     rb->maxAngularVelocity = 60;
@@ -524,6 +533,9 @@ TEST(PhysicsRolling, AcrossAFinelyDividedMeshAsOnAPlane) {
   EXPECT_NEAR(mesh.speed, plane.speed, 0.1f);
   EXPECT_LT(mesh.maxLift, 0.01f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Wheels, RollingAcrossSeams, ::testing::Values(0, 1),
+                         [](const auto& info) { return std::string(info.param == 0 ? "sphere" : "capsule"); });
 
 }  // namespace
 }  // namespace sl::test
