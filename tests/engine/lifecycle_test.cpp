@@ -1,1 +1,176 @@
+// The engine's lifecycle promise, checked with a spy that records every call.
 #include <gtest/gtest.h>
+
+#include "engine/core/engine.h"
+#include "support/spy.h"
+
+using sl::Engine;
+using sl::Object;
+using sl::test::addSpy;
+using sl::test::CallLog;
+using Calls = std::vector<std::string>;
+
+TEST(Lifecycle, CreationWaitsUntilTheObjectIsFirstActiveInTheHierarchy) {
+  CallLog log;  // outlives the engine, whose teardown still reports
+  Engine e;
+  Object* parent = e.createObject("parent");
+  parent->setActive(false);
+  Object* child = e.createObject("child", parent);
+  addSpy(parent, log, "p");
+  addSpy(child, log, "c");
+  e.runFrames(2);
+  EXPECT_TRUE(log.calls.empty()) << "nothing runs while the parent is inactive";
+
+  parent->setActive(true);
+  EXPECT_EQ(log.calls, (Calls{"p:create", "p:enable", "c:create", "c:enable"})) << "parents before children";
+}
+
+TEST(Lifecycle, ComponentsActivateInOrderEachCreatedThenEnabled) {
+  CallLog log;  // outlives the engine, whose teardown still reports
+  Engine e;
+  Object* o = e.createObject("o");
+  o->setActive(false);
+  addSpy(o, log, "a");
+  addSpy(o, log, "b");
+  o->setActive(true);
+  EXPECT_EQ(log.calls, (Calls{"a:create", "a:enable", "b:create", "b:enable"}));
+}
+
+TEST(Lifecycle, ReactivationEnablesAgainButCreatesOnce) {
+  CallLog log;  // outlives the engine, whose teardown still reports
+  Engine e;
+  Object* o = e.createObject("o");
+  addSpy(o, log, "s");
+  e.runFrame(0.02);
+  log.clear();
+  o->setActive(false);
+  o->setActive(true);
+  o->setActive(false);
+  o->setActive(true);
+  EXPECT_EQ(log.calls, (Calls{"s:disable", "s:enable", "s:disable", "s:enable"}));
+}
+
+TEST(Lifecycle, DisabledComponentIsCreatedButNotEnabledOrStepped) {
+  CallLog log;  // outlives the engine, whose teardown still reports
+  Engine e;
+  Object* o = e.createObject("o");
+  o->setActive(false);
+  auto* s = addSpy(o, log, "s");
+  s->setEnabled(false);
+  o->setActive(true);
+  e.runFrames(3);
+  EXPECT_EQ(log.calls, (Calls{"s:create"}));
+  log.clear();
+  s->setEnabled(true);
+  e.runFrame(0.02);
+  EXPECT_EQ(log.of("s:").front(), "s:enable");
+  EXPECT_EQ(log.calls[1], "s:first");
+}
+
+TEST(Lifecycle, FirstFrameComesOnceBeforeTheFirstFrameStep) {
+  CallLog log;  // outlives the engine, whose teardown still reports
+  Engine e;
+  addSpy(e.createObject("o"), log, "s");
+  e.runFrames(3, 0.02);
+  Calls expected{"s:create", "s:enable", "s:first", "s:physics", "s:frame", "s:late",
+                 "s:physics", "s:frame", "s:late", "s:physics", "s:frame", "s:late"};
+  EXPECT_EQ(log.calls, expected);
+}
+
+struct Spawner : sl::Component {
+  explicit Spawner(CallLog* l) : log(l) {}
+  CallLog* log;
+  bool done = false;
+  void onFrame() override {
+    if (done) return;
+    done = true;
+    addSpy(object().engine().createObject("late"), *log, "n");
+  }
+};
+
+TEST(Lifecycle, ComponentAddedDuringAFrameStepsFromTheNextFrame) {
+  CallLog log;  // outlives the engine, whose teardown still reports
+  Engine e;
+  e.createObject("spawner")->addComponent<Spawner>(&log);
+  e.runFrame(0.02);
+  EXPECT_EQ(log.calls, (Calls{"n:create", "n:enable"})) << "created and enabled at once, stepped next frame";
+  log.clear();
+  e.runFrame(0.02);
+  EXPECT_EQ(log.calls, (Calls{"n:first", "n:physics", "n:frame", "n:late"}));
+}
+
+struct SelfDestroyer : sl::Component {
+  sl::Ref<Object> victim;
+  bool seenAliveAfterDestroy = false;
+  void onFrame() override {
+    if (!victim) return;
+    victim->destroy();
+    seenAliveAfterDestroy = static_cast<bool>(victim);
+  }
+};
+
+TEST(Lifecycle, DestructionIsDeferredToTheEndOfTheFrameAndHandlesThenReadNone) {
+  CallLog log;  // outlives the engine, whose teardown still reports
+  Engine e;
+  Object* victim = e.createObject("victim");
+  Object* child = e.createObject("child", victim);
+  auto* spy = addSpy(child, log, "c");
+  sl::Ref<Object> victimRef = victim->ref();
+  sl::Ref<sl::Component> spyRef = spy->ref();
+  auto* killer = e.createObject("killer")->addComponent<SelfDestroyer>();
+  killer->victim = victimRef;
+  e.runFrame(0.02);
+
+  EXPECT_TRUE(killer->seenAliveAfterDestroy) << "still there for the rest of the frame";
+  EXPECT_FALSE(victimRef);
+  EXPECT_FALSE(spyRef) << "component handles die with their object";
+  EXPECT_EQ(e.find("victim"), nullptr);
+  auto tail = Calls(log.calls.end() - 2, log.calls.end());
+  EXPECT_EQ(tail, (Calls{"c:disable", "c:destroy"}));
+}
+
+TEST(Lifecycle, DestroyingAComponentAloneKeepsItsObject) {
+  CallLog log;  // outlives the engine, whose teardown still reports
+  Engine e;
+  Object* o = e.createObject("o");
+  auto* a = addSpy(o, log, "a");
+  addSpy(o, log, "b");
+  e.runFrame(0.02);
+  auto ref = a->refAs<sl::test::Spy>();
+  a->destroy();
+  EXPECT_TRUE(ref) << "deferred";
+  e.runFrame(0.02);
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(o->getComponents<sl::test::Spy>().size(), 1u);
+  EXPECT_EQ(log.of("a:").back(), "a:destroy");
+}
+
+TEST(Lifecycle, ReparentingUnderAnInactiveParentDisablesAndMovingToRootReenables) {
+  CallLog log;  // outlives the engine, whose teardown still reports
+  Engine e;
+  Object* hidden = e.createObject("hidden");
+  hidden->setActive(false);
+  Object* o = e.createObject("o");
+  addSpy(o, log, "s");
+  log.clear();
+  o->transform().setParent(hidden);
+  EXPECT_EQ(log.calls, (Calls{"s:disable"}));
+  o->transform().setParent(nullptr);
+  EXPECT_EQ(log.calls, (Calls{"s:disable", "s:enable"}));
+  EXPECT_EQ(o->transform().parent(), nullptr);
+}
+
+TEST(Lifecycle, ReparentingKeepsTheWorldPose) {
+  Engine e;
+  Object* a = e.createObject("a");
+  a->transform().localPosition = {10, 0, 0};
+  a->transform().localRotation = sl::Quat::euler({0, 0, 90});
+  Object* b = e.createObject("b");
+  b->transform().localPosition = {1, 2, 3};
+  b->transform().setParent(a);
+  sl::Vec3 p = b->transform().position();
+  EXPECT_NEAR(p.x, 1, 1e-4);
+  EXPECT_NEAR(p.y, 2, 1e-4);
+  EXPECT_NEAR(p.z, 3, 1e-4);
+  EXPECT_EQ(e.find("a/b"), b);
+}

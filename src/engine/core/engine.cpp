@@ -13,7 +13,8 @@
 namespace sl {
 
 namespace detail {
-void setCurrentClock(const Time& t);
+// frame: the index of the frame running now, or of the last one between frames.
+void setCurrentClock(const Time& t, std::int64_t frame);
 }
 
 namespace {
@@ -34,7 +35,7 @@ Engine::Engine(EngineOptions options)
   layers_[2] = "Ignore Raycast";
   layers_[4] = "Water";
   layers_[5] = "UI";
-  detail::setCurrentClock(time_);
+  detail::setCurrentClock(time_, -1);
 }
 
 Engine::~Engine() {
@@ -279,16 +280,18 @@ void Engine::runFrame(double realSeconds) {
   double scaled = realSeconds * time_.timeScale;
   scaled = std::min(scaled, static_cast<double>(time_.maxFrameTime));
   time_.deltaTime = static_cast<float>(scaled);
-  detail::setCurrentClock(time_);
+  detail::setCurrentClock(time_, time_.frameCount);
 
   for (auto& s : systems_) s->beginFrame();
   input_->beginFrame(time_.frameCount);
+  if (input_->quitRequested()) quit(0);
   runFirstFrames();
 
   // Physics: whole fixed steps out of the scaled-time accumulator.
   accumulator_ += scaled;
   const double step = time_.fixedDeltaTime;
-  while (step > 0 && accumulator_ + 1e-9 >= step) {
+  // A microsecond of slack absorbs float steps that are not exact in binary (0.016).
+  while (step > 0 && accumulator_ + 1e-6 >= step) {
     accumulator_ -= step;
     const std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -299,7 +302,7 @@ void Engine::runFrame(double realSeconds) {
     ++time_.physicsStepCount;
   }
   time_.time += scaled;
-  detail::setCurrentClock(time_);
+  detail::setCurrentClock(time_, time_.frameCount);
 
   {
     const std::size_t n = components_.size();
@@ -328,8 +331,8 @@ void Engine::runFrame(double realSeconds) {
   flushDestroyed();
   applyPendingSceneLoad();
   if (settings_) settings_->endFrame();
+  detail::setCurrentClock(time_, time_.frameCount);
   ++time_.frameCount;
-  detail::setCurrentClock(time_);
   for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->endFrame();
 }
 

@@ -13,7 +13,7 @@ namespace {
 ClockView g_clock;
 }
 ClockView currentClock() { return g_clock; }
-void setCurrentClock(const Time& t) { g_clock = {t.time, t.realTime, t.frameCount}; }
+void setCurrentClock(const Time& t, std::int64_t frame) { g_clock = {t.time, t.realTime, frame}; }
 }  // namespace detail
 
 RoutineScheduler::~RoutineScheduler() {

@@ -47,6 +47,7 @@ struct RawInput {
   bool hasAccelerometer = false;
   ScreenOrientation orientation = ScreenOrientation::LandscapeLeft;
   int screenWidth = 1280, screenHeight = 720;
+  bool quit = false;  // the source asks the game to end (a script's last line)
 };
 
 class InputSource {
@@ -93,6 +94,7 @@ class Input {
   ScreenOrientation orientation() const { return cur_.orientation; }
   int screenWidth() const { return cur_.screenWidth; }
   int screenHeight() const { return cur_.screenHeight; }
+  bool quitRequested() const { return cur_.quit; }
   // Releases everything held (focus loss).
   void releaseAll();
 

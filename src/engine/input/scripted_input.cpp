@@ -126,7 +126,7 @@ void ScriptedInput::sample(RawInput& raw, std::int64_t frame) {
         raw.acceleration = {e.x, e.y, e.z};
         raw.hasAccelerometer = true;
         break;
-      case T::Quit: break;
+      case T::Quit: raw.quit = true; break;
     }
   }
 }

@@ -22,7 +22,7 @@ const char* fieldKindName(FieldKind k);
 
 // What the loader needs to set a component reference of a given target type.
 struct ComponentRefOps {
-  std::string targetType;                                     // for messages
+  std::function<std::string()> targetType;                    // for messages (resolved late)
   std::function<Component*(Object*)> find;                    // first matching component on an object
   std::function<void(void* field, Component*)> assign;        // scalar Ref<U>
   std::function<Component*(void* field)> read;
@@ -73,9 +73,9 @@ template <> struct FieldTraits<AssetRef> { static constexpr FieldKind kind = Fie
 template <> struct FieldTraits<Event> { static constexpr FieldKind kind = FieldKind::Event; };
 
 template <class U>
-std::shared_ptr<ComponentRefOps> makeRefOps(const std::string& typeName) {
+std::shared_ptr<ComponentRefOps> makeRefOps(std::function<std::string()> typeName) {
   auto ops = std::make_shared<ComponentRefOps>();
-  ops->targetType = typeName;
+  ops->targetType = std::move(typeName);
   ops->find = [](Object* o) -> Component* {
     for (auto& c : o->components())
       if (dynamic_cast<U*>(c.get())) return c.get();
@@ -163,7 +163,7 @@ class TypeBuilder {
       using U = typename detail::IsRef<E>::target;
       static_assert(std::is_base_of_v<Component, U>, "references must be to objects or components");
       f.kind = FieldKind::ComponentRef;
-      f.refOps = detail::makeRefOps<U>(componentTypeLabel<U>());
+      f.refOps = detail::makeRefOps<U>(&componentTypeLabel<U>);
     } else {
       f.kind = detail::FieldTraits<E>::kind;
     }
@@ -207,7 +207,7 @@ class ComponentRegistry {
 template <class T>
 template <class U>
 std::string TypeBuilder<T>::componentTypeLabel() {
-  // Registration order is not fixed, so the name may not be known yet; fall back to "component".
+  // Asked only when a message needs it, once every type has registered.
   if (auto* n = ComponentRegistry::global().nameOf<U>()) return *n;
   return "component";
 }

@@ -235,7 +235,7 @@ class SceneBuild {
     Object* o = resolve(v, path, field);
     if (!o) return nullptr;
     Component* c = f.refOps->find(o);
-    if (!c) fail(path, field, "an object with a " + f.refOps->targetType, json("object " + v.dump() + " without one"));
+    if (!c) fail(path, field, "an object with a " + f.refOps->targetType(), json("object " + v.dump() + " without one"));
     return c;
   }
 

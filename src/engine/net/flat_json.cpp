@@ -1,0 +1,49 @@
+#include "engine/net/flat_json.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace sl {
+
+FlatJsonResult parseFlatJsonObject(const std::string& text) {
+  FlatJsonResult r;
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    r.error = e.what();
+    return r;
+  }
+  if (!doc.is_object()) {
+    r.error = std::string("expected a JSON object, found ") + doc.type_name();
+    return r;
+  }
+  FlatObject out;
+  for (auto& [k, v] : doc.items()) {
+    if (v.is_boolean())
+      out[k] = v.get<bool>();
+    else if (v.is_number())
+      out[k] = v.get<double>();
+    else if (v.is_string())
+      out[k] = v.get<std::string>();
+    else {
+      r.error = "\"" + k + "\": expected a boolean, number or string, found " + v.type_name();
+      return r;
+    }
+  }
+  r.values = std::move(out);
+  return r;
+}
+
+FlatJsonResult readFlatJsonFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {std::nullopt, path + ": cannot be read"};
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  FlatJsonResult r = parseFlatJsonObject(ss.str());
+  if (!r.values) r.error = path + ": " + r.error;
+  return r;
+}
+
+}  // namespace sl

@@ -1,0 +1,175 @@
+#include "engine/platform/sdl_input.h"
+
+#include <algorithm>
+
+namespace sl {
+
+Key keyFromSdl(SDL_Keycode k) {
+  if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
+  if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Num0) + (k - SDLK_0));
+  if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
+  switch (k) {
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::Return;
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK: return Key::Escape;  // the phone's back key arrives as AC_BACK
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_LSHIFT: return Key::LeftShift;
+    case SDLK_RSHIFT: return Key::RightShift;
+    case SDLK_LCTRL: return Key::LeftCtrl;
+    case SDLK_RCTRL: return Key::RightCtrl;
+    default: return Key::None;
+  }
+}
+
+bool SdlInput::handle(const SDL_Event& e, int windowHeight) {
+  const float h = static_cast<float>(windowHeight);
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      Key k = keyFromSdl(e.key.keysym.sym);
+      if (k != Key::None) state_.keys[static_cast<std::size_t>(k)] = e.type == SDL_KEYDOWN;
+      return true;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (e.button.which == SDL_TOUCH_MOUSEID) return true;  // a finger, already counted as a touch
+      int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
+              : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+      if (b >= 0) state_.mouse[static_cast<std::size_t>(b)] = e.type == SDL_MOUSEBUTTONDOWN;
+      state_.pointerX = static_cast<float>(e.button.x);
+      state_.pointerY = h - static_cast<float>(e.button.y);
+      return true;
+    }
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID) return true;
+      state_.pointerX = static_cast<float>(e.motion.x);
+      state_.pointerY = h - static_cast<float>(e.motion.y);
+      return true;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      auto idIt = fingerIds_.find(e.tfinger.fingerId);
+      int id = idIt != fingerIds_.end() ? idIt->second : (fingerIds_[e.tfinger.fingerId] = nextFingerId_++);
+      Touch t;
+      t.id = id;
+      t.x = e.tfinger.x * static_cast<float>(width_);
+      t.y = (1.0f - e.tfinger.y) * static_cast<float>(height_);
+      t.phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began : e.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved;
+      auto f = fingers_.find(e.tfinger.fingerId);
+      // A finger that went down and moved within one frame still reads as began.
+      if (f != fingers_.end() && f->second.phase == TouchPhase::Began && t.phase == TouchPhase::Moved) t.phase = TouchPhase::Began;
+      fingers_[e.tfinger.fingerId] = t;
+      return true;
+    }
+    case SDL_CONTROLLERDEVICEADDED:
+      if (!pad_) openFirstGamepad();
+      return true;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      if (pad_ && e.cdevice.which == SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_))) {
+        SDL_GameControllerClose(pad_);
+        pad_ = nullptr;
+        state_.gamepad.fill(false);
+        openFirstGamepad();
+      }
+      return true;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      if (pad_ && e.cbutton.which == SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) &&
+          e.cbutton.button < kMaxGamepadButtons)
+        state_.gamepad[e.cbutton.button] = e.type == SDL_CONTROLLERBUTTONDOWN;
+      return true;
+    default: return false;
+  }
+}
+
+void SdlInput::releaseAll() {
+  state_.keys.fill(false);
+  state_.mouse.fill(false);
+  state_.gamepad.fill(false);
+  for (auto& [sdlId, t] : fingers_) t.phase = TouchPhase::Cancelled;
+  released_ = true;
+}
+
+void SdlInput::openFirstGamepad() {
+  for (int i = 0; i < SDL_NumJoysticks() && !pad_; ++i)
+    if (SDL_IsGameController(i)) pad_ = SDL_GameControllerOpen(i);
+  if (!accel_)
+    for (int i = 0; i < SDL_NumSensors(); ++i)
+      if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) {
+        accel_ = SDL_SensorOpen(i);
+        break;
+      }
+}
+
+void SdlInput::closeDevices() {
+  if (pad_) SDL_GameControllerClose(pad_);
+  if (accel_) SDL_SensorClose(accel_);
+  pad_ = nullptr;
+  accel_ = nullptr;
+}
+
+void SdlInput::pollAccelerometer() {
+  if (!accel_) return;
+  float v[3] = {0, 0, 0};
+  if (SDL_SensorGetData(accel_, v, 3) == 0) {
+    // SDL gives m/s^2 with the device's axes; the game reads units of g, pointing the other way
+    // (a phone lying flat reads (0, 0, -1)).
+    state_.acceleration = {-v[0] / SDL_STANDARD_GRAVITY, -v[1] / SDL_STANDARD_GRAVITY, -v[2] / SDL_STANDARD_GRAVITY};
+    state_.hasAccelerometer = true;
+  }
+}
+
+void SdlInput::rumble(float strength, int ms) {
+  if (!pad_) return;
+  auto s = static_cast<Uint16>(std::clamp(strength, 0.0f, 1.0f) * 65535.0f);
+  SDL_GameControllerRumble(pad_, s, s, static_cast<Uint32>(std::max(ms, 0)));
+}
+
+void SdlInput::sample(RawInput& raw, std::int64_t) {
+  // Only what changed since the last sample is written: other sources (a script) share the
+  // same state and their held keys must survive frames in which the window saw nothing.
+  for (std::size_t i = 0; i < state_.keys.size(); ++i)
+    if (state_.keys[i] != written_.keys[i] || released_) raw.keys[i] = state_.keys[i];
+  for (std::size_t i = 0; i < state_.mouse.size(); ++i)
+    if (state_.mouse[i] != written_.mouse[i] || released_) raw.mouse[i] = state_.mouse[i];
+  for (std::size_t i = 0; i < state_.gamepad.size(); ++i)
+    if (state_.gamepad[i] != written_.gamepad[i] || released_) raw.gamepad[i] = state_.gamepad[i];
+  if (state_.pointerX != written_.pointerX || state_.pointerY != written_.pointerY) {
+    raw.pointerX = state_.pointerX;
+    raw.pointerY = state_.pointerY;
+  }
+  written_ = state_;
+  raw.screenWidth = width_;
+  raw.screenHeight = height_;
+  raw.orientation = ScreenOrientation::LandscapeLeft;  // a desktop window reads as landscape
+  if (state_.hasAccelerometer) {
+    raw.acceleration = state_.acceleration;
+    raw.hasAccelerometer = true;
+  }
+  // Fingers: replace the ones this source wrote last time, keep any others.
+  std::erase_if(raw.touches, [&](const Touch& t) { return ownedTouchIds_.count(t.id) > 0; });
+  ownedTouchIds_.clear();
+  for (auto& [sdlId, t] : fingers_) {
+    raw.touches.push_back(t);
+    ownedTouchIds_.insert(t.id);
+  }
+  for (auto it = fingers_.begin(); it != fingers_.end();) {
+    if (it->second.phase == TouchPhase::Ended || it->second.phase == TouchPhase::Cancelled) {
+      fingerIds_.erase(it->first);
+      it = fingers_.erase(it);
+    } else {
+      it->second.phase = TouchPhase::Stationary;
+      ++it;
+    }
+  }
+  released_ = false;
+}
+
+}  // namespace sl

@@ -1,0 +1,80 @@
+#pragma once
+// The GL side of the renderer (private to the engine): shaders, buffers, textures, passes.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/image.h"
+#include "engine/render/mesh.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/draw_list.h"
+
+namespace sl {
+
+class Engine;
+struct Mat4;
+
+class Renderer::Gpu {
+ public:
+  Gpu(Engine& engine, Renderer& renderer);
+  ~Gpu();
+  bool init();
+  // Draws unless the picture would equal the last one drawn (and force is off).
+  bool drawFrame(bool force);
+  bool capture(Image& out);
+  void releaseSceneResources();
+  int drawCalls() const { return drawCalls_; }
+  long triangles() const { return triangles_; }
+
+ private:
+  struct GpuMesh {
+    std::weak_ptr<const MeshData> source;
+    unsigned vao = 0, vbo = 0, ebo = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;  // first index, count per submesh
+  };
+  struct GpuTexture {
+    unsigned id = 0;
+    std::uint32_t version = 0;
+    std::weak_ptr<const Image> source;
+  };
+  struct Target {
+    unsigned fbo = 0, color = 0, depth = 0;
+    int w = 0, h = 0, samples = 0;
+  };
+
+  GpuMesh* meshFor(const std::shared_ptr<const MeshData>& m);
+  unsigned textureForPath(const std::string& assetPath);
+  unsigned textureForImage(const std::shared_ptr<const Image>& img);
+  void ensureTarget(Target& t, int w, int h, int samples);
+  void ensureShadowMap(int size);
+  void drawScene(int w, int h);
+  void drawParticles(const Mat4& viewProj, const float camRight[3], const float camUp[3], const float camPos[3]);
+  void drawUi(int w, int h);
+  std::uint64_t signature(int w, int h);
+  std::uint64_t lastSignature_ = 0;
+  UiDrawList ui_;
+  bool uiBuilt_ = false;
+
+  Engine& engine_;
+  Renderer& r_;
+  unsigned meshProg_ = 0, depthProg_ = 0, skyProg_ = 0, particleProg_ = 0, uiProg_ = 0;
+  unsigned emptyVao_ = 0;
+  unsigned whiteTex_ = 0;
+  unsigned streamVao_ = 0, streamVbo_ = 0;
+  unsigned uiVao_ = 0, uiVbo_ = 0;
+  unsigned shadowFbo_ = 0, shadowTex_ = 0;
+  int shadowSize_ = 0;
+  Target scene_, resolve_;
+  std::unordered_map<const MeshData*, GpuMesh> meshes_;
+  std::map<std::string, unsigned> pathTextures_;
+  std::unordered_map<std::uint64_t, GpuTexture> imageTextures_;
+  std::map<std::string, int> uniformCache_;
+  std::vector<float> scratch_;
+  int drawCalls_ = 0;
+  long triangles_ = 0;
+};
+
+}  // namespace sl

@@ -1,0 +1,126 @@
+#pragma once
+// The rendering subsystem: it keeps the lists of cameras, renderers and lights, the scene's
+// look (sky, sun, fog), the quality settings, and draws each frame once a GL context exists.
+// Without one (headless) every call still works and only the drawing is skipped.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/image.h"
+#include "engine/core/math.h"
+#include "engine/core/ref.h"
+#include "engine/core/subsystem.h"
+
+namespace sl {
+
+class Engine;
+class Camera;
+class Light;
+class Material;
+class MeshRenderer;
+
+// One row of the quality table.
+struct QualityPreset {
+  const char* name;
+  int shadowMapSize;      // 0: no shadows
+  float resolutionScale;  // 3D scene drawn at this fraction of the window, then scaled up
+  int maxParticles;       // per particle system
+  float fogDistanceScale; // fog density multiplier (lower levels fog earlier to hide far clip)
+};
+
+class Renderer : public Subsystem {
+ public:
+  explicit Renderer(Engine& engine);
+  ~Renderer() override;
+
+  // --- quality ---
+  static constexpr int kQualityLevels = 6;  // 0 .. 5
+  static const QualityPreset& preset(int level);
+  // Out-of-range levels are clamped. applyExpensiveChanges is accepted for the game's calls;
+  // every change here is cheap enough to apply at once.
+  void setQualityLevel(int level, bool applyExpensiveChanges = true);
+  int qualityLevel() const { return quality_; }
+  const QualityPreset& quality() const { return preset(quality_); }
+  // 0: no vertical sync (the frame driver caps at 60 fps), 1: every blank, 2: every second.
+  void setVSyncCount(int n);
+  int vSyncCount() const { return vsync_; }
+  // Multisample count: 0 or 1 off, 2, 4, 8 (others round down to one of these).
+  void setAntiAliasing(int samples);
+  int antiAliasing() const { return antiAliasing_; }
+
+  // --- the scene's look ---
+  void setSkyMaterial(Material* m);
+  Material* skyMaterial() const;
+  void setSun(Light* l);
+  Light* sun() const;  // the set sun if enabled, else the first enabled light
+  void setFog(bool on) { fog_ = on; }
+  bool fog() const { return fog_; }
+  void setFogColor(const Color& c) { fogColor_ = c; }
+  const Color& fogColor() const { return fogColor_; }
+  void setFogDensity(float d) { fogDensity_ = d < 0 ? 0 : d; }
+  float fogDensity() const { return fogDensity_; }
+  void setAmbient(const Color& c) { ambient_ = c; }
+  const Color& ambient() const { return ambient_; }
+
+  // --- registration (components call these) ---
+  void add(Camera* c);
+  void remove(Camera* c);
+  void add(MeshRenderer* r);
+  void remove(MeshRenderer* r);
+  void add(Light* l);
+  void remove(Light* l);
+  const std::vector<Camera*>& cameras() const { return cameras_; }
+  const std::vector<MeshRenderer*>& meshRenderers() const { return renderers_; }
+  const std::vector<Light*>& lights() const { return lights_; }
+
+  // --- GPU (the window layer calls these once a GL 3.3 context is current) ---
+  bool startGpu();
+  bool hasGpu() const { return gpu_ != nullptr; }
+  void setDrawableSize(int width, int height);
+  int drawableWidth() const { return width_; }
+  int drawableHeight() const { return height_; }
+  // Reads the last drawn frame (rows top to bottom); false without a GPU.
+  bool capture(Image& out);
+  // A frame whose picture would not change is not drawn again (a still menu then costs next
+  // to nothing) and the window does not present it. Benchmarks turn this off.
+  void setAlwaysDraw(bool on) { alwaysDraw_ = on; }
+  bool alwaysDraw() const { return alwaysDraw_; }
+  // The next frame is drawn whatever happens (window exposed or resized, screenshot).
+  void invalidate() { invalid_ = true; }
+  bool frameDrawn() const { return frameDrawn_; }
+  // Draw calls and triangles of the last frame (benchmarks, diagnostics).
+  int lastDrawCalls() const { return drawCalls_; }
+  long lastTriangles() const { return triangles_; }
+
+  void endFrame() override;
+  void sceneUnloaded() override;
+
+  class Gpu;
+
+ private:
+  Engine& engine_;
+  int quality_ = 3;
+  int vsync_ = 0;
+  int antiAliasing_ = 0;
+  Ref<Material> sky_;
+  Ref<Light> sun_;
+  bool fog_ = false;
+  Color fogColor_{0.7f, 0.75f, 0.8f, 1.0f};
+  float fogDensity_ = 0.01f;
+  Color ambient_{0.35f, 0.38f, 0.45f, 1.0f};
+  std::vector<Camera*> cameras_;
+  std::vector<MeshRenderer*> renderers_;
+  std::vector<Light*> lights_;
+  std::unique_ptr<Gpu> gpu_;
+  int width_ = 1280, height_ = 720;
+  int drawCalls_ = 0;
+  long triangles_ = 0;
+  bool alwaysDraw_ = false;
+  bool invalid_ = true;
+  bool frameDrawn_ = false;
+};
+
+// Writes an image as PNG; false (and an error line) on failure.
+bool writePng(const Image& image, const std::string& path);
+
+}  // namespace sl

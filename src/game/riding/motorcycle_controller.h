@@ -1,0 +1,89 @@
+#pragma once
+// The rideable bike: turns the rider's input into forces on the bike's bodies, counts flips,
+// lets the rider go as a ragdoll after a crash and respawns at the last checkpoint.
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/ref.h"
+#include "game/riding/ride_logic.h"
+
+namespace sl {
+class RigidBody;
+class HingeJoint;
+class ConfigurableJoint;
+class ParticleSystem;
+class Text;
+class AudioSource;
+}  // namespace sl
+
+namespace sl::game {
+
+class Motorcycle_Controller : public Component {
+ public:
+  // Shared by every bike of the process.
+  static inline bool crash = false;           // a rider trigger reported a contact
+  static inline bool crashed = false;         // the crash response ran for the current bike
+  static inline bool isControllable = true;   // input, driving and leaning are on
+  static inline int score = 0;                // running stunt score
+  static inline Ref<Motorcycle_Controller> inst;  // the most recently created bike
+
+  // Parts of the assembly, set in the template.
+  Ref<RigidBody> body, frontFork, rearFork, frontWheel, rearWheel;
+  Ref<HingeJoint> leftHand, rightHand, leftFoot, rightFoot;
+  Ref<ConfigurableJoint> hips;
+  Ref<ParticleSystem> dirt, backflipParticle, frontflipParticle;
+  Ref<Text> scoreText;
+  Ref<Object> transformcamera;
+  Ref<Object> mobileButtons;
+
+  // Tuning.
+  float speed = 60;
+  float groundedWeightFactor = 20;
+  float inAirRotationSpeed = 10;
+  float wheelieStrength = 15;
+  float leanSpeed = 2;
+  Vec3 leanBackwardTargetPosition{0, 0, 0};
+  Vec3 leanForwardTargetPosition{0, 0, 0};
+
+  // Variant.
+  bool forMobile = false;
+  bool is2D = false;
+  bool usingAccelerometer = false;
+
+  // Input flags (also written by the level's on-screen buttons).
+  bool accelerate = false;
+  bool brake = false;
+  bool left = false;
+  bool right = false;
+  bool leftORright = false;
+
+  void onCreate() override;
+  void onFirstFrame() override;
+  void onFrame() override;
+  void onPhysicsStep() override;
+
+  // Reloads the level being played.
+  void restart();
+
+  bool onGround() const { return onGround_; }
+  bool inAir() const { return inAir_; }
+  bool flipArmed() const { return flips_.flip; }
+  float pitch() const { return pitch_; }
+
+ private:
+  void readInput();
+  void detectFlips();
+  void lean(float frameTime);
+  void crashResponse();
+  void setCameraTarget(Object* target);
+  RideFlags flags() const;
+  void setFlags(const RideFlags& f);
+
+  bool onGround_ = false;
+  bool inAir_ = false;
+  FlipDetector flips_;
+  float pitch_ = 0;
+  Ref<AudioSource> audioSource_;
+  HeldFlags keyboardHeld_, tiltHeld_;
+};
+
+}  // namespace sl::game

@@ -1,0 +1,75 @@
+// Input: edges between frames, the named axes, the mouse as touch 0, and scripts.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/input/scripted_input.h"
+
+using sl::Key;
+using sl::TouchPhase;
+
+TEST(Input, ScriptedKeysGiveDownHeldAndUpEdges) {
+  sl::Engine e;
+  auto script = std::make_shared<sl::ScriptedInput>(sl::ScriptedInput::parse(
+      "# accelerate for two frames\n1 keydown Right\n3 keyup right\n3 keydown a\n"));
+  e.input().addSource(script);
+  struct Expect {
+    bool held, down, up;
+    float horizontal;
+  };
+  const Expect frames[] = {{false, false, false, 0}, {true, true, false, 1}, {true, false, false, 1},
+                           {false, false, true, -1}, {false, false, false, -1}};
+  for (int f = 0; f < 5; ++f) {
+    e.runFrame(0.02);
+    auto& in = e.input();
+    EXPECT_EQ(in.key(Key::Right), frames[f].held) << f;
+    EXPECT_EQ(in.keyDown(Key::Right), frames[f].down) << f;
+    EXPECT_EQ(in.keyUp(Key::Right), frames[f].up) << f;
+    EXPECT_EQ(in.axisRaw("Horizontal"), frames[f].horizontal) << f;
+  }
+}
+
+TEST(Input, MouseActsAsTouchZeroWithPhases) {
+  sl::Engine e;
+  auto script = std::make_shared<sl::ScriptedInput>(
+      sl::ScriptedInput::parse("0 mousedown 0 100 620\n1 mousemove 110 620\n3 mouseup 0 110 620\n"));
+  e.input().addSource(script);
+  std::vector<TouchPhase> phases;
+  for (int f = 0; f < 5; ++f) {
+    e.runFrame(0.02);
+    for (auto& t : e.input().touches()) phases.push_back(t.phase);
+  }
+  EXPECT_EQ(phases, (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Moved, TouchPhase::Stationary,
+                                             TouchPhase::Ended}));
+  EXPECT_FLOAT_EQ(e.input().pointer().y, 100) << "script y is from the top; the engine's from the bottom";
+}
+
+TEST(Input, ReleaseAllClearsHeldKeys) {
+  sl::Engine e;
+  e.input().raw().keys[static_cast<std::size_t>(Key::Left)] = true;
+  e.runFrame(0.02);
+  EXPECT_TRUE(e.input().key(Key::Left));
+  e.input().releaseAll();
+  e.runFrame(0.02);
+  EXPECT_FALSE(e.input().key(Key::Left));
+  EXPECT_TRUE(e.input().keyUp(Key::Left));
+}
+
+TEST(Input, BadScriptLinesNameTheLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"1 keydown Nope", "line 1: unknown key"}, {"\n\nx keydown A", ":3: expected a frame number"},
+      {"2 touch 1 wiggle 0 0", "unknown touch phase"}, {"2 jump", "unknown action"}, {"2 mousedown 7 0 0", "out of range"}};
+  for (auto& [text, want] : cases) {
+    try {
+      sl::ScriptedInput::parse(text, "line");
+      ADD_FAILURE() << text;
+    } catch (const std::runtime_error& e) {
+      std::string msg = e.what();
+      std::string wanted = want;
+      if (wanted.rfind("line ", 0) == 0) wanted = ":1: " + wanted.substr(8);
+      EXPECT_NE(msg.find(wanted), std::string::npos) << msg;
+    }
+  }
+}
