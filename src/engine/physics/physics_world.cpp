@@ -64,7 +64,7 @@ bool flatFace(const btCollisionObjectWrapper* flat, const btVector3& up, btVecto
     for (int i = 0; i < 3; ++i) {
       btVector3 n = t.getBasis().getColumn(i);
       btScalar d = up.dot(n);
-      if (std::fabs(d) >= 0.999f) {
+      if (std::fabs(d) >= 0.9999f) {
         planePoint = t.getOrigin() + n * (d > 0 ? half[i] : -half[i]);
         return true;
       }
