@@ -3,6 +3,7 @@
 #include "engine/physics/physics_world.h"
 
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 
 #include <algorithm>
@@ -35,6 +36,102 @@ btScalar averageRestitution(const btCollisionObject* a, const btCollisionObject*
 }
 
 Owner* ownerOf(const btCollisionObject* o) { return static_cast<Owner*>(o->getUserPointer()); }
+
+// Contacts on a triangle mesh take the mesh's smooth normal at shared edges: without it a
+// body sliding over a flat mesh is kicked up at every triangle edge. A round body's contact
+// (sphere; capsule or cylinder on its side) is then also moved to its lowest point along that
+// normal: left at the edge, it sits off-centre on the turning surface, and a rolling wheel is
+// braked and thrown up at each seam.
+bool isRound(const btCollisionShape* shape) {
+  const int type = shape->getShapeType();
+  return type == SPHERE_SHAPE_PROXYTYPE || type == CAPSULE_SHAPE_PROXYTYPE || type == CYLINDER_SHAPE_PROXYTYPE;
+}
+
+// The face of a triangle or a box that a contact normal meets square on: a point of its plane.
+bool flatFace(const btCollisionObjectWrapper* flat, const btVector3& up, btVector3& planePoint) {
+  const btTransform& t = flat->getWorldTransform();
+  const btCollisionShape* shape = flat->getCollisionShape();
+  if (shape->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE) {
+    const auto* triangle = static_cast<const btTriangleShape*>(shape);
+    btVector3 face = (t.getBasis() * (triangle->m_vertices1[1] - triangle->m_vertices1[0]))
+                         .cross(t.getBasis() * (triangle->m_vertices1[2] - triangle->m_vertices1[0]));
+    if (face.length2() < 1e-12f) return false;
+    planePoint = t * triangle->m_vertices1[0];
+    return std::fabs(up.dot(face.normalized())) >= 0.9999f;
+  }
+  if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+    btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+    for (int i = 0; i < 3; ++i) {
+      btVector3 n = t.getBasis().getColumn(i);
+      btScalar d = up.dot(n);
+      if (std::fabs(d) >= 0.9999f) {
+        planePoint = t.getOrigin() + n * (d > 0 ? half[i] : -half[i]);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void settleRoundOnPlane(btManifoldPoint& cp, const btCollisionObjectWrapper* flat,
+                        const btCollisionObjectWrapper* other, bool otherIsA) {
+  const btCollisionShape* shape = other->getCollisionShape();
+  const int type = shape->getShapeType();
+  if (!isRound(shape)) return;
+  // The normal points from B toward A; up out of the flat side when the round body is A.
+  btVector3 up = otherIsA ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+  btVector3 planePoint;
+  if (!flatFace(flat, up, planePoint)) return;  // an edge or corner contact: left as it is
+  const btTransform& ot = other->getWorldTransform();
+  btVector3 centre = ot.getOrigin();
+  btScalar radius;
+  if (type == SPHERE_SHAPE_PROXYTYPE) {
+    radius = static_cast<const btSphereShape*>(shape)->getRadius();
+  } else {
+    // Lying on its side (axis along the face): the lowest line, at the original contact.
+    int axisIndex;
+    btScalar half;
+    if (type == CAPSULE_SHAPE_PROXYTYPE) {
+      const auto* c = static_cast<const btCapsuleShape*>(shape);
+      axisIndex = c->getUpAxis();
+      half = c->getHalfHeight();
+      radius = c->getRadius();
+    } else {
+      const auto* c = static_cast<const btCylinderShape*>(shape);
+      axisIndex = c->getUpAxis();
+      half = c->getHalfExtentsWithMargin()[axisIndex];
+      radius = c->getRadius();
+    }
+    btVector3 axis = ot.getBasis().getColumn(axisIndex);
+    if (std::fabs(axis.dot(up)) > 1e-3f) return;
+    btVector3 original = otherIsA ? cp.m_positionWorldOnA : cp.m_positionWorldOnB;
+    btScalar t = std::clamp((original - centre).dot(axis), -half, half);
+    centre += axis * t;
+  }
+  btVector3 onShape = centre - up * radius;
+  btScalar distance = (onShape - planePoint).dot(up);
+  btVector3 onPlane = onShape - up * distance;
+  cp.m_distance1 = distance;
+  cp.m_positionWorldOnA = otherIsA ? onShape : onPlane;
+  cp.m_positionWorldOnB = otherIsA ? onPlane : onShape;
+  const btCollisionObjectWrapper* a = otherIsA ? other : flat;
+  const btCollisionObjectWrapper* b = otherIsA ? flat : other;
+  cp.m_localPointA = a->getCollisionObject()->getWorldTransform().invXform(cp.m_positionWorldOnA);
+  cp.m_localPointB = b->getCollisionObject()->getWorldTransform().invXform(cp.m_positionWorldOnB);
+}
+
+bool smoothMeshEdges(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
+                     const btCollisionObjectWrapper* w1, int part1, int index1) {
+  if (w1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE)
+    btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
+  else if (w0->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE)
+    btAdjustInternalEdgeContacts(cp, w0, w1, part0, index0);
+  if (isRound(w0->getCollisionShape()))
+    settleRoundOnPlane(cp, w1, w0, true);
+  else if (isRound(w1->getCollisionShape()))
+    settleRoundOnPlane(cp, w0, w1, false);
+  return false;
+}
 
 BodyRec* bodyOf(const Owner& o) { return o.body ? o.body : (o.collider ? o.collider->body : nullptr); }
 
@@ -152,6 +249,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& w) : world(w), engine(w.engine()) {
   // Engine-wide friction rule: the two sides' values are averaged.
   gCalculateCombinedFrictionCallback = &averageFriction;
   gCalculateCombinedRestitutionCallback = &averageRestitution;
+  gContactAddedCallback = &smoothMeshEdges;  // only called for objects that ask (triangle meshes)
   config = std::make_unique<btDefaultCollisionConfiguration>();
   dispatcher = std::make_unique<Dispatcher>(config.get(), this);
   broadphase = std::make_unique<btDbvtBroadphase>();
@@ -232,6 +330,7 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, bool convexOnly) {
   };
   constexpr float kMin = 1e-4f;
   r.mesh.reset();
+  r.edges.reset();
   switch (s.kind) {
     case ColliderShape::Kind::Box: {
       Vec3 h{std::max(kMin, std::fabs(s.size.x) * sc.x * 0.5f), std::max(kMin, std::fabs(s.size.y) * sc.y * 0.5f),
@@ -306,7 +405,10 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, bool convexOnly) {
         for (std::size_t i = 0; i + 2 < tris.size(); i += 3)
           r.mesh->addTriangle(pts[static_cast<std::size_t>(tris[i])], pts[static_cast<std::size_t>(tris[i + 1])],
                               pts[static_cast<std::size_t>(tris[i + 2])]);
-        r.shape = std::make_unique<btBvhTriangleMeshShape>(r.mesh.get(), true);
+        auto bvh = std::make_unique<btBvhTriangleMeshShape>(r.mesh.get(), true);
+        r.edges = std::make_unique<btTriangleInfoMap>();
+        btGenerateInternalEdgeInfo(bvh.get(), r.edges.get());
+        r.shape = std::move(bvh);
       }
       break;
     }
@@ -353,6 +455,7 @@ void PhysicsWorld::Impl::placeStandalone(ColliderRec& r) {
     ci.m_restitution = r.c->bounciness;
     auto rb = std::make_unique<btRigidBody>(ci);
     rb->setUserPointer(&r.owner);
+    if (r.edges) rb->setCollisionFlags(rb->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     if (r.moving) {
       rb->setCollisionFlags(rb->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
       rb->forceActivationState(DISABLE_DEACTIVATION);
@@ -580,6 +683,7 @@ void PhysicsWorld::Impl::prepare() {
     if (reshape) {
       if (r.shape) deadShapes.push_back(std::move(r.shape));
       if (r.mesh) deadMeshes.push_back(std::move(r.mesh));
+      if (r.edges) deadEdges.push_back(std::move(r.edges));
       buildShape(r, convexOnly);
       r.key = k;
     }
@@ -594,6 +698,7 @@ void PhysicsWorld::Impl::prepare() {
     if (b->dirty) rebuildBody(*b);
   deadShapes.clear();
   deadMeshes.clear();
+  deadEdges.clear();
   for (auto& [id, j] : joints)
     if (j->dirty || !j->constraint) rebuildJoint(*j);
 }
@@ -1275,6 +1380,7 @@ void PhysicsWorld::removeCollider(Collider* c) {
   impl_->dropStandalone(*rec);
   if (rec->shape) impl_->deadShapes.push_back(std::move(rec->shape));
   if (rec->mesh) impl_->deadMeshes.push_back(std::move(rec->mesh));
+  if (rec->edges) impl_->deadEdges.push_back(std::move(rec->edges));
   c->rec_ = nullptr;
   impl_->colliders.erase(rec->id);
   impl_->structureDirty = true;

@@ -1,6 +1,8 @@
 #pragma once
 // Internal to src/engine/physics: the Bullet side of the physics world. Never include this
 // from a header outside this folder.
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
@@ -68,6 +70,7 @@ struct ColliderRec {
   ShapeKey key;
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btTriangleMesh> mesh;
+  std::unique_ptr<btTriangleInfoMap> edges;  // a triangle mesh's shared edges, to roll smoothly over them
   float volume = 1;
   BodyRec* body = nullptr;  // the body it belongs to (as a compound child, or a trigger that follows it)
   int childIndex = -1;      // in the body's compound
@@ -177,6 +180,7 @@ struct PhysicsWorld::Impl {
   std::map<std::uint32_t, std::unique_ptr<physics_detail::JointRec>> joints;
   std::vector<std::unique_ptr<btCollisionShape>> deadShapes;  // children of compounds awaiting a rebuild
   std::vector<std::unique_ptr<btTriangleMesh>> deadMeshes;
+  std::vector<std::unique_ptr<btTriangleInfoMap>> deadEdges;
   std::uint32_t nextId = 1;
   bool structureDirty = false;
 

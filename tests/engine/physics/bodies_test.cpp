@@ -481,3 +481,61 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace sl::test
+
+namespace sl::test {
+namespace {
+
+// A wheel rolling across a mesh cut into many short triangles behaves as on one flat box:
+// no hop and no braking at the seams between triangles.
+class RollingAcrossSeams : public ::testing::TestWithParam<int> {};
+
+TEST_P(RollingAcrossSeams, AsOnAPlane) {
+  struct Run {
+    float speed, maxLift;
+  };
+  auto roll = [](bool mesh) {
+    Engine e;
+    Object* g = e.createObject("Ground");
+    if (mesh) {
+      auto* m = g->addComponent<MeshCollider>();
+      for (int i = -10; i <= 600; ++i) m->profile.push_back({static_cast<float>(i) * 0.25f, 0, 0});
+    } else {
+      g->transform().localPosition = {70, -0.5f, 0};
+      g->addComponent<BoxCollider>()->size = {200, 1, 10};
+    }
+    Object* w = e.createObject("Wheel");
+    w->transform().localPosition = {0, 0.36f, 0};
+    if (GetParam() == 0) {
+      w->addComponent<SphereCollider>()->radius = 0.35f;
+    } else {
+      auto* c = w->addComponent<CapsuleCollider>();
+      c->radius = 0.35f;
+      c->height = 0.9f;
+      c->direction = 2;
+    }
+    auto* rb = w->addComponent<RigidBody>();
+    rb->mass = 5;
+    rb->maxAngularVelocity = 60;
+    rb->freezePositionZ = rb->freezeRotationX = rb->freezeRotationY = true;
+    e.runFor(0.5);
+    rb->setVelocity({15, 0, 0});
+    rb->setAngularVelocity({0, 0, -15 / 0.35f});
+    Run r{0, 0};
+    for (int i = 0; i < 100; ++i) {
+      e.runFrame(0.02);
+      r.maxLift = std::max(r.maxLift, w->transform().position().y - 0.35f);
+    }
+    r.speed = rb->velocity().x;
+    return r;
+  };
+  Run plane = roll(false), mesh = roll(true);
+  EXPECT_GT(plane.speed, 14.0f);
+  EXPECT_NEAR(mesh.speed, plane.speed, 0.1f);
+  EXPECT_LT(mesh.maxLift, 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wheels, RollingAcrossSeams, ::testing::Values(0, 1),
+                         [](const auto& info) { return std::string(info.param == 0 ? "sphere" : "capsule"); });
+
+}  // namespace
+}  // namespace sl::test
