@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "engine/core/image.h"
@@ -19,30 +20,27 @@ using sl::test::run;
 
 namespace {
 
-// An X server of our own on the first free display number; gone with the object.
+// An X server of our own; it picks a free display itself (-displayfd) and says which once it
+// accepts connections. Gone, with its socket and lock file, with the object.
 class Xvfb {
  public:
   Xvfb() {
-    for (int n = 90 + static_cast<int>(::getpid() % 50); n < 400; ++n) {
-      if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
-          std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-        continue;
-      auto server = std::make_unique<Child>(std::vector<std::string>{
-          "/usr/bin/Xvfb", ":" + std::to_string(n), "-screen", "0", "1280x720x24", "-nolisten", "tcp"});
-      for (int i = 0; i < 100; ++i) {
-        if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-          display_ = ":" + std::to_string(n);
-          server_ = std::move(server);
-          return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
+    server_ = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "2", "-screen", "0",
+                                                               "1280x720x24", "-nolisten", "tcp"});
+    for (int i = 0; i < 200 && display_.empty(); ++i) {
+      server_->waitForErr("\x01", 0.05);  // only pumps its output for a moment
+      std::istringstream lines(server_->errSoFar());
+      for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) display_ = ":" + line;
     }
   }
   ~Xvfb() {
-    if (server_) server_->kill(SIGTERM);
+    // A polite end lets the server remove its socket and lock; then it is reaped.
+    server_->kill(SIGTERM);
+    server_->wait(10);
   }
   const std::string& display() const { return display_; }
+  std::string log() const { return server_->errSoFar(); }
 
  private:
   std::string display_;
@@ -58,7 +56,7 @@ class Showcase : public ::testing::Test {
   void SetUp() override {
     if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh)";
     x_ = std::make_unique<Xvfb>();
-    ASSERT_FALSE(x_->display().empty()) << "no free X display";
+    ASSERT_FALSE(x_->display().empty()) << "Xvfb did not start: " << x_->log();
     // The children inherit the environment; set DISPLAY here so no outer one wins.
     setenv("DISPLAY", x_->display().c_str(), 1);
     setenv("LP_NUM_THREADS", "2", 1);

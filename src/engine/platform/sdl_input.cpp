@@ -151,12 +151,6 @@ void SdlInput::pollAccelerometer() {
   }
 }
 
-void SdlInput::rumble(float strength, int ms) {
-  if (!pad_) return;
-  auto s = static_cast<Uint16>(std::clamp(strength, 0.0f, 1.0f) * 65535.0f);
-  SDL_GameControllerRumble(pad_, s, s, static_cast<Uint32>(std::max(ms, 0)));
-}
-
 void SdlInput::sample(RawInput& raw, std::int64_t) {
   // Only what changed since the last sample is written: other sources (a script) share the
   // same state and their held keys must survive frames in which the window saw nothing.

@@ -27,7 +27,6 @@ class SdlInput : public InputSource {
   void openFirstGamepad();
   void closeDevices();
   void pollAccelerometer();
-  void rumble(float strength, int ms);
 
   void sample(RawInput& raw, std::int64_t frame) override;
 
