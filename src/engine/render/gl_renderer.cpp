@@ -210,12 +210,13 @@ in vec3 vAmb;
 in vec3 vSun;
 uniform vec4 uColor;
 uniform sampler2D uTex;
+uniform int uTextured;
 uniform sampler2DShadow uShadow;
 uniform int uUseShadow;
 uniform vec4 uFog;
 out vec4 oColor;
 void main() {
-  vec4 base = texture(uTex, vUv) * uColor;
+  vec4 base = uTextured != 0 ? texture(uTex, vUv) * uColor : uColor;
   float sh = 1.0;
   if (uUseShadow != 0) {
     vec3 p = vLight.xyz * 0.5 + 0.5;  // the sun's projection is orthographic: w is 1
@@ -315,8 +316,9 @@ const char* kUiFs = R"(#version 330 core
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTex;
+uniform int uTextured;
 out vec4 oColor;
-void main() { oColor = texture(uTex, vUv) * vColor; }
+void main() { oColor = uTextured != 0 ? texture(uTex, vUv) * vColor : vColor; }
 )";
 
 GLuint compile(GLenum type, const char* src, const char* label) {
@@ -361,7 +363,7 @@ GLint loc(GLuint prog, const char* name) { return glGetUniformLocation(prog, nam
 // Mesh shader uniform locations, looked up once.
 struct MeshLocs {
   GLint model, viewProj, lightVP, normalM, texST, color, tex, shadow, useShadow, unlit, sunDir, sunColor, ambient,
-      camPos, fog;
+      camPos, fog, textured;
 } gMesh;
 
 GLuint makeTexture(int w, int h, const std::uint8_t* rgba, bool repeat, bool mips) {
@@ -418,7 +420,8 @@ bool Renderer::Gpu::init() {
            loc(meshProg_, "uNormalM"),  loc(meshProg_, "uTexST"),    loc(meshProg_, "uColor"),
            loc(meshProg_, "uTex"),      loc(meshProg_, "uShadow"),   loc(meshProg_, "uUseShadow"),
            loc(meshProg_, "uUnlit"),    loc(meshProg_, "uSunDir"),   loc(meshProg_, "uSunColor"),
-           loc(meshProg_, "uAmbient"),  loc(meshProg_, "uCamPos"),   loc(meshProg_, "uFog")};
+           loc(meshProg_, "uAmbient"),  loc(meshProg_, "uCamPos"),   loc(meshProg_, "uFog"),
+           loc(meshProg_, "uTextured")};
   glGenVertexArrays(1, &emptyVao_);
   const std::uint8_t white[4] = {255, 255, 255, 255};
   whiteTex_ = makeTexture(1, 1, white, true, false);
@@ -894,7 +897,9 @@ void Renderer::Gpu::drawScene(int w, int h) {
         else
           glUniform4f(gMesh.texST, 1, 1, 0, 0);
         glUniform1i(gMesh.unlit, d.mat && d.mat->unlit ? 1 : 0);
-        glBindTexture(GL_TEXTURE_2D, d.mat ? textureForPath(d.mat->texture.path) : whiteTex_);
+        const unsigned tex = d.mat ? textureForPath(d.mat->texture.path) : whiteTex_;
+        glUniform1i(gMesh.textured, tex != whiteTex_ ? 1 : 0);
+        glBindTexture(GL_TEXTURE_2D, tex);
         lastMat = d.mat;
       }
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.count), GL_UNSIGNED_INT,
@@ -997,6 +1002,7 @@ void Renderer::Gpu::drawUi(int w, int h) {
   glUseProgram(uiProg_);
   glUniform2f(loc(uiProg_, "uScreen"), static_cast<float>(w), static_cast<float>(h));
   glUniform1i(loc(uiProg_, "uTex"), 0);
+  const GLint texturedLoc = loc(uiProg_, "uTextured");
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(uiVao_);
   glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
@@ -1013,7 +1019,9 @@ void Renderer::Gpu::drawUi(int w, int h) {
       ++j;
     }
     if (count > 0) {
-      glBindTexture(GL_TEXTURE_2D, textureForImage(list.batches[i].image));
+      // Plain panels skip the texture read: a third of the screen can be UI.
+      glUniform1i(texturedLoc, img ? 1 : 0);
+      if (img) glBindTexture(GL_TEXTURE_2D, textureForImage(list.batches[i].image));
       glDrawArrays(GL_TRIANGLES, first, count);
       ++drawCalls_;
     }
