@@ -15,8 +15,9 @@ namespace sl {
 namespace {
 // Levels 1 to 4 are the ones the game picks; 0 and 5 bracket them. On a software renderer
 // the fill rate is what costs, so the low levels trade resolution and the high ones shadows.
+// Below about 0.6 of the window the scaled copy costs less than the pixels it saves.
 const QualityPreset kPresets[Renderer::kQualityLevels] = {
-    {"Fastest", 0, 0.5f, 50, 1.5f, false},      {"Fast", 0, 0.75f, 100, 1.2f, false},
+    {"Fastest", 0, 0.4f, 50, 1.5f, false},      {"Fast", 0, 0.6f, 100, 1.2f, false},
     {"Simple", 0, 1.0f, 250, 1.0f, false},      {"Good", 512, 1.0f, 500, 1.0f, false},
     {"Beautiful", 1024, 1.0f, 1000, 1.0f, true}, {"Fantastic", 2048, 1.0f, 4000, 1.0f, true},
 };}  // namespace
