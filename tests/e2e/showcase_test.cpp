@@ -243,3 +243,46 @@ TEST_F(Showcase, AnotherWindowSizeScalesTheCanvasAndTheScreenshotFollows) {
   EXPECT_GT(yellow, 315 * 60 / 20);
   EXPECT_TRUE(near(at(*img, 240, 82), {242, 140, 38})) << str(at(*img, 240, 82));  // the button
 }
+
+// Every quality path draws a whole picture: scaled-down scenes are scaled up, multisampled
+// ones resolved, shadows at each map size; the UI stays at the window's own resolution.
+TEST_F(Showcase, EveryQualityLevelAndMultisamplingDrawTheScene) {
+  const std::string assets = dir_ + "/assets";
+  std::filesystem::create_directories(assets + "/scenes");
+  std::ofstream(assets + "/project.json") << R"({"scenes": ["Look"], "layers": {}})";
+  struct Case {
+    int quality, samples;
+  };
+  const Case cases[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 2}, {5, 4}, {1, 8}};
+  for (const Case& c : cases) {
+    std::ofstream(assets + "/scenes/Look.json") << R"({"objects": [
+      {"name": "M", "children": [
+        {"name": "Sky", "components": [{"type": "Material", "color": [0.1, 0.3, 0.9], "horizonColor": [0.1, 0.3, 0.9]}]},
+        {"name": "Green", "components": [{"type": "Material", "color": [0.1, 0.8, 0.1]}]},
+        {"name": "Red", "components": [{"type": "Material", "color": [0.9, 0.1, 0.1], "unlit": true}]}]},
+      {"name": "Look", "components": [{"type": "RenderSettings", "skyMaterial": "M/Sky", "ambient": [0.5, 0.5, 0.5],
+        "qualityLevel": )" << c.quality << R"(, "antiAliasing": )" << c.samples << R"(}]},
+      {"name": "Sun", "rotation": [60, 0, 0], "components": [{"type": "Light"}]},
+      {"name": "Cam", "position": [0, 2, -10], "components": [{"type": "Camera", "fieldOfView": 60}]},
+      {"name": "Ground", "scale": [200, 1, 200], "components": [{"type": "MeshRenderer", "mesh": "plane", "materials": ["M/Green"]}]},
+      {"name": "Box", "position": [0, 2, 0], "scale": [2, 2, 2], "components": [{"type": "MeshRenderer", "materials": ["M/Red"]}]},
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Square", "components": [{"type": "RectTransform", "anchorMin": [0, 1, 0], "anchorMax": [0, 1, 0],
+          "pivot": [0, 1, 0], "size": [101, 101, 0]}, {"type": "Panel", "color": [1, 1, 1, 1]}]}]}]})";
+    const std::string png = dir_ + "/q" + std::to_string(c.quality) + "_" + std::to_string(c.samples) + ".png";
+    auto r = run(game({"--assets", assets, "--scene", "Look", "--data-dir", dir_, "--frames", "5", "--screenshot", png}), 60);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto img = sl::loadImage(png);
+    ASSERT_TRUE(img) << r.err;
+    const std::string what = "quality " + std::to_string(c.quality) + ", samples " + std::to_string(c.samples);
+    EXPECT_TRUE(near(at(*img, 640, 300), {230, 26, 26}, 20)) << what << ": box " << str(at(*img, 640, 300));
+    Rgb sky = at(*img, 900, 40), ground = at(*img, 900, 680);
+    EXPECT_TRUE(sky.b > 180 && sky.r < 60) << what << ": sky " << str(sky);
+    EXPECT_TRUE(ground.g > 80 && ground.g > 2 * ground.r) << what << ": ground " << str(ground);
+    // The square of the UI, pixel-exact at any scene resolution.
+    EXPECT_TRUE(near(at(*img, 0, 0), {255, 255, 255}, 2)) << what;
+    EXPECT_TRUE(near(at(*img, 100, 100), {255, 255, 255}, 2)) << what;
+    EXPECT_FALSE(near(at(*img, 102, 50), {255, 255, 255}, 60)) << what << ": " << str(at(*img, 102, 50));
+    EXPECT_FALSE(near(at(*img, 50, 102), {255, 255, 255}, 60)) << what;
+  }
+}

@@ -453,6 +453,7 @@ bool Renderer::Gpu::init() {
   glBindVertexArray(0);
 
   ensureShadowMap(1);
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
   log::info(std::string("renderer: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", GL " +
             reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   return true;
@@ -550,8 +551,8 @@ unsigned Renderer::Gpu::textureForImage(const std::shared_ptr<const Image>& img)
   return t.id;
 }
 
-void Renderer::Gpu::ensureTarget(Target& t, int w, int h, int samples) {
-  if (t.fbo && t.w == w && t.h == h && t.samples == samples) return;
+bool Renderer::Gpu::ensureTarget(Target& t, int w, int h, int samples) {
+  if (t.fbo && t.w == w && t.h == h && t.samples == samples) return t.complete;
   if (!t.fbo) {
     glGenFramebuffers(1, &t.fbo);
     glGenRenderbuffers(1, &t.color);
@@ -564,10 +565,13 @@ void Renderer::Gpu::ensureTarget(Target& t, int w, int h, int samples) {
   glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) log::error("renderer: incomplete frame buffer");
+  t.complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (!t.complete) log::error("renderer: cannot make an off-screen buffer of " + std::to_string(w) + "x" + std::to_string(h));
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   t.w = w;
   t.h = h;
   t.samples = samples;
+  return t.complete;
 }
 
 void Renderer::Gpu::ensureShadowMap(int size) {
@@ -677,14 +681,24 @@ bool Renderer::Gpu::drawFrame(bool force) {
   drawCalls_ = 0;
   triangles_ = 0;
   const float scale = r_.quality().resolutionScale;
-  const int samples = r_.antiAliasing();
-  const bool offscreen = samples > 0 || scale < 0.999f;
+  // Ask for no more samples than the driver has (llvmpipe stops at 4).
+  int samples = r_.antiAliasing();
+  while (samples > maxSamples_) samples /= 2;
+  if (samples < 2) samples = 0;
+  bool offscreen = samples > 0 || scale < 0.999f;
   int sw = w, sh = h;
   if (offscreen) {
     sw = std::max(1, static_cast<int>(static_cast<float>(w) * scale));
     sh = std::max(1, static_cast<int>(static_cast<float>(h) * scale));
-    ensureTarget(scene_, sw, sh, samples);
-    glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
+    if (!ensureTarget(scene_, sw, sh, samples)) {
+      // No off-screen buffer: draw straight into the window at full size.
+      sw = w;
+      sh = h;
+      offscreen = false;
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    } else {
+      glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
+    }
   } else {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
@@ -693,7 +707,7 @@ bool Renderer::Gpu::drawFrame(bool force) {
     GLuint src = scene_.fbo;
     if (samples > 0 && (sw != w || sh != h)) {
       // A multisampled buffer resolves only at its own size; scale in a second blit.
-      ensureTarget(resolve_, sw, sh, 0);
+      if (!ensureTarget(resolve_, sw, sh, 0)) return true;
       glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_.fbo);
       glBlitFramebuffer(0, 0, sw, sh, 0, 0, sw, sh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -1038,6 +1052,8 @@ bool Renderer::Gpu::capture(Image& out) {
   out.width = w;
   out.height = h;
   out.rgba.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
+  while (glGetError() != GL_NO_ERROR) {
+  }  // earlier errors are not the read's
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -15,7 +15,7 @@ namespace sl {
 namespace {
 // Levels 1 to 4 are the ones the game picks; 0 and 5 bracket them. On a software renderer
 // the fill rate is what costs, so the low levels trade resolution and the high ones shadows.
-// Below about 0.6 of the window the scaled copy costs less than the pixels it saves.
+// Only from about 0.6 of the window down does the scaled copy cost less than it saves.
 const QualityPreset kPresets[Renderer::kQualityLevels] = {
     {"Fastest", 0, 0.4f, 50, 1.5f, false},      {"Fast", 0, 0.6f, 100, 1.2f, false},
     {"Simple", 0, 1.0f, 250, 1.0f, false},      {"Good", 512, 1.0f, 500, 1.0f, false},
