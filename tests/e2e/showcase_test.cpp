@@ -261,7 +261,8 @@ TEST_F(Showcase, EveryQualityLevelAndMultisamplingDrawTheScene) {
         {"name": "Green", "components": [{"type": "Material", "color": [0.1, 0.8, 0.1]}]},
         {"name": "Red", "components": [{"type": "Material", "color": [0.9, 0.1, 0.1], "unlit": true}]}]},
       {"name": "Look", "components": [{"type": "RenderSettings", "skyMaterial": "M/Sky", "ambient": [0.5, 0.5, 0.5],
-        "qualityLevel": )" << c.quality << R"(, "antiAliasing": )" << c.samples << R"(}]},
+        "qualityLevel": )" << c.quality << R"(, "antiAliasing": )"
+                                                << c.samples << R"(}]},
       {"name": "Sun", "rotation": [60, 0, 0], "components": [{"type": "Light"}]},
       {"name": "Cam", "position": [0, 2, -10], "components": [{"type": "Camera", "fieldOfView": 60}]},
       {"name": "Ground", "scale": [200, 1, 200], "components": [{"type": "MeshRenderer", "mesh": "plane", "materials": ["M/Green"]}]},
@@ -270,7 +271,8 @@ TEST_F(Showcase, EveryQualityLevelAndMultisamplingDrawTheScene) {
         {"name": "Square", "components": [{"type": "RectTransform", "anchorMin": [0, 1, 0], "anchorMax": [0, 1, 0],
           "pivot": [0, 1, 0], "size": [101, 101, 0]}, {"type": "Panel", "color": [1, 1, 1, 1]}]}]}]})";
     const std::string png = dir_ + "/q" + std::to_string(c.quality) + "_" + std::to_string(c.samples) + ".png";
-    auto r = run(game({"--assets", assets, "--scene", "Look", "--data-dir", dir_, "--frames", "5", "--screenshot", png}), 60);
+    auto r = run(
+        game({"--assets", assets, "--scene", "Look", "--data-dir", dir_, "--frames", "5", "--screenshot", png}), 60);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     auto img = sl::loadImage(png);
     ASSERT_TRUE(img) << r.err;

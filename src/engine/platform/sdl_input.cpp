@@ -62,8 +62,10 @@ bool SdlInput::handle(const SDL_Event& e, int windowHeight) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       if (e.button.which == SDL_TOUCH_MOUSEID) return true;  // a finger, already counted as a touch
-      int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
-              : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+      int b = e.button.button == SDL_BUTTON_LEFT     ? 0
+              : e.button.button == SDL_BUTTON_RIGHT  ? 1
+              : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                     : -1;
       if (b >= 0) press(state_.mouse, mouseTaps_, static_cast<std::size_t>(b), e.type == SDL_MOUSEBUTTONDOWN);
       state_.pointerX = static_cast<float>(e.button.x);
       state_.pointerY = h - static_cast<float>(e.button.y);
@@ -83,10 +85,13 @@ bool SdlInput::handle(const SDL_Event& e, int windowHeight) {
       t.id = id;
       t.x = e.tfinger.x * static_cast<float>(width_);
       t.y = (1.0f - e.tfinger.y) * static_cast<float>(height_);
-      t.phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began : e.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved;
+      t.phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
+                : e.type == SDL_FINGERUP ? TouchPhase::Ended
+                                         : TouchPhase::Moved;
       auto f = fingers_.find(e.tfinger.fingerId);
       // A finger that went down and moved within one frame still reads as began.
-      if (f != fingers_.end() && f->second.phase == TouchPhase::Began && t.phase == TouchPhase::Moved) t.phase = TouchPhase::Began;
+      if (f != fingers_.end() && f->second.phase == TouchPhase::Began && t.phase == TouchPhase::Moved)
+        t.phase = TouchPhase::Began;
       fingers_[e.tfinger.fingerId] = t;
       return true;
     }

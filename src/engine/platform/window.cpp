@@ -134,7 +134,9 @@ class WindowDriver : public FrameDriver {
     std::vector<double> t(frameTimes_.begin() + std::min<std::size_t>(frameTimes_.size(), 10), frameTimes_.end());
     if (t.empty()) return;
     std::sort(t.begin(), t.end());
-    auto pct = [&](double p) { return t[std::min(t.size() - 1, static_cast<std::size_t>(p * static_cast<double>(t.size())))]; };
+    auto pct = [&](double p) {
+      return t[std::min(t.size() - 1, static_cast<std::size_t>(p * static_cast<double>(t.size())))];
+    };
     char buf[200];
     std::snprintf(buf, sizeof buf, "frame time over %zu frames: median %.2f ms, p95 %.2f ms, max %.2f ms", t.size(),
                   pct(0.5), pct(0.95), t.back());

@@ -54,10 +54,18 @@ namespace {
 Mat4 trs(const Vec3& t, const Quat& q, const Vec3& s) {
   Vec3 x = q.rotate({1, 0, 0}) * s.x, y = q.rotate({0, 1, 0}) * s.y, z = q.rotate({0, 0, 1}) * s.z;
   Mat4 r = Mat4::identity();
-  r.at(0, 0) = x.x; r.at(1, 0) = x.y; r.at(2, 0) = x.z;
-  r.at(0, 1) = y.x; r.at(1, 1) = y.y; r.at(2, 1) = y.z;
-  r.at(0, 2) = z.x; r.at(1, 2) = z.y; r.at(2, 2) = z.z;
-  r.at(0, 3) = t.x; r.at(1, 3) = t.y; r.at(2, 3) = t.z;
+  r.at(0, 0) = x.x;
+  r.at(1, 0) = x.y;
+  r.at(2, 0) = x.z;
+  r.at(0, 1) = y.x;
+  r.at(1, 1) = y.y;
+  r.at(2, 1) = y.z;
+  r.at(0, 2) = z.x;
+  r.at(1, 2) = z.y;
+  r.at(2, 2) = z.z;
+  r.at(0, 3) = t.x;
+  r.at(1, 3) = t.y;
+  r.at(2, 3) = t.z;
   return r;
 }
 
@@ -72,9 +80,18 @@ Mat4 worldMatrix(const Object& o) {
 Mat4 viewMatrix(const Vec3& eye, const Quat& rot) {
   Vec3 x = rot.rotate({1, 0, 0}), y = rot.rotate({0, 1, 0}), z = rot.rotate({0, 0, 1});
   Mat4 v = Mat4::identity();
-  v.at(0, 0) = x.x; v.at(0, 1) = x.y; v.at(0, 2) = x.z; v.at(0, 3) = -dot(x, eye);
-  v.at(1, 0) = y.x; v.at(1, 1) = y.y; v.at(1, 2) = y.z; v.at(1, 3) = -dot(y, eye);
-  v.at(2, 0) = -z.x; v.at(2, 1) = -z.y; v.at(2, 2) = -z.z; v.at(2, 3) = dot(z, eye);
+  v.at(0, 0) = x.x;
+  v.at(0, 1) = x.y;
+  v.at(0, 2) = x.z;
+  v.at(0, 3) = -dot(x, eye);
+  v.at(1, 0) = y.x;
+  v.at(1, 1) = y.y;
+  v.at(1, 2) = y.z;
+  v.at(1, 3) = -dot(y, eye);
+  v.at(2, 0) = -z.x;
+  v.at(2, 1) = -z.y;
+  v.at(2, 2) = -z.z;
+  v.at(2, 3) = dot(z, eye);
   return v;
 }
 
@@ -105,22 +122,38 @@ Mat4 inverse(const Mat4& a) {
   const float* m = a.m.data();
   Mat4 out;
   float* inv = out.m.data();
-  inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] + m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
-  inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] - m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
-  inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] + m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
-  inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] - m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
-  inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] - m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
-  inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] + m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
-  inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] - m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
-  inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] + m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
-  inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] + m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
-  inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] - m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
-  inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] + m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
-  inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] - m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
-  inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] - m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
-  inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] + m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
-  inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] - m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-  inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+  inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
+           m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+  inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
+           m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+  inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
+           m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+  inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
+            m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+  inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
+           m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+  inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
+           m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+  inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
+           m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+  inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
+            m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+  inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] + m[13] * m[2] * m[7] -
+           m[13] * m[3] * m[6];
+  inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
+           m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+  inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
+            m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+  inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
+            m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+  inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] - m[9] * m[2] * m[7] +
+           m[9] * m[3] * m[6];
+  inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] + m[8] * m[2] * m[7] -
+           m[8] * m[3] * m[6];
+  inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] - m[8] * m[1] * m[7] +
+            m[8] * m[3] * m[5];
+  inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] -
+            m[8] * m[2] * m[5];
   float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
   if (std::fabs(det) < 1e-20f) return Mat4::identity();
   for (float& v : out.m) v /= det;
@@ -416,11 +449,11 @@ bool Renderer::Gpu::init() {
   particleProg_ = program(kParticleVs, kParticleFs, "particles");
   uiProg_ = program(kUiVs, kUiFs, "ui");
   if (!meshProg_ || !depthProg_ || !skyProg_ || !particleProg_ || !uiProg_) return false;
-  gMesh = {loc(meshProg_, "uModel"),    loc(meshProg_, "uViewProj"), loc(meshProg_, "uLightVP"),
-           loc(meshProg_, "uNormalM"),  loc(meshProg_, "uTexST"),    loc(meshProg_, "uColor"),
-           loc(meshProg_, "uTex"),      loc(meshProg_, "uShadow"),   loc(meshProg_, "uUseShadow"),
-           loc(meshProg_, "uUnlit"),    loc(meshProg_, "uSunDir"),   loc(meshProg_, "uSunColor"),
-           loc(meshProg_, "uAmbient"),  loc(meshProg_, "uCamPos"),   loc(meshProg_, "uFog"),
+  gMesh = {loc(meshProg_, "uModel"),   loc(meshProg_, "uViewProj"), loc(meshProg_, "uLightVP"),
+           loc(meshProg_, "uNormalM"), loc(meshProg_, "uTexST"),    loc(meshProg_, "uColor"),
+           loc(meshProg_, "uTex"),     loc(meshProg_, "uShadow"),   loc(meshProg_, "uUseShadow"),
+           loc(meshProg_, "uUnlit"),   loc(meshProg_, "uSunDir"),   loc(meshProg_, "uSunColor"),
+           loc(meshProg_, "uAmbient"), loc(meshProg_, "uCamPos"),   loc(meshProg_, "uFog"),
            loc(meshProg_, "uTextured")};
   glGenVertexArrays(1, &emptyVao_);
   const std::uint8_t white[4] = {255, 255, 255, 255};
@@ -566,7 +599,8 @@ bool Renderer::Gpu::ensureTarget(Target& t, int w, int h, int samples) {
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
   t.complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  if (!t.complete) log::error("renderer: cannot make an off-screen buffer of " + std::to_string(w) + "x" + std::to_string(h));
+  if (!t.complete)
+    log::error("renderer: cannot make an off-screen buffer of " + std::to_string(w) + "x" + std::to_string(h));
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   t.w = w;
   t.h = h;
@@ -803,9 +837,18 @@ void Renderer::Gpu::drawScene(int w, int h) {
     focus = focus + lx * (fx - dot(focus, lx)) + ly * (fy - dot(focus, ly));
     Mat4 lv = Mat4::identity();
     Vec3 eye = focus - sunDir * 100.0f;
-    lv.at(0, 0) = lx.x; lv.at(0, 1) = lx.y; lv.at(0, 2) = lx.z; lv.at(0, 3) = -dot(lx, eye);
-    lv.at(1, 0) = ly.x; lv.at(1, 1) = ly.y; lv.at(1, 2) = ly.z; lv.at(1, 3) = -dot(ly, eye);
-    lv.at(2, 0) = -sunDir.x; lv.at(2, 1) = -sunDir.y; lv.at(2, 2) = -sunDir.z; lv.at(2, 3) = dot(sunDir, eye);
+    lv.at(0, 0) = lx.x;
+    lv.at(0, 1) = lx.y;
+    lv.at(0, 2) = lx.z;
+    lv.at(0, 3) = -dot(lx, eye);
+    lv.at(1, 0) = ly.x;
+    lv.at(1, 1) = ly.y;
+    lv.at(1, 2) = ly.z;
+    lv.at(1, 3) = -dot(ly, eye);
+    lv.at(2, 0) = -sunDir.x;
+    lv.at(2, 1) = -sunDir.y;
+    lv.at(2, 2) = -sunDir.z;
+    lv.at(2, 3) = dot(sunDir, eye);
     lightVP = ortho(-radius, radius, -radius, radius, 1.0f, 200.0f) * lv;
     const auto lightPlanes = frustumPlanes(lightVP);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
@@ -907,7 +950,8 @@ void Renderer::Gpu::drawScene(int w, int h) {
         Color c = d.mat ? d.mat->color : Color{1, 1, 1, 1};
         glUniform4f(gMesh.color, c.r, c.g, c.b, c.a);
         if (d.mat)
-          glUniform4f(gMesh.texST, d.mat->textureScale.x, d.mat->textureScale.y, d.mat->textureOffset.x, d.mat->textureOffset.y);
+          glUniform4f(gMesh.texST, d.mat->textureScale.x, d.mat->textureScale.y, d.mat->textureOffset.x,
+                      d.mat->textureOffset.y);
         else
           glUniform4f(gMesh.texST, 1, 1, 0, 0);
         glUniform1i(gMesh.unlit, d.mat && d.mat->unlit ? 1 : 0);
@@ -953,8 +997,12 @@ void Renderer::Gpu::drawScene(int w, int h) {
   }
   float right[3], upv[3], cp[3] = {camPos.x, camPos.y, camPos.z};
   Vec3 rv = camRot.rotate({1, 0, 0}), uv = camRot.rotate({0, 1, 0});
-  right[0] = rv.x; right[1] = rv.y; right[2] = rv.z;
-  upv[0] = uv.x; upv[1] = uv.y; upv[2] = uv.z;
+  right[0] = rv.x;
+  right[1] = rv.y;
+  right[2] = rv.z;
+  upv[0] = uv.x;
+  upv[1] = uv.y;
+  upv[2] = uv.z;
   glDepthMask(GL_FALSE);
   drawParticles(viewProj, right, upv, cp);
   glDepthMask(GL_TRUE);
@@ -979,7 +1027,8 @@ void Renderer::Gpu::drawParticles(const Mat4& viewProj, const float camRight[3],
       Vec3 corners[4] = {p.position - r - u, p.position + r - u, p.position + r + u, p.position - r + u};
       const float uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
       for (int k : {0, 1, 2, 0, 2, 3}) {
-        scratch_.insert(scratch_.end(), {corners[k].x, corners[k].y, corners[k].z, uvs[k][0], uvs[k][1], c.r, c.g, c.b, c.a});
+        scratch_.insert(scratch_.end(),
+                        {corners[k].x, corners[k].y, corners[k].z, uvs[k][0], uvs[k][1], c.r, c.g, c.b, c.a});
       }
     }
   }
@@ -993,7 +1042,8 @@ void Renderer::Gpu::drawParticles(const Mat4& viewProj, const float camRight[3],
               r_.fog() ? r_.fogDensity() * r_.quality().fogDistanceScale : 0.0f);
   glBindVertexArray(streamVao_);
   glBindBuffer(GL_ARRAY_BUFFER, streamVbo_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch_.size() * sizeof(float)), scratch_.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch_.size() * sizeof(float)), scratch_.data(),
+               GL_STREAM_DRAW);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(scratch_.size() / 9));
   ++drawCalls_;
   triangles_ += static_cast<long>(scratch_.size() / 27);
@@ -1062,7 +1112,8 @@ bool Renderer::Gpu::capture(Image& out) {
   // GL reads bottom row first; images go top to bottom.
   const std::size_t row = static_cast<std::size_t>(w) * 4;
   for (int y = 0; y < h; ++y)
-    std::memcpy(out.rgba.data() + static_cast<std::size_t>(y) * row, tmp.data() + static_cast<std::size_t>(h - 1 - y) * row, row);
+    std::memcpy(out.rgba.data() + static_cast<std::size_t>(y) * row,
+                tmp.data() + static_cast<std::size_t>(h - 1 - y) * row, row);
   for (std::size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
   ++out.version;
   return glGetError() == GL_NO_ERROR;
