@@ -288,3 +288,19 @@ TEST_F(Showcase, EveryQualityLevelAndMultisamplingDrawTheScene) {
     EXPECT_FALSE(near(at(*img, 50, 102), {255, 255, 255}, 60)) << what;
   }
 }
+
+TEST_F(Showcase, F11TurnsTheWindowIntoAFullScreenOne) {
+  if (!std::filesystem::exists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  const std::string png = dir_ + "/full.png";
+  // Two seconds of frames at the 60-fps cap: time enough for the key to arrive first.
+  Child app(showcase({"--size", "800x600", "--frames", "120", "--screenshot", png}));
+  ASSERT_TRUE(app.waitForErr("first frame presented", 20)) << app.errSoFar();
+  auto key = run({"/usr/bin/xdotool", "search", "--sync", "--name", "Stuntline", "key", "F11"}, 20);
+  ASSERT_EQ(key.exitCode, 0) << key.err;
+  auto r = app.wait(30);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto img = sl::loadImage(png);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->width, 1280);  // the whole screen of the X server
+  EXPECT_EQ(img->height, 720);
+}
