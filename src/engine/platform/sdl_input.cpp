@@ -50,8 +50,8 @@ void SdlInput::settle(std::array<bool, N>& state, Taps<N>& taps) {
   }
 }
 
-bool SdlInput::handle(const SDL_Event& e, int windowHeight) {
-  const float h = static_cast<float>(windowHeight);
+bool SdlInput::handle(const SDL_Event& e) {
+  const float h = static_cast<float>(height_), k = pixelsPerPoint_;
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -67,14 +67,14 @@ bool SdlInput::handle(const SDL_Event& e, int windowHeight) {
               : e.button.button == SDL_BUTTON_MIDDLE ? 2
                                                      : -1;
       if (b >= 0) press(state_.mouse, mouseTaps_, static_cast<std::size_t>(b), e.type == SDL_MOUSEBUTTONDOWN);
-      state_.pointerX = static_cast<float>(e.button.x);
-      state_.pointerY = h - static_cast<float>(e.button.y);
+      state_.pointerX = static_cast<float>(e.button.x) * k;
+      state_.pointerY = h - static_cast<float>(e.button.y) * k;
       return true;
     }
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) return true;
-      state_.pointerX = static_cast<float>(e.motion.x);
-      state_.pointerY = h - static_cast<float>(e.motion.y);
+      state_.pointerX = static_cast<float>(e.motion.x) * k;
+      state_.pointerY = h - static_cast<float>(e.motion.y) * k;
       return true;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:

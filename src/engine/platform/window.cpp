@@ -89,6 +89,7 @@ class WindowDriver : public FrameDriver {
     renderer.setAlwaysDraw(o.benchmark);
     updateSize(engine);
     input_ = std::make_shared<SdlInput>();
+    updateSize(engine);
     input_->openFirstGamepad();
     engine.input().addSource(input_);
     benchmark_ = o.benchmark;
@@ -149,8 +150,9 @@ class WindowDriver : public FrameDriver {
     auto& r = engine.system<Renderer>();
     r.setDrawableSize(w, h);
     r.invalidate();
-    if (input_) input_->setScreen(w, h);
-    height_ = h;
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (input_) input_->setScreen(w, h, ww > 0 ? static_cast<float>(w) / static_cast<float>(ww) : 1.0f);
   }
 
   void pumpEvents(Engine& engine) {
@@ -173,9 +175,9 @@ class WindowDriver : public FrameDriver {
           break;
         case SDL_KEYDOWN:
           if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) toggleFullscreen(engine);
-          if (!e.key.repeat) input_->handle(e, height_);
+          if (!e.key.repeat) input_->handle(e);
           break;
-        default: input_->handle(e, height_); break;
+        default: input_->handle(e); break;
       }
     }
     input_->pollAccelerometer();
@@ -217,7 +219,6 @@ class WindowDriver : public FrameDriver {
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   std::shared_ptr<SdlInput> input_;
-  int height_ = 720;
   int appliedVsync_ = -1;
   bool vsyncWorks_ = false;
   bool benchmark_ = false;
