@@ -304,3 +304,14 @@ TEST_F(Showcase, F11TurnsTheWindowIntoAFullScreenOne) {
   EXPECT_EQ(img->width, 1280);  // the whole screen of the X server
   EXPECT_EQ(img->height, 720);
 }
+
+TEST(Window, WithoutAnyVideoDeviceTheGameRunsHeadless) {
+  const std::string dir = sl::test::tempDir("novideo");
+  auto r = run(game({"--scene", "Showcase", "--frames", "5", "--data-dir", dir, "--screenshot", dir + "/x.png"}), 60,
+               {"SDL_VIDEODRIVER=no-such-driver", "ALSOFT_DRIVERS=null"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("window: no display"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("running headless"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/x.png"));  // nothing drawn, nothing written
+  std::filesystem::remove_all(dir);
+}
