@@ -50,6 +50,7 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 class WindowDriver : public FrameDriver {
  public:
   ~WindowDriver() override {
+    if (engine_) engine_->system<Renderer>().stopGpu();
     if (input_) input_->closeDevices();
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
@@ -57,6 +58,7 @@ class WindowDriver : public FrameDriver {
   }
 
   bool open(Engine& engine, const AppOptions& o) {
+    engine_ = &engine;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       log::info(std::string("window: no display (") + SDL_GetError() + ")");
       return false;
@@ -216,6 +218,7 @@ class WindowDriver : public FrameDriver {
       log::error("screenshot: could not capture the frame");
   }
 
+  Engine* engine_ = nullptr;
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   std::shared_ptr<SdlInput> input_;

@@ -75,6 +75,8 @@ bool Renderer::startGpu() {
   return true;
 }
 
+void Renderer::stopGpu() { gpu_.reset(); }
+
 void Renderer::setDrawableSize(int width, int height) {
   width_ = std::max(width, 1);
   height_ = std::max(height, 1);

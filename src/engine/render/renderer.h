@@ -76,6 +76,8 @@ class Renderer : public Subsystem {
 
   // --- GPU (the window layer calls these once a GL 3.3 context is current) ---
   bool startGpu();
+  // Frees the GL objects while the context is still current (before the window goes).
+  void stopGpu();
   bool hasGpu() const { return gpu_ != nullptr; }
   void setDrawableSize(int width, int height);
   int drawableWidth() const { return width_; }
