@@ -20,9 +20,15 @@ RUN=("$BIN" --scene Showcase --data-dir "$DATA" --size 1280x720)
 echo "== frame time, 1280x720, uncapped (--benchmark), 1000 frames =="
 "${RUN[@]}" --benchmark --frames 1000 2>&1 | grep "frame time" | sed 's/^/  /'
 
-echo "== start to first presented frame (5 runs) =="
+echo "== start to first presented frame (5 runs; from launch as seen outside, and as the process logs it) =="
 for _ in 1 2 3 4 5; do
-  "${RUN[@]}" --frames 2 2>&1 | grep -o "first frame presented [0-9.]* ms" | sed 's/^/  /'
+  start=$(date +%s%N)
+  "${RUN[@]}" --frames 2 2>&1 | while read -r line; do
+    case $line in
+      *"first frame presented"*)
+        echo "  $(( ($(date +%s%N) - start) / 1000000 )) ms from launch; logged: ${line#*presented }";;
+    esac
+  done
 done
 
 echo "== CPU while the picture stands still, 10 s (after 4 s for the start-up spark burst) =="

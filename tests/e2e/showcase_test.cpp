@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "engine/core/image.h"
@@ -19,30 +20,27 @@ using sl::test::run;
 
 namespace {
 
-// An X server of our own on the first free display number; gone with the object.
+// An X server of our own; it picks a free display itself (-displayfd) and says which once it
+// accepts connections. Gone, with its socket and lock file, with the object.
 class Xvfb {
  public:
   Xvfb() {
-    for (int n = 90 + static_cast<int>(::getpid() % 50); n < 400; ++n) {
-      if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
-          std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-        continue;
-      auto server = std::make_unique<Child>(std::vector<std::string>{
-          "/usr/bin/Xvfb", ":" + std::to_string(n), "-screen", "0", "1280x720x24", "-nolisten", "tcp"});
-      for (int i = 0; i < 100; ++i) {
-        if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-          display_ = ":" + std::to_string(n);
-          server_ = std::move(server);
-          return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
+    server_ = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "2", "-screen", "0",
+                                                               "1280x720x24", "-nolisten", "tcp"});
+    for (int i = 0; i < 200 && display_.empty(); ++i) {
+      server_->waitForErr("\x01", 0.05);  // only pumps its output for a moment
+      std::istringstream lines(server_->errSoFar());
+      for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) display_ = ":" + line;
     }
   }
   ~Xvfb() {
-    if (server_) server_->kill(SIGTERM);
+    // A polite end lets the server remove its socket and lock; then it is reaped.
+    server_->kill(SIGTERM);
+    server_->wait(10);
   }
   const std::string& display() const { return display_; }
+  std::string log() const { return server_->errSoFar(); }
 
  private:
   std::string display_;
@@ -58,7 +56,7 @@ class Showcase : public ::testing::Test {
   void SetUp() override {
     if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh)";
     x_ = std::make_unique<Xvfb>();
-    ASSERT_FALSE(x_->display().empty()) << "no free X display";
+    ASSERT_FALSE(x_->display().empty()) << "Xvfb did not start: " << x_->log();
     // The children inherit the environment; set DISPLAY here so no outer one wins.
     setenv("DISPLAY", x_->display().c_str(), 1);
     setenv("LP_NUM_THREADS", "2", 1);
@@ -244,4 +242,76 @@ TEST_F(Showcase, AnotherWindowSizeScalesTheCanvasAndTheScreenshotFollows) {
       if (isYellowText(at(*img, x, y))) ++yellow;
   EXPECT_GT(yellow, 315 * 60 / 20);
   EXPECT_TRUE(near(at(*img, 240, 82), {242, 140, 38})) << str(at(*img, 240, 82));  // the button
+}
+
+// Every quality path draws a whole picture: scaled-down scenes are scaled up, multisampled
+// ones resolved, shadows at each map size; the UI stays at the window's own resolution.
+TEST_F(Showcase, EveryQualityLevelAndMultisamplingDrawTheScene) {
+  const std::string assets = dir_ + "/assets";
+  std::filesystem::create_directories(assets + "/scenes");
+  std::ofstream(assets + "/project.json") << R"({"scenes": ["Look"], "layers": {}})";
+  struct Case {
+    int quality, samples;
+  };
+  const Case cases[] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 2}, {5, 4}, {1, 8}};
+  for (const Case& c : cases) {
+    std::ofstream(assets + "/scenes/Look.json") << R"({"objects": [
+      {"name": "M", "children": [
+        {"name": "Sky", "components": [{"type": "Material", "color": [0.1, 0.3, 0.9], "horizonColor": [0.1, 0.3, 0.9]}]},
+        {"name": "Green", "components": [{"type": "Material", "color": [0.1, 0.8, 0.1]}]},
+        {"name": "Red", "components": [{"type": "Material", "color": [0.9, 0.1, 0.1], "unlit": true}]}]},
+      {"name": "Look", "components": [{"type": "RenderSettings", "skyMaterial": "M/Sky", "ambient": [0.5, 0.5, 0.5],
+        "qualityLevel": )" << c.quality << R"(, "antiAliasing": )"
+                                                << c.samples << R"(}]},
+      {"name": "Sun", "rotation": [60, 0, 0], "components": [{"type": "Light"}]},
+      {"name": "Cam", "position": [0, 2, -10], "components": [{"type": "Camera", "fieldOfView": 60}]},
+      {"name": "Ground", "scale": [200, 1, 200], "components": [{"type": "MeshRenderer", "mesh": "plane", "materials": ["M/Green"]}]},
+      {"name": "Box", "position": [0, 2, 0], "scale": [2, 2, 2], "components": [{"type": "MeshRenderer", "materials": ["M/Red"]}]},
+      {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Square", "components": [{"type": "RectTransform", "anchorMin": [0, 1, 0], "anchorMax": [0, 1, 0],
+          "pivot": [0, 1, 0], "size": [101, 101, 0]}, {"type": "Panel", "color": [1, 1, 1, 1]}]}]}]})";
+    const std::string png = dir_ + "/q" + std::to_string(c.quality) + "_" + std::to_string(c.samples) + ".png";
+    auto r = run(
+        game({"--assets", assets, "--scene", "Look", "--data-dir", dir_, "--frames", "5", "--screenshot", png}), 60);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto img = sl::loadImage(png);
+    ASSERT_TRUE(img) << r.err;
+    const std::string what = "quality " + std::to_string(c.quality) + ", samples " + std::to_string(c.samples);
+    EXPECT_TRUE(near(at(*img, 640, 300), {230, 26, 26}, 20)) << what << ": box " << str(at(*img, 640, 300));
+    Rgb sky = at(*img, 900, 40), ground = at(*img, 900, 680);
+    EXPECT_TRUE(sky.b > 180 && sky.r < 60) << what << ": sky " << str(sky);
+    EXPECT_TRUE(ground.g > 80 && ground.g > 2 * ground.r) << what << ": ground " << str(ground);
+    // The square of the UI, pixel-exact at any scene resolution.
+    EXPECT_TRUE(near(at(*img, 0, 0), {255, 255, 255}, 2)) << what;
+    EXPECT_TRUE(near(at(*img, 100, 100), {255, 255, 255}, 2)) << what;
+    EXPECT_FALSE(near(at(*img, 102, 50), {255, 255, 255}, 60)) << what << ": " << str(at(*img, 102, 50));
+    EXPECT_FALSE(near(at(*img, 50, 102), {255, 255, 255}, 60)) << what;
+  }
+}
+
+TEST_F(Showcase, F11TurnsTheWindowIntoAFullScreenOne) {
+  if (!std::filesystem::exists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  const std::string png = dir_ + "/full.png";
+  // Two seconds of frames at the 60-fps cap: time enough for the key to arrive first.
+  Child app(showcase({"--size", "800x600", "--frames", "120", "--screenshot", png}));
+  ASSERT_TRUE(app.waitForErr("first frame presented", 20)) << app.errSoFar();
+  auto key = run({"/usr/bin/xdotool", "search", "--sync", "--name", "Stuntline", "key", "F11"}, 20);
+  ASSERT_EQ(key.exitCode, 0) << key.err;
+  auto r = app.wait(30);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto img = sl::loadImage(png);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->width, 1280);  // the whole screen of the X server
+  EXPECT_EQ(img->height, 720);
+}
+
+TEST(Window, WithoutAnyVideoDeviceTheGameRunsHeadless) {
+  const std::string dir = sl::test::tempDir("novideo");
+  auto r = run(game({"--scene", "Showcase", "--frames", "5", "--data-dir", dir, "--screenshot", dir + "/x.png"}), 60,
+               {"SDL_VIDEODRIVER=no-such-driver", "ALSOFT_DRIVERS=null"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("window: no display"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("running headless"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/x.png"));  // nothing drawn, nothing written
+  std::filesystem::remove_all(dir);
 }

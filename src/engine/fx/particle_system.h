@@ -20,22 +20,22 @@ class ParticleSystem : public Component {
  public:
   bool playOnAwake = true;
   bool loop = true;
-  float duration = 1.0f;      // seconds of emission per play when not looping
-  float rate = 20.0f;         // particles per second while playing
-  float lifetime = 1.0f;      // seconds
-  float speed = 2.0f;         // initial speed
-  float spread = 25.0f;       // cone half-angle around the object's up axis, degrees
-  float size = 0.3f;          // world units, at birth
-  float endSize = 0.6f;       // at death
-  Color color{1, 1, 1, 1};    // at birth
-  Color endColor{1, 1, 1, 0}; // at death
-  float gravity = 0.0f;       // multiplier of -9.81 m/s^2 along world y
+  float duration = 1.0f;       // seconds of emission per play when not looping
+  float rate = 20.0f;          // particles per second while playing
+  float lifetime = 1.0f;       // seconds
+  float speed = 2.0f;          // initial speed
+  float spread = 25.0f;        // cone half-angle around the object's up axis, degrees
+  float size = 0.3f;           // world units, at birth
+  float endSize = 0.6f;        // at death
+  Color color{1, 1, 1, 1};     // at birth
+  Color endColor{1, 1, 1, 0};  // at death
+  float gravity = 0.0f;        // multiplier of -9.81 m/s^2 along world y
   int maxParticles = 500;
   int seed = 1;
 
   void play();
-  void stop();  // stops emitting; live particles finish their lives
-  void clear(); // removes live particles
+  void stop();   // stops emitting; live particles finish their lives
+  void clear();  // removes live particles
   bool isPlaying() const { return playing_; }
   // Emits n particles at once (whether playing or not).
   void emit(int n);

@@ -50,8 +50,8 @@ void SdlInput::settle(std::array<bool, N>& state, Taps<N>& taps) {
   }
 }
 
-bool SdlInput::handle(const SDL_Event& e, int windowHeight) {
-  const float h = static_cast<float>(windowHeight);
+bool SdlInput::handle(const SDL_Event& e) {
+  const float h = static_cast<float>(height_), k = pixelsPerPoint_;
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -62,17 +62,19 @@ bool SdlInput::handle(const SDL_Event& e, int windowHeight) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       if (e.button.which == SDL_TOUCH_MOUSEID) return true;  // a finger, already counted as a touch
-      int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
-              : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+      int b = e.button.button == SDL_BUTTON_LEFT     ? 0
+              : e.button.button == SDL_BUTTON_RIGHT  ? 1
+              : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                     : -1;
       if (b >= 0) press(state_.mouse, mouseTaps_, static_cast<std::size_t>(b), e.type == SDL_MOUSEBUTTONDOWN);
-      state_.pointerX = static_cast<float>(e.button.x);
-      state_.pointerY = h - static_cast<float>(e.button.y);
+      state_.pointerX = static_cast<float>(e.button.x) * k;
+      state_.pointerY = h - static_cast<float>(e.button.y) * k;
       return true;
     }
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) return true;
-      state_.pointerX = static_cast<float>(e.motion.x);
-      state_.pointerY = h - static_cast<float>(e.motion.y);
+      state_.pointerX = static_cast<float>(e.motion.x) * k;
+      state_.pointerY = h - static_cast<float>(e.motion.y) * k;
       return true;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
@@ -83,10 +85,13 @@ bool SdlInput::handle(const SDL_Event& e, int windowHeight) {
       t.id = id;
       t.x = e.tfinger.x * static_cast<float>(width_);
       t.y = (1.0f - e.tfinger.y) * static_cast<float>(height_);
-      t.phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began : e.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved;
+      t.phase = e.type == SDL_FINGERDOWN ? TouchPhase::Began
+                : e.type == SDL_FINGERUP ? TouchPhase::Ended
+                                         : TouchPhase::Moved;
       auto f = fingers_.find(e.tfinger.fingerId);
       // A finger that went down and moved within one frame still reads as began.
-      if (f != fingers_.end() && f->second.phase == TouchPhase::Began && t.phase == TouchPhase::Moved) t.phase = TouchPhase::Began;
+      if (f != fingers_.end() && f->second.phase == TouchPhase::Began && t.phase == TouchPhase::Moved)
+        t.phase = TouchPhase::Began;
       fingers_[e.tfinger.fingerId] = t;
       return true;
     }
@@ -149,12 +154,6 @@ void SdlInput::pollAccelerometer() {
     state_.acceleration = {-v[0] / SDL_STANDARD_GRAVITY, -v[1] / SDL_STANDARD_GRAVITY, -v[2] / SDL_STANDARD_GRAVITY};
     state_.hasAccelerometer = true;
   }
-}
-
-void SdlInput::rumble(float strength, int ms) {
-  if (!pad_) return;
-  auto s = static_cast<Uint16>(std::clamp(strength, 0.0f, 1.0f) * 65535.0f);
-  SDL_GameControllerRumble(pad_, s, s, static_cast<Uint32>(std::max(ms, 0)));
 }
 
 void SdlInput::sample(RawInput& raw, std::int64_t) {

@@ -17,17 +17,19 @@ Key keyFromSdl(SDL_Keycode k);
 class SdlInput : public InputSource {
  public:
   // Folds one event into the state; returns true if it was an input event.
-  bool handle(const SDL_Event& e, int windowHeight);
-  void setScreen(int w, int h) {
+  bool handle(const SDL_Event& e);
+  // Drawable size in pixels, and how many pixels one window coordinate spans (above 1 on
+  // high-density screens, where SDL reports the mouse in window coordinates).
+  void setScreen(int w, int h, float pixelsPerPoint) {
     width_ = w;
     height_ = h;
+    pixelsPerPoint_ = pixelsPerPoint > 0 ? pixelsPerPoint : 1.0f;
   }
   // Everything released (focus lost): keys, buttons, fingers.
   void releaseAll();
   void openFirstGamepad();
   void closeDevices();
   void pollAccelerometer();
-  void rumble(float strength, int ms);
 
   void sample(RawInput& raw, std::int64_t frame) override;
 
@@ -52,6 +54,7 @@ class SdlInput : public InputSource {
   int nextFingerId_ = 1;  // 0 is the mouse
   std::map<SDL_FingerID, int> fingerIds_;
   int width_ = 1280, height_ = 720;
+  float pixelsPerPoint_ = 1.0f;
   SDL_GameController* pad_ = nullptr;
   SDL_Sensor* accel_ = nullptr;
   bool released_ = false;

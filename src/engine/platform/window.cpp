@@ -50,6 +50,7 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 class WindowDriver : public FrameDriver {
  public:
   ~WindowDriver() override {
+    if (engine_) engine_->system<Renderer>().stopGpu();
     if (input_) input_->closeDevices();
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
@@ -57,6 +58,7 @@ class WindowDriver : public FrameDriver {
   }
 
   bool open(Engine& engine, const AppOptions& o) {
+    engine_ = &engine;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       log::info(std::string("window: no display (") + SDL_GetError() + ")");
       return false;
@@ -89,6 +91,7 @@ class WindowDriver : public FrameDriver {
     renderer.setAlwaysDraw(o.benchmark);
     updateSize(engine);
     input_ = std::make_shared<SdlInput>();
+    updateSize(engine);
     input_->openFirstGamepad();
     engine.input().addSource(input_);
     benchmark_ = o.benchmark;
@@ -134,7 +137,9 @@ class WindowDriver : public FrameDriver {
     std::vector<double> t(frameTimes_.begin() + std::min<std::size_t>(frameTimes_.size(), 10), frameTimes_.end());
     if (t.empty()) return;
     std::sort(t.begin(), t.end());
-    auto pct = [&](double p) { return t[std::min(t.size() - 1, static_cast<std::size_t>(p * static_cast<double>(t.size())))]; };
+    auto pct = [&](double p) {
+      return t[std::min(t.size() - 1, static_cast<std::size_t>(p * static_cast<double>(t.size())))];
+    };
     char buf[200];
     std::snprintf(buf, sizeof buf, "frame time over %zu frames: median %.2f ms, p95 %.2f ms, max %.2f ms", t.size(),
                   pct(0.5), pct(0.95), t.back());
@@ -147,8 +152,9 @@ class WindowDriver : public FrameDriver {
     auto& r = engine.system<Renderer>();
     r.setDrawableSize(w, h);
     r.invalidate();
-    if (input_) input_->setScreen(w, h);
-    height_ = h;
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (input_) input_->setScreen(w, h, ww > 0 ? static_cast<float>(w) / static_cast<float>(ww) : 1.0f);
   }
 
   void pumpEvents(Engine& engine) {
@@ -171,9 +177,9 @@ class WindowDriver : public FrameDriver {
           break;
         case SDL_KEYDOWN:
           if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) toggleFullscreen(engine);
-          if (!e.key.repeat) input_->handle(e, height_);
+          if (!e.key.repeat) input_->handle(e);
           break;
-        default: input_->handle(e, height_); break;
+        default: input_->handle(e); break;
       }
     }
     input_->pollAccelerometer();
@@ -212,10 +218,10 @@ class WindowDriver : public FrameDriver {
       log::error("screenshot: could not capture the frame");
   }
 
+  Engine* engine_ = nullptr;
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   std::shared_ptr<SdlInput> input_;
-  int height_ = 720;
   int appliedVsync_ = -1;
   bool vsyncWorks_ = false;
   bool benchmark_ = false;

@@ -12,9 +12,9 @@ class Camera : public Component {
   float fieldOfView = 60.0f;  // vertical, degrees
   float nearClip = 0.3f;
   float farClip = 1000.0f;
-  bool clearToSky = true;     // false: clear to clearColor
+  bool clearToSky = true;  // false: clear to clearColor
   Color clearColor{0.19f, 0.3f, 0.47f, 1.0f};
-  bool isMain = true;         // candidate for the main camera (scene key "main")
+  bool isMain = true;  // candidate for the main camera (scene key "main")
 
   void setFarClip(float d) { farClip = d > nearClip ? d : nearClip + 0.01f; }
   void setNearClip(float d) { nearClip = d > 0.001f ? d : 0.001f; }

@@ -141,6 +141,8 @@ void RenderSettings::onEnable() {
   r.setFogColor(fogColor);
   r.setFogDensity(fogDensity);
   r.setAmbient(ambient);
+  if (qualityLevel >= 0) r.setQualityLevel(qualityLevel);
+  if (antiAliasing >= 0) r.setAntiAliasing(antiAliasing);
 }
 
 SL_REGISTER_COMPONENT(RenderSettings) {
@@ -149,7 +151,9 @@ SL_REGISTER_COMPONENT(RenderSettings) {
       .field("fog", &RenderSettings::fog)
       .field("fogColor", &RenderSettings::fogColor)
       .field("fogDensity", &RenderSettings::fogDensity)
-      .field("ambient", &RenderSettings::ambient);
+      .field("ambient", &RenderSettings::ambient)
+      .field("qualityLevel", &RenderSettings::qualityLevel)
+      .field("antiAliasing", &RenderSettings::antiAliasing);
 }
 
 }  // namespace sl

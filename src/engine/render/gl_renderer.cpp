@@ -54,10 +54,18 @@ namespace {
 Mat4 trs(const Vec3& t, const Quat& q, const Vec3& s) {
   Vec3 x = q.rotate({1, 0, 0}) * s.x, y = q.rotate({0, 1, 0}) * s.y, z = q.rotate({0, 0, 1}) * s.z;
   Mat4 r = Mat4::identity();
-  r.at(0, 0) = x.x; r.at(1, 0) = x.y; r.at(2, 0) = x.z;
-  r.at(0, 1) = y.x; r.at(1, 1) = y.y; r.at(2, 1) = y.z;
-  r.at(0, 2) = z.x; r.at(1, 2) = z.y; r.at(2, 2) = z.z;
-  r.at(0, 3) = t.x; r.at(1, 3) = t.y; r.at(2, 3) = t.z;
+  r.at(0, 0) = x.x;
+  r.at(1, 0) = x.y;
+  r.at(2, 0) = x.z;
+  r.at(0, 1) = y.x;
+  r.at(1, 1) = y.y;
+  r.at(2, 1) = y.z;
+  r.at(0, 2) = z.x;
+  r.at(1, 2) = z.y;
+  r.at(2, 2) = z.z;
+  r.at(0, 3) = t.x;
+  r.at(1, 3) = t.y;
+  r.at(2, 3) = t.z;
   return r;
 }
 
@@ -72,9 +80,18 @@ Mat4 worldMatrix(const Object& o) {
 Mat4 viewMatrix(const Vec3& eye, const Quat& rot) {
   Vec3 x = rot.rotate({1, 0, 0}), y = rot.rotate({0, 1, 0}), z = rot.rotate({0, 0, 1});
   Mat4 v = Mat4::identity();
-  v.at(0, 0) = x.x; v.at(0, 1) = x.y; v.at(0, 2) = x.z; v.at(0, 3) = -dot(x, eye);
-  v.at(1, 0) = y.x; v.at(1, 1) = y.y; v.at(1, 2) = y.z; v.at(1, 3) = -dot(y, eye);
-  v.at(2, 0) = -z.x; v.at(2, 1) = -z.y; v.at(2, 2) = -z.z; v.at(2, 3) = dot(z, eye);
+  v.at(0, 0) = x.x;
+  v.at(0, 1) = x.y;
+  v.at(0, 2) = x.z;
+  v.at(0, 3) = -dot(x, eye);
+  v.at(1, 0) = y.x;
+  v.at(1, 1) = y.y;
+  v.at(1, 2) = y.z;
+  v.at(1, 3) = -dot(y, eye);
+  v.at(2, 0) = -z.x;
+  v.at(2, 1) = -z.y;
+  v.at(2, 2) = -z.z;
+  v.at(2, 3) = dot(z, eye);
   return v;
 }
 
@@ -105,22 +122,38 @@ Mat4 inverse(const Mat4& a) {
   const float* m = a.m.data();
   Mat4 out;
   float* inv = out.m.data();
-  inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] + m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
-  inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] - m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
-  inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] + m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
-  inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] - m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
-  inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] - m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
-  inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] + m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
-  inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] - m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
-  inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] + m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
-  inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] + m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
-  inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] - m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
-  inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] + m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
-  inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] - m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
-  inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] - m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
-  inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] + m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
-  inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] - m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-  inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+  inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
+           m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+  inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
+           m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+  inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
+           m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+  inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
+            m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+  inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
+           m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+  inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
+           m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+  inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
+           m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+  inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
+            m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+  inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] + m[13] * m[2] * m[7] -
+           m[13] * m[3] * m[6];
+  inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
+           m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+  inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
+            m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+  inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
+            m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+  inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] - m[9] * m[2] * m[7] +
+           m[9] * m[3] * m[6];
+  inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] + m[8] * m[2] * m[7] -
+           m[8] * m[3] * m[6];
+  inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] - m[8] * m[1] * m[7] +
+            m[8] * m[3] * m[5];
+  inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] -
+            m[8] * m[2] * m[5];
   float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
   if (std::fabs(det) < 1e-20f) return Mat4::identity();
   for (float& v : out.m) v /= det;
@@ -210,12 +243,13 @@ in vec3 vAmb;
 in vec3 vSun;
 uniform vec4 uColor;
 uniform sampler2D uTex;
+uniform int uTextured;
 uniform sampler2DShadow uShadow;
 uniform int uUseShadow;
 uniform vec4 uFog;
 out vec4 oColor;
 void main() {
-  vec4 base = texture(uTex, vUv) * uColor;
+  vec4 base = uTextured != 0 ? texture(uTex, vUv) * uColor : uColor;
   float sh = 1.0;
   if (uUseShadow != 0) {
     vec3 p = vLight.xyz * 0.5 + 0.5;  // the sun's projection is orthographic: w is 1
@@ -315,8 +349,9 @@ const char* kUiFs = R"(#version 330 core
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTex;
+uniform int uTextured;
 out vec4 oColor;
-void main() { oColor = texture(uTex, vUv) * vColor; }
+void main() { oColor = uTextured != 0 ? texture(uTex, vUv) * vColor : vColor; }
 )";
 
 GLuint compile(GLenum type, const char* src, const char* label) {
@@ -361,7 +396,7 @@ GLint loc(GLuint prog, const char* name) { return glGetUniformLocation(prog, nam
 // Mesh shader uniform locations, looked up once.
 struct MeshLocs {
   GLint model, viewProj, lightVP, normalM, texST, color, tex, shadow, useShadow, unlit, sunDir, sunColor, ambient,
-      camPos, fog;
+      camPos, fog, textured;
 } gMesh;
 
 GLuint makeTexture(int w, int h, const std::uint8_t* rgba, bool repeat, bool mips) {
@@ -414,11 +449,12 @@ bool Renderer::Gpu::init() {
   particleProg_ = program(kParticleVs, kParticleFs, "particles");
   uiProg_ = program(kUiVs, kUiFs, "ui");
   if (!meshProg_ || !depthProg_ || !skyProg_ || !particleProg_ || !uiProg_) return false;
-  gMesh = {loc(meshProg_, "uModel"),    loc(meshProg_, "uViewProj"), loc(meshProg_, "uLightVP"),
-           loc(meshProg_, "uNormalM"),  loc(meshProg_, "uTexST"),    loc(meshProg_, "uColor"),
-           loc(meshProg_, "uTex"),      loc(meshProg_, "uShadow"),   loc(meshProg_, "uUseShadow"),
-           loc(meshProg_, "uUnlit"),    loc(meshProg_, "uSunDir"),   loc(meshProg_, "uSunColor"),
-           loc(meshProg_, "uAmbient"),  loc(meshProg_, "uCamPos"),   loc(meshProg_, "uFog")};
+  gMesh = {loc(meshProg_, "uModel"),   loc(meshProg_, "uViewProj"), loc(meshProg_, "uLightVP"),
+           loc(meshProg_, "uNormalM"), loc(meshProg_, "uTexST"),    loc(meshProg_, "uColor"),
+           loc(meshProg_, "uTex"),     loc(meshProg_, "uShadow"),   loc(meshProg_, "uUseShadow"),
+           loc(meshProg_, "uUnlit"),   loc(meshProg_, "uSunDir"),   loc(meshProg_, "uSunColor"),
+           loc(meshProg_, "uAmbient"), loc(meshProg_, "uCamPos"),   loc(meshProg_, "uFog"),
+           loc(meshProg_, "uTextured")};
   glGenVertexArrays(1, &emptyVao_);
   const std::uint8_t white[4] = {255, 255, 255, 255};
   whiteTex_ = makeTexture(1, 1, white, true, false);
@@ -450,6 +486,7 @@ bool Renderer::Gpu::init() {
   glBindVertexArray(0);
 
   ensureShadowMap(1);
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
   log::info(std::string("renderer: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", GL " +
             reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   return true;
@@ -547,8 +584,8 @@ unsigned Renderer::Gpu::textureForImage(const std::shared_ptr<const Image>& img)
   return t.id;
 }
 
-void Renderer::Gpu::ensureTarget(Target& t, int w, int h, int samples) {
-  if (t.fbo && t.w == w && t.h == h && t.samples == samples) return;
+bool Renderer::Gpu::ensureTarget(Target& t, int w, int h, int samples) {
+  if (t.fbo && t.w == w && t.h == h && t.samples == samples) return t.complete;
   if (!t.fbo) {
     glGenFramebuffers(1, &t.fbo);
     glGenRenderbuffers(1, &t.color);
@@ -561,10 +598,14 @@ void Renderer::Gpu::ensureTarget(Target& t, int w, int h, int samples) {
   glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) log::error("renderer: incomplete frame buffer");
+  t.complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (!t.complete)
+    log::error("renderer: cannot make an off-screen buffer of " + std::to_string(w) + "x" + std::to_string(h));
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   t.w = w;
   t.h = h;
   t.samples = samples;
+  return t.complete;
 }
 
 void Renderer::Gpu::ensureShadowMap(int size) {
@@ -674,14 +715,24 @@ bool Renderer::Gpu::drawFrame(bool force) {
   drawCalls_ = 0;
   triangles_ = 0;
   const float scale = r_.quality().resolutionScale;
-  const int samples = r_.antiAliasing();
-  const bool offscreen = samples > 0 || scale < 0.999f;
+  // Ask for no more samples than the driver has (llvmpipe stops at 4).
+  int samples = r_.antiAliasing();
+  while (samples > maxSamples_) samples /= 2;
+  if (samples < 2) samples = 0;
+  bool offscreen = samples > 0 || scale < 0.999f;
   int sw = w, sh = h;
   if (offscreen) {
     sw = std::max(1, static_cast<int>(static_cast<float>(w) * scale));
     sh = std::max(1, static_cast<int>(static_cast<float>(h) * scale));
-    ensureTarget(scene_, sw, sh, samples);
-    glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
+    if (!ensureTarget(scene_, sw, sh, samples)) {
+      // No off-screen buffer: draw straight into the window at full size.
+      sw = w;
+      sh = h;
+      offscreen = false;
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    } else {
+      glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
+    }
   } else {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
@@ -690,7 +741,7 @@ bool Renderer::Gpu::drawFrame(bool force) {
     GLuint src = scene_.fbo;
     if (samples > 0 && (sw != w || sh != h)) {
       // A multisampled buffer resolves only at its own size; scale in a second blit.
-      ensureTarget(resolve_, sw, sh, 0);
+      if (!ensureTarget(resolve_, sw, sh, 0)) return true;
       glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_.fbo);
       glBlitFramebuffer(0, 0, sw, sh, 0, 0, sw, sh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -786,9 +837,18 @@ void Renderer::Gpu::drawScene(int w, int h) {
     focus = focus + lx * (fx - dot(focus, lx)) + ly * (fy - dot(focus, ly));
     Mat4 lv = Mat4::identity();
     Vec3 eye = focus - sunDir * 100.0f;
-    lv.at(0, 0) = lx.x; lv.at(0, 1) = lx.y; lv.at(0, 2) = lx.z; lv.at(0, 3) = -dot(lx, eye);
-    lv.at(1, 0) = ly.x; lv.at(1, 1) = ly.y; lv.at(1, 2) = ly.z; lv.at(1, 3) = -dot(ly, eye);
-    lv.at(2, 0) = -sunDir.x; lv.at(2, 1) = -sunDir.y; lv.at(2, 2) = -sunDir.z; lv.at(2, 3) = dot(sunDir, eye);
+    lv.at(0, 0) = lx.x;
+    lv.at(0, 1) = lx.y;
+    lv.at(0, 2) = lx.z;
+    lv.at(0, 3) = -dot(lx, eye);
+    lv.at(1, 0) = ly.x;
+    lv.at(1, 1) = ly.y;
+    lv.at(1, 2) = ly.z;
+    lv.at(1, 3) = -dot(ly, eye);
+    lv.at(2, 0) = -sunDir.x;
+    lv.at(2, 1) = -sunDir.y;
+    lv.at(2, 2) = -sunDir.z;
+    lv.at(2, 3) = dot(sunDir, eye);
     lightVP = ortho(-radius, radius, -radius, radius, 1.0f, 200.0f) * lv;
     const auto lightPlanes = frustumPlanes(lightVP);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
@@ -890,11 +950,14 @@ void Renderer::Gpu::drawScene(int w, int h) {
         Color c = d.mat ? d.mat->color : Color{1, 1, 1, 1};
         glUniform4f(gMesh.color, c.r, c.g, c.b, c.a);
         if (d.mat)
-          glUniform4f(gMesh.texST, d.mat->textureScale.x, d.mat->textureScale.y, d.mat->textureOffset.x, d.mat->textureOffset.y);
+          glUniform4f(gMesh.texST, d.mat->textureScale.x, d.mat->textureScale.y, d.mat->textureOffset.x,
+                      d.mat->textureOffset.y);
         else
           glUniform4f(gMesh.texST, 1, 1, 0, 0);
         glUniform1i(gMesh.unlit, d.mat && d.mat->unlit ? 1 : 0);
-        glBindTexture(GL_TEXTURE_2D, d.mat ? textureForPath(d.mat->texture.path) : whiteTex_);
+        const unsigned tex = d.mat ? textureForPath(d.mat->texture.path) : whiteTex_;
+        glUniform1i(gMesh.textured, tex != whiteTex_ ? 1 : 0);
+        glBindTexture(GL_TEXTURE_2D, tex);
         lastMat = d.mat;
       }
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.count), GL_UNSIGNED_INT,
@@ -934,8 +997,12 @@ void Renderer::Gpu::drawScene(int w, int h) {
   }
   float right[3], upv[3], cp[3] = {camPos.x, camPos.y, camPos.z};
   Vec3 rv = camRot.rotate({1, 0, 0}), uv = camRot.rotate({0, 1, 0});
-  right[0] = rv.x; right[1] = rv.y; right[2] = rv.z;
-  upv[0] = uv.x; upv[1] = uv.y; upv[2] = uv.z;
+  right[0] = rv.x;
+  right[1] = rv.y;
+  right[2] = rv.z;
+  upv[0] = uv.x;
+  upv[1] = uv.y;
+  upv[2] = uv.z;
   glDepthMask(GL_FALSE);
   drawParticles(viewProj, right, upv, cp);
   glDepthMask(GL_TRUE);
@@ -960,7 +1027,8 @@ void Renderer::Gpu::drawParticles(const Mat4& viewProj, const float camRight[3],
       Vec3 corners[4] = {p.position - r - u, p.position + r - u, p.position + r + u, p.position - r + u};
       const float uvs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
       for (int k : {0, 1, 2, 0, 2, 3}) {
-        scratch_.insert(scratch_.end(), {corners[k].x, corners[k].y, corners[k].z, uvs[k][0], uvs[k][1], c.r, c.g, c.b, c.a});
+        scratch_.insert(scratch_.end(),
+                        {corners[k].x, corners[k].y, corners[k].z, uvs[k][0], uvs[k][1], c.r, c.g, c.b, c.a});
       }
     }
   }
@@ -974,7 +1042,8 @@ void Renderer::Gpu::drawParticles(const Mat4& viewProj, const float camRight[3],
               r_.fog() ? r_.fogDensity() * r_.quality().fogDistanceScale : 0.0f);
   glBindVertexArray(streamVao_);
   glBindBuffer(GL_ARRAY_BUFFER, streamVbo_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch_.size() * sizeof(float)), scratch_.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch_.size() * sizeof(float)), scratch_.data(),
+               GL_STREAM_DRAW);
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(scratch_.size() / 9));
   ++drawCalls_;
   triangles_ += static_cast<long>(scratch_.size() / 27);
@@ -997,6 +1066,7 @@ void Renderer::Gpu::drawUi(int w, int h) {
   glUseProgram(uiProg_);
   glUniform2f(loc(uiProg_, "uScreen"), static_cast<float>(w), static_cast<float>(h));
   glUniform1i(loc(uiProg_, "uTex"), 0);
+  const GLint texturedLoc = loc(uiProg_, "uTextured");
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(uiVao_);
   glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
@@ -1013,7 +1083,9 @@ void Renderer::Gpu::drawUi(int w, int h) {
       ++j;
     }
     if (count > 0) {
-      glBindTexture(GL_TEXTURE_2D, textureForImage(list.batches[i].image));
+      // Plain panels skip the texture read: a third of the screen can be UI.
+      glUniform1i(texturedLoc, img ? 1 : 0);
+      if (img) glBindTexture(GL_TEXTURE_2D, textureForImage(list.batches[i].image));
       glDrawArrays(GL_TRIANGLES, first, count);
       ++drawCalls_;
     }
@@ -1030,6 +1102,8 @@ bool Renderer::Gpu::capture(Image& out) {
   out.width = w;
   out.height = h;
   out.rgba.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
+  while (glGetError() != GL_NO_ERROR) {
+  }  // earlier errors are not the read's
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -1038,7 +1112,8 @@ bool Renderer::Gpu::capture(Image& out) {
   // GL reads bottom row first; images go top to bottom.
   const std::size_t row = static_cast<std::size_t>(w) * 4;
   for (int y = 0; y < h; ++y)
-    std::memcpy(out.rgba.data() + static_cast<std::size_t>(y) * row, tmp.data() + static_cast<std::size_t>(h - 1 - y) * row, row);
+    std::memcpy(out.rgba.data() + static_cast<std::size_t>(y) * row,
+                tmp.data() + static_cast<std::size_t>(h - 1 - y) * row, row);
   for (std::size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
   ++out.version;
   return glGetError() == GL_NO_ERROR;

@@ -43,12 +43,13 @@ class Renderer::Gpu {
   struct Target {
     unsigned fbo = 0, color = 0, depth = 0;
     int w = 0, h = 0, samples = 0;
+    bool complete = false;
   };
 
   GpuMesh* meshFor(const std::shared_ptr<const MeshData>& m);
   unsigned textureForPath(const std::string& assetPath);
   unsigned textureForImage(const std::shared_ptr<const Image>& img);
-  void ensureTarget(Target& t, int w, int h, int samples);
+  bool ensureTarget(Target& t, int w, int h, int samples);
   void ensureShadowMap(int size);
   void drawScene(int w, int h);
   void drawParticles(const Mat4& viewProj, const float camRight[3], const float camUp[3], const float camPos[3]);
@@ -67,6 +68,7 @@ class Renderer::Gpu {
   unsigned uiVao_ = 0, uiVbo_ = 0;
   unsigned shadowFbo_ = 0, shadowTex_ = 0;
   int shadowSize_ = 0;
+  int maxSamples_ = 0;
   Target scene_, resolve_;
   std::unordered_map<const MeshData*, GpuMesh> meshes_;
   std::map<std::string, unsigned> pathTextures_;

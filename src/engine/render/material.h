@@ -13,11 +13,11 @@ namespace sl {
 class Material : public Component {
  public:
   Color color{1, 1, 1, 1};
-  AssetRef texture;                 // picture under assets/ (PNG...), multiplied by color
-  Vec3 textureOffset{0, 0, 0};      // x, y in texture units (the main texture offset)
-  Vec3 textureScale{1, 1, 0};       // x, y repeats
-  bool transparent = false;         // alpha-blended, drawn after opaque surfaces
-  bool unlit = false;               // ignores sun and ambient (signs, glow)
+  AssetRef texture;             // picture under assets/ (PNG...), multiplied by color
+  Vec3 textureOffset{0, 0, 0};  // x, y in texture units (the main texture offset)
+  Vec3 textureScale{1, 1, 0};   // x, y repeats
+  bool transparent = false;     // alpha-blended, drawn after opaque surfaces
+  bool unlit = false;           // ignores sun and ambient (signs, glow)
   // Used when the material serves as a sky: vertical gradient from horizonColor to color.
   Color horizonColor{0.85f, 0.9f, 1.0f, 1.0f};
 

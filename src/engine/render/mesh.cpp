@@ -33,8 +33,8 @@ std::uint32_t addVertex(MeshData& m, Vec3 p, Vec3 n, float u, float v) {
 }
 
 // A quad a-b-c-d, counter-clockwise seen from the side its normal points to.
-void addQuad(MeshData& m, std::vector<std::uint32_t>& idx, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n, float u0,
-             float v0, float u1, float v1) {
+void addQuad(MeshData& m, std::vector<std::uint32_t>& idx, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n, float u0, float v0,
+             float u1, float v1) {
   auto i0 = addVertex(m, a, n, u0, v0);
   auto i1 = addVertex(m, b, n, u1, v0);
   auto i2 = addVertex(m, c, n, u1, v1);
@@ -53,7 +53,8 @@ void addLathe(MeshData& m, std::vector<std::uint32_t>& idx, const std::vector<Ri
       float a = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
       float c = std::cos(a), sn = std::sin(a);
       Vec3 n = Vec3{rings[k].nr * c, rings[k].ny, rings[k].nr * sn}.normalized();
-      addVertex(m, {rings[k].r * c, rings[k].y, rings[k].r * sn}, n, static_cast<float>(s) / static_cast<float>(segments),
+      addVertex(m, {rings[k].r * c, rings[k].y, rings[k].r * sn}, n,
+                static_cast<float>(s) / static_cast<float>(segments),
                 static_cast<float>(k) / static_cast<float>(rings.size() - 1));
     }
   }
@@ -94,12 +95,12 @@ MeshData box() {
   m.submeshes.resize(1);
   auto& i = m.submeshes[0];
   const float h = 0.5f;
-  addQuad(m, i, {-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h}, {0, 0, 1}, 0, 0, 1, 1);      // +z
-  addQuad(m, i, {h, -h, -h}, {-h, -h, -h}, {-h, h, -h}, {h, h, -h}, {0, 0, -1}, 0, 0, 1, 1); // -z
-  addQuad(m, i, {h, -h, h}, {h, -h, -h}, {h, h, -h}, {h, h, h}, {1, 0, 0}, 0, 0, 1, 1);      // +x
-  addQuad(m, i, {-h, -h, -h}, {-h, -h, h}, {-h, h, h}, {-h, h, -h}, {-1, 0, 0}, 0, 0, 1, 1); // -x
-  addQuad(m, i, {-h, h, h}, {h, h, h}, {h, h, -h}, {-h, h, -h}, {0, 1, 0}, 0, 0, 1, 1);      // +y
-  addQuad(m, i, {-h, -h, -h}, {h, -h, -h}, {h, -h, h}, {-h, -h, h}, {0, -1, 0}, 0, 0, 1, 1); // -y
+  addQuad(m, i, {-h, -h, h}, {h, -h, h}, {h, h, h}, {-h, h, h}, {0, 0, 1}, 0, 0, 1, 1);       // +z
+  addQuad(m, i, {h, -h, -h}, {-h, -h, -h}, {-h, h, -h}, {h, h, -h}, {0, 0, -1}, 0, 0, 1, 1);  // -z
+  addQuad(m, i, {h, -h, h}, {h, -h, -h}, {h, h, -h}, {h, h, h}, {1, 0, 0}, 0, 0, 1, 1);       // +x
+  addQuad(m, i, {-h, -h, -h}, {-h, -h, h}, {-h, h, h}, {-h, h, -h}, {-1, 0, 0}, 0, 0, 1, 1);  // -x
+  addQuad(m, i, {-h, h, h}, {h, h, h}, {h, h, -h}, {-h, h, -h}, {0, 1, 0}, 0, 0, 1, 1);       // +y
+  addQuad(m, i, {-h, -h, -h}, {h, -h, -h}, {h, -h, h}, {-h, -h, h}, {0, -1, 0}, 0, 0, 1, 1);  // -y
   return finish(std::move(m));
 }
 
@@ -228,11 +229,13 @@ MeshData extrudedProfile(const std::vector<Vec3>& outline, float depth) {
       bool ccw = sign > 0;
       if (side == 1) ccw = !ccw;
       if (ccw)
-        m.submeshes[1].insert(m.submeshes[1].end(), {base + static_cast<std::uint32_t>(a), base + static_cast<std::uint32_t>(b),
-                                                     base + static_cast<std::uint32_t>(c)});
+        m.submeshes[1].insert(m.submeshes[1].end(),
+                              {base + static_cast<std::uint32_t>(a), base + static_cast<std::uint32_t>(b),
+                               base + static_cast<std::uint32_t>(c)});
       else
-        m.submeshes[1].insert(m.submeshes[1].end(), {base + static_cast<std::uint32_t>(a), base + static_cast<std::uint32_t>(c),
-                                                     base + static_cast<std::uint32_t>(b)});
+        m.submeshes[1].insert(m.submeshes[1].end(),
+                              {base + static_cast<std::uint32_t>(a), base + static_cast<std::uint32_t>(c),
+                               base + static_cast<std::uint32_t>(b)});
     }
   }
   return finish(std::move(m));
@@ -243,12 +246,18 @@ std::shared_ptr<const MeshData> primitive(const std::string& name) {
   auto it = cache.find(name);
   if (it != cache.end()) return it->second;
   std::shared_ptr<const MeshData> m;
-  if (name == "box") m = std::make_shared<MeshData>(box());
-  else if (name == "sphere") m = std::make_shared<MeshData>(sphere());
-  else if (name == "cylinder") m = std::make_shared<MeshData>(cylinder());
-  else if (name == "capsule") m = std::make_shared<MeshData>(capsule());
-  else if (name == "plane") m = std::make_shared<MeshData>(plane());
-  else return nullptr;
+  if (name == "box")
+    m = std::make_shared<MeshData>(box());
+  else if (name == "sphere")
+    m = std::make_shared<MeshData>(sphere());
+  else if (name == "cylinder")
+    m = std::make_shared<MeshData>(cylinder());
+  else if (name == "capsule")
+    m = std::make_shared<MeshData>(capsule());
+  else if (name == "plane")
+    m = std::make_shared<MeshData>(plane());
+  else
+    return nullptr;
   cache[name] = m;
   return m;
 }

@@ -13,16 +13,16 @@ namespace sl {
 class MeshRenderer : public Component {
  public:
   // Scene fields.
-  std::string mesh = "box";         // box, sphere, cylinder, capsule, plane, profile
-  std::vector<Vec3> profile;        // outline for "profile" (x, y of each point)
-  float depth = 1.0f;               // extrusion length of "profile"
+  std::string mesh = "box";   // box, sphere, cylinder, capsule, plane, profile
+  std::vector<Vec3> profile;  // outline for "profile" (x, y of each point)
+  float depth = 1.0f;         // extrusion length of "profile"
   std::vector<Ref<Material>> materials;
   bool castShadows = true;
 
   // The shared materials (as set in the scene or by setMaterials).
   const std::vector<Ref<Material>>& sharedMaterials() const { return materials; }
   void setMaterials(const std::vector<Ref<Material>>& mats) { materials = mats; }
-  void setMaterial(Material* m);     // makes m the only material
+  void setMaterial(Material* m);  // makes m the only material
   void setMaterial(std::size_t index, Material* m);
   // This renderer's own copy of material 0 (made on first call, placed on this object), so
   // changing it leaves other renderers that shared the original alone.

@@ -15,11 +15,13 @@ namespace sl {
 namespace {
 // Levels 1 to 4 are the ones the game picks; 0 and 5 bracket them. On a software renderer
 // the fill rate is what costs, so the low levels trade resolution and the high ones shadows.
+// Only from about 0.6 of the window down does the scaled copy cost less than it saves.
 const QualityPreset kPresets[Renderer::kQualityLevels] = {
-    {"Fastest", 0, 0.5f, 50, 1.5f, false},      {"Fast", 0, 0.75f, 100, 1.2f, false},
-    {"Simple", 0, 1.0f, 250, 1.0f, false},      {"Good", 512, 1.0f, 500, 1.0f, false},
+    {"Fastest", 0, 0.4f, 50, 1.5f, false},       {"Fast", 0, 0.6f, 100, 1.2f, false},
+    {"Simple", 0, 1.0f, 250, 1.0f, false},       {"Good", 512, 1.0f, 500, 1.0f, false},
     {"Beautiful", 1024, 1.0f, 1000, 1.0f, true}, {"Fantastic", 2048, 1.0f, 4000, 1.0f, true},
-};}  // namespace
+};
+}  // namespace
 
 Renderer::Renderer(Engine& engine) : engine_(engine) {}
 Renderer::~Renderer() = default;
@@ -28,8 +30,10 @@ const QualityPreset& Renderer::preset(int level) { return kPresets[std::clamp(le
 
 void Renderer::setQualityLevel(int level, bool /*applyExpensiveChanges*/) {
   int clamped = std::clamp(level, 0, kQualityLevels - 1);
-  if (clamped != level) log::info("quality level " + std::to_string(level) + " out of range, using " + std::to_string(clamped));
-  if (clamped != quality_) log::info(std::string("quality level ") + std::to_string(clamped) + " (" + preset(clamped).name + ")");
+  if (clamped != level)
+    log::info("quality level " + std::to_string(level) + " out of range, using " + std::to_string(clamped));
+  if (clamped != quality_)
+    log::info(std::string("quality level ") + std::to_string(clamped) + " (" + preset(clamped).name + ")");
   quality_ = clamped;
 }
 
@@ -70,6 +74,8 @@ bool Renderer::startGpu() {
   gpu_ = std::move(g);
   return true;
 }
+
+void Renderer::stopGpu() { gpu_.reset(); }
 
 void Renderer::setDrawableSize(int width, int height) {
   width_ = std::max(width, 1);

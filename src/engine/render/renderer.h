@@ -22,11 +22,11 @@ class MeshRenderer;
 // One row of the quality table.
 struct QualityPreset {
   const char* name;
-  int shadowMapSize;      // 0: no shadows
-  float resolutionScale;  // 3D scene drawn at this fraction of the window, then scaled up
-  int maxParticles;       // per particle system
-  float fogDistanceScale; // fog density multiplier (lower levels fog earlier to hide far clip)
-  bool softShadows;       // four-sample shadow edges instead of one
+  int shadowMapSize;       // 0: no shadows
+  float resolutionScale;   // 3D scene drawn at this fraction of the window, then scaled up
+  int maxParticles;        // per particle system
+  float fogDistanceScale;  // fog density multiplier (lower levels fog earlier to hide far clip)
+  bool softShadows;        // four-sample shadow edges instead of one
 };
 
 class Renderer : public Subsystem {
@@ -76,6 +76,8 @@ class Renderer : public Subsystem {
 
   // --- GPU (the window layer calls these once a GL 3.3 context is current) ---
   bool startGpu();
+  // Frees the GL objects while the context is still current (before the window goes).
+  void stopGpu();
   bool hasGpu() const { return gpu_ != nullptr; }
   void setDrawableSize(int width, int height);
   int drawableWidth() const { return width_; }

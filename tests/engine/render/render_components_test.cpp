@@ -110,8 +110,8 @@ TEST(RendererQuality, LevelsClampAndTheGameLevelsDiffer) {
   // Levels 1 to 4 are the ones the game picks; each step up must buy something.
   for (int l = 1; l < 4; ++l) {
     const auto &a = Renderer::preset(l), &b = Renderer::preset(l + 1);
-    bool better = b.shadowMapSize > a.shadowMapSize || b.resolutionScale > a.resolutionScale ||
-                  b.maxParticles > a.maxParticles;
+    bool better =
+        b.shadowMapSize > a.shadowMapSize || b.resolutionScale > a.resolutionScale || b.maxParticles > a.maxParticles;
     EXPECT_TRUE(better) << l;
   }
   const int aa[][2] = {{0, 0}, {1, 0}, {2, 2}, {3, 2}, {4, 4}, {6, 4}, {8, 8}, {16, 8}};

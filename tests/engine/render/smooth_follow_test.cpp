@@ -59,7 +59,7 @@ TEST_F(Follow, DampingEasesHeightAndYawTheShortWayRound) {
     maxHeight = std::max(maxHeight, y);
   }
   EXPECT_NEAR(yawOfCamera(), -10, 0.2);
-  EXPECT_LT(minHeight, 6.0f);   // eased up from 5, not jumped
+  EXPECT_LT(minHeight, 6.0f);  // eased up from 5, not jumped
   EXPECT_NEAR(maxHeight, 9.0f, 0.05);
 }
 
