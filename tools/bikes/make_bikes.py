@@ -22,8 +22,8 @@ BIKES = [
          grounded=288, air=180, wheelie=16, adrag=2.0, drag=0.0, lean=3.0),
     dict(name="Frost Bite", color=[0.75, 0.9, 0.95], frame=60, wheel=9, fork=6, speed=215,
          grounded=281, air=185, wheelie=17, adrag=2.0, drag=0.0, lean=3.0),
-    dict(name="Night Rider", color=[0.15, 0.15, 0.18], frame=58, wheel=10, fork=6, speed=230,
-         grounded=274, air=190, wheelie=18, adrag=2.0, drag=0.0, lean=3.5),
+    dict(name="Night Rider", color=[0.15, 0.15, 0.18], frame=58, wheel=10, fork=6, speed=226,
+         grounded=282, air=190, wheelie=18, adrag=2.0, drag=0.0, lean=3.5),
 ]
 
 WHEEL_R = 0.35
