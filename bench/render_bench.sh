@@ -31,6 +31,11 @@ for _ in 1 2 3 4 5; do
   done
 done
 
+echo "== pacing: 180 frames without --benchmark (60-fps cap) =="
+start=$(date +%s%N)
+"${RUN[@]}" --frames 180 >/dev/null 2>&1
+awk -v ns=$(( $(date +%s%N) - start )) 'BEGIN { printf "  %.1f frames a second (start-up included)\n", 180 / (ns / 1e9) }'
+
 echo "== CPU while the picture stands still, 10 s (after 4 s for the start-up spark burst) =="
 "${RUN[@]}" >/dev/null 2>&1 &
 APP=$!

@@ -315,3 +315,25 @@ TEST(Window, WithoutAnyVideoDeviceTheGameRunsHeadless) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/x.png"));  // nothing drawn, nothing written
   std::filesystem::remove_all(dir);
 }
+
+TEST_F(Showcase, LosingFocusLetsGoOfHeldKeys) {
+  if (!std::filesystem::exists("/usr/bin/xdotool") || !std::filesystem::exists("/usr/bin/xev"))
+    GTEST_SKIP() << "xdotool or xev is not installed";
+  Child app(showcase({"--frames", "100000"}));
+  ASSERT_TRUE(app.waitForErr("first frame presented", 20)) << app.errSoFar();
+  auto xdo = [](std::vector<std::string> args) {
+    args.insert(args.begin(), "/usr/bin/xdotool");
+    return run(args, 20);
+  };
+  ASSERT_EQ(xdo({"search", "--sync", "--name", "Stuntline", "windowfocus", "--sync", "%1"}).exitCode, 0);
+  xdo({"keydown", "Right"});
+  ASSERT_TRUE(app.waitForErr("showcase: key Right down", 10)) << app.errSoFar();
+  // Another window takes the focus while Right is still held; its release never reaches us.
+  Child other({"/usr/bin/xev", "-name", "other-window"});
+  auto focused = xdo({"search", "--sync", "--name", "other-window", "windowfocus", "--sync", "%1"});
+  ASSERT_EQ(focused.exitCode, 0) << focused.err;
+  EXPECT_TRUE(app.waitForErr("showcase: key Right up", 10)) << app.errSoFar();
+  xdo({"keyup", "Right"});
+  app.kill(SIGTERM);
+  app.wait(10);
+}

@@ -127,12 +127,12 @@ class WindowDriver : public FrameDriver {
       if (o.frames >= 0 && frames >= o.frames) break;
       pace(renderer, frameStart);
     }
-    if (benchmark_) reportFrameTimes();
+    if (benchmark_) reportFrameTimes(renderer);
     return engine.exitCode();
   }
 
  private:
-  void reportFrameTimes() {
+  void reportFrameTimes(const Renderer& r) {
     // The first frames compile shaders and upload meshes; leave them out of the figures.
     std::vector<double> t(frameTimes_.begin() + std::min<std::size_t>(frameTimes_.size(), 10), frameTimes_.end());
     if (t.empty()) return;
@@ -141,8 +141,9 @@ class WindowDriver : public FrameDriver {
       return t[std::min(t.size() - 1, static_cast<std::size_t>(p * static_cast<double>(t.size())))];
     };
     char buf[200];
-    std::snprintf(buf, sizeof buf, "frame time over %zu frames: median %.2f ms, p95 %.2f ms, max %.2f ms", t.size(),
-                  pct(0.5), pct(0.95), t.back());
+    std::snprintf(buf, sizeof buf,
+                  "frame time over %zu frames: median %.2f ms, p95 %.2f ms, max %.2f ms (%d draw calls, %ld triangles)",
+                  t.size(), pct(0.5), pct(0.95), t.back(), r.lastDrawCalls(), r.lastTriangles());
     log::info(buf);
   }
 

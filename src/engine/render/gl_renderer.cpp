@@ -648,7 +648,7 @@ std::uint64_t Renderer::Gpu::signature(int w, int h) {
   hs.add(w);
   hs.add(h);
   hs.add(r_.qualityLevel());
-  hs.add(r_.antiAliasing());
+  hs.add(r_.multisampleCount());
   hs.add(r_.fog());
   hs.add(r_.fogColor());
   hs.add(r_.fogDensity());
@@ -716,7 +716,7 @@ bool Renderer::Gpu::drawFrame(bool force) {
   triangles_ = 0;
   const float scale = r_.quality().resolutionScale;
   // Ask for no more samples than the driver has (llvmpipe stops at 4).
-  int samples = r_.antiAliasing();
+  int samples = r_.multisampleCount();
   while (samples > maxSamples_) samples /= 2;
   if (samples < 2) samples = 0;
   bool offscreen = samples > 0 || scale < 0.999f;

@@ -39,10 +39,11 @@ void Renderer::setQualityLevel(int level, bool /*applyExpensiveChanges*/) {
 
 void Renderer::setVSyncCount(int n) { vsync_ = std::clamp(n, 0, 4); }
 
-void Renderer::setAntiAliasing(int samples) {
+void Renderer::setAntiAliasing(int value) { antiAliasing_ = std::clamp(value, 0, 8); }
+
+int Renderer::multisampleCount() const {
   // Multisampling comes in powers of two; 1 means "off" like 0.
-  int s = samples >= 8 ? 8 : samples >= 4 ? 4 : samples >= 2 ? 2 : 0;
-  antiAliasing_ = s;
+  return antiAliasing_ >= 8 ? 8 : antiAliasing_ >= 4 ? 4 : antiAliasing_ >= 2 ? 2 : 0;
 }
 
 void Renderer::setSkyMaterial(Material* m) { sky_ = m ? m->refAs<Material>() : Ref<Material>(); }

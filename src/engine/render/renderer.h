@@ -45,9 +45,11 @@ class Renderer : public Subsystem {
   // 0: no vertical sync (the frame driver caps at 60 fps), 1: every blank, 2: every second.
   void setVSyncCount(int n);
   int vSyncCount() const { return vsync_; }
-  // Multisample count: 0 or 1 off, 2, 4, 8 (others round down to one of these).
-  void setAntiAliasing(int samples);
+  // The anti-aliasing value as the game sets it (kept as given, 0 to 8), and the multisample
+  // count it means: 0 and 1 are off, others round down to 2, 4 or 8.
+  void setAntiAliasing(int value);
   int antiAliasing() const { return antiAliasing_; }
+  int multisampleCount() const;
 
   // --- the scene's look ---
   void setSkyMaterial(Material* m);

@@ -31,8 +31,10 @@ void ShowcaseBoard::sliderMoved(float value) {
 
 void ShowcaseBoard::onFrame() {
   const Input& in = engine().input();
-  for (Key k : {Key::Space, Key::Return, Key::Escape, Key::Left, Key::Right, Key::A, Key::F1})
+  for (Key k : {Key::Space, Key::Return, Key::Escape, Key::Left, Key::Right, Key::A, Key::F1}) {
     if (in.keyDown(k)) log::info("showcase: key " + std::string(keyName(k)) + " down");
+    if (in.keyUp(k)) log::info("showcase: key " + std::string(keyName(k)) + " up");
+  }
 }
 
 void ShowcaseBoard::linkClicked() { log::info("showcase: link clicked"); }

@@ -12,7 +12,7 @@ class ShowcaseBoard : public Component {
   void buttonClicked();
   void sliderMoved(float value);
   void linkClicked();
-  // Logs the keys that went down this frame, so a test can see keys arrive from the window.
+  // Logs the keys that went down or up this frame, so a test can see keys arrive from the window.
   void onFrame() override;
 };
 

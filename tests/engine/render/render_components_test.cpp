@@ -114,10 +114,13 @@ TEST(RendererQuality, LevelsClampAndTheGameLevelsDiffer) {
         b.shadowMapSize > a.shadowMapSize || b.resolutionScale > a.resolutionScale || b.maxParticles > a.maxParticles;
     EXPECT_TRUE(better) << l;
   }
-  const int aa[][2] = {{0, 0}, {1, 0}, {2, 2}, {3, 2}, {4, 4}, {6, 4}, {8, 8}, {16, 8}};
+  // The value reads back as set (the game stores 1 for "high"); the sample count is rounded.
+  const int aa[][3] = {{0, 0, 0}, {1, 1, 0}, {2, 2, 2},  {3, 3, 2}, {4, 4, 4},
+                       {6, 6, 4}, {8, 8, 8}, {16, 8, 8}, {-1, 0, 0}};
   for (auto& c : aa) {
     r.setAntiAliasing(c[0]);
     EXPECT_EQ(r.antiAliasing(), c[1]) << c[0];
+    EXPECT_EQ(r.multisampleCount(), c[2]) << c[0];
   }
   r.setVSyncCount(0);
   EXPECT_EQ(r.vSyncCount(), 0);
