@@ -11,53 +11,20 @@
 
 #include "engine/core/image.h"
 #include "support/process.h"
+#include "support/xvfb.h"
 
 namespace {
 
-// An X server of our own on a display number nobody uses.
-class OwnXvfb {
- public:
-  OwnXvfb() {
-    for (int n = 140 + getpid() % 200; n < 400; ++n) {
-      if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-          std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-        continue;
-      display_ = ":" + std::to_string(n);
-      server_ = std::make_unique<sl::test::Child>(
-          std::vector<std::string>{"/usr/bin/Xvfb", display_, "-screen", "0", "1280x720x24", "-nolisten", "tcp"});
-      for (int i = 0; i < 100 && !std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i) usleep(50000);
-      return;
-    }
-  }
-  ~OwnXvfb() {
-    if (server_) server_->kill(SIGTERM);
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  std::string display_;
-  std::unique_ptr<sl::test::Child> server_;
-};
-
 TEST(PracticeWindow, AScriptedRideMovesTheBikeAndTheCameraKeepsItInView) {
-  if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-  OwnXvfb x;
-  ASSERT_FALSE(x.display().empty());
+  if (!sl::test::Xvfb::installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh)";
+  sl::test::Xvfb x;
+  ASSERT_TRUE(x.ok()) << x.log();
   const std::string dir = sl::test::tempDir("practice_window");
   std::ofstream(dir + "/ride.txt") << "5 keydown Up\n";
-  // Leaks at exit inside SDL and the font shaper are the window layer's to chase; this test is
-  // about the ride. (The child inherits this variable; an added copy would not override it.)
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string savedAsan = asan ? asan : "";
-  setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
   auto r =
       sl::test::run(sl::test::game({"--scene", "Practice", "--data-dir", dir, "--input", dir + "/ride.txt", "--frames",
                                     "200", "--screenshot", dir + "/ride.png", "--dump", dir + "/tree.json"}),
                     90, {"DISPLAY=" + x.display(), "LP_NUM_THREADS=2"});
-  if (asan)
-    setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
-  else
-    unsetenv("ASAN_OPTIONS");
   ASSERT_EQ(r.exitCode, 0) << r.err;
 
   std::ifstream in(dir + "/tree.json");

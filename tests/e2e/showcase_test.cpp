@@ -13,48 +13,20 @@
 
 #include "engine/core/image.h"
 #include "support/process.h"
+#include "support/xvfb.h"
 
 using sl::test::Child;
 using sl::test::game;
 using sl::test::run;
+using sl::test::Rgb;
+using sl::test::Xvfb;
 
 namespace {
-
-// An X server of our own; it picks a free display itself (-displayfd) and says which once it
-// accepts connections. Gone, with its socket and lock file, with the object.
-class Xvfb {
- public:
-  Xvfb() {
-    server_ = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "2", "-screen", "0",
-                                                               "1280x720x24", "-nolisten", "tcp"});
-    for (int i = 0; i < 200 && display_.empty(); ++i) {
-      server_->waitForErr("\x01", 0.05);  // only pumps its output for a moment
-      std::istringstream lines(server_->errSoFar());
-      for (std::string line; std::getline(lines, line);)
-        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) display_ = ":" + line;
-    }
-  }
-  ~Xvfb() {
-    // A polite end lets the server remove its socket and lock; then it is reaped.
-    server_->kill(SIGTERM);
-    server_->wait(10);
-  }
-  const std::string& display() const { return display_; }
-  std::string log() const { return server_->errSoFar(); }
-
- private:
-  std::string display_;
-  std::unique_ptr<Child> server_;
-};
-
-struct Rgb {
-  int r, g, b;
-};
 
 class Showcase : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh)";
+    if (!Xvfb::installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh)";
     x_ = std::make_unique<Xvfb>();
     ASSERT_FALSE(x_->display().empty()) << "Xvfb did not start: " << x_->log();
     // The children inherit the environment; set DISPLAY here so no outer one wins.

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
-#include "engine/scene/project.h"
+#include "support/fixture_engine.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_loader.h"
 
@@ -45,13 +45,7 @@ SL_REGISTER_COMPONENT(TestHolder) {
       .op("bump", &TestHolder::bump);
 }
 
-std::unique_ptr<sl::Engine> fixtureEngine() {
-  sl::EngineOptions o;
-  o.assetsDir = std::string(STUNTLINE_TEST_DIR) + "/fixtures/assets";
-  auto e = std::make_unique<sl::Engine>(o);
-  sl::loadProject(*e);
-  return e;
-}
+using sl::test::fixtureEngine;
 
 }  // namespace
 

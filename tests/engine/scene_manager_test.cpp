@@ -3,17 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
-#include "engine/scene/project.h"
+#include "support/fixture_engine.h"
 #include "support/spy.h"
 
 namespace {
-std::unique_ptr<sl::Engine> fixtureEngine() {
-  sl::EngineOptions o;
-  o.assetsDir = std::string(STUNTLINE_TEST_DIR) + "/fixtures/assets";
-  auto e = std::make_unique<sl::Engine>(o);
-  sl::loadProject(*e);
-  return e;
-}
+using sl::test::fixtureEngine;
 
 struct Loader : sl::Component {
   std::string target;

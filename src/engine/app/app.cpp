@@ -165,6 +165,7 @@ int runApp(int argc, char** argv) {
     if (!driver) {
       if (!o.headless) log::info("no window available; running headless");
       driver = makeHeadlessDriver();
+      if (!o.screenshotFile.empty()) log::error("--screenshot needs a window; " + o.screenshotFile + " is not written");
     }
     if (script) engine.input().addSource(script);
     if (o.scene.empty()) {

@@ -10,51 +10,12 @@
 
 #include "engine/core/image.h"
 #include "support/process.h"
+#include "support/xvfb.h"
 
 namespace {
 
-// A program found on PATH, or "" when it is not installed.
-std::string onPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string rest = path ? path : "";
-  for (std::size_t start = 0; start <= rest.size();) {
-    std::size_t end = rest.find(':', start);
-    if (end == std::string::npos) end = rest.size();
-    std::filesystem::path p = std::filesystem::path(rest.substr(start, end - start)) / name;
-    if (access(p.c_str(), X_OK) == 0) return p.string();
-    start = end + 1;
-  }
-  return "";
-}
-
-// An Xvfb of our own on a display it picks itself (-displayfd: it takes the first free
-// number atomically and reports it); stopped when this goes.
-class Xvfb {
- public:
-  Xvfb() {
-    std::string exe = onPath("Xvfb");
-    if (exe.empty()) return;
-    child_ = std::make_unique<sl::test::Child>(
-        std::vector<std::string>{exe, "-displayfd", "2", "-screen", "0", "1280x720x24", "-nolisten", "tcp"});
-    for (int i = 0; i < 100 && display_.empty(); ++i) {
-      child_->waitForErr("\x01", 0.1);  // never printed: just collects 0.1 s of output
-      std::istringstream lines(child_->errSoFar());
-      for (std::string l; std::getline(lines, l);)
-        if (!l.empty() && l.find_first_not_of("0123456789") == std::string::npos) display_ = ":" + l;
-    }
-    if (display_.empty()) child_.reset();
-  }
-  bool ok() const { return child_ != nullptr; }
-  const std::string& display() const { return display_; }
-
- private:
-  std::string display_;
-  std::unique_ptr<sl::test::Child> child_;
-};
-
-struct Rgb {
-  int r, g, b;
-};
+using sl::test::Rgb;
+using sl::test::Xvfb;
 Rgb at(const sl::Image& img, int x, int yFromTop) {
   const std::uint8_t* p = &img.rgba[(static_cast<std::size_t>(yFromTop) * img.width + x) * 4];
   return {p[0], p[1], p[2]};
@@ -66,15 +27,9 @@ bool near(Rgb a, Rgb b, int tol = 12) {
 std::shared_ptr<sl::Image> shoot(const Xvfb& x, const std::string& scene) {
   std::string dir = sl::test::tempDir("ads-window");
   std::string png = dir + "/shot.png";
-  // Through env(1), so that these settings replace the caller's. Leak checking is off for the
-  // windowed binary only: the UI's font cache (SDL_ttf fonts never closed) and a GL driver module
-  // unloaded before the check report leaks that are not this test's subject.
-  std::vector<std::string> args = {onPath("env"), "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
-                                   "DISPLAY=" + x.display(), "LP_NUM_THREADS=2"};
-  for (auto& a : sl::test::game({"--scene", scene, "--frames", "60", "--data-dir", dir, "--set", "RemoteConfigCheck=1",
-                                 "--screenshot", png}))
-    args.push_back(a);
-  auto r = sl::test::run(args, 60);
+  auto r = sl::test::run(sl::test::game({"--scene", scene, "--frames", "60", "--data-dir", dir, "--set",
+                                         "RemoteConfigCheck=1", "--screenshot", png}),
+                         60, {"DISPLAY=" + x.display(), "LP_NUM_THREADS=2"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   return sl::loadImage(png);
 }
