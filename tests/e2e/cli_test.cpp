@@ -31,7 +31,8 @@ TEST(Cli, OptionsAndExitCodes) {
       {{"--set", "novalue"}, 2, "KEY=VALUE"},
       {{"--headless", "--data-dir", dir, "--input", badInput, "--frames", "1"}, 2, "bad.txt:1: unknown key"},
       {{"--headless", "--data-dir", dir, "--scene", "Nowhere", "--frames", "1"}, 3, "no scene named \"Nowhere\""},
-      {{"--headless", "--data-dir", dir, "--assets", kFixtures, "--scene", "Broken", "--frames", "1"}, 3,
+      {{"--headless", "--data-dir", dir, "--assets", kFixtures, "--scene", "Broken", "--frames", "1"},
+       3,
        "scenes/Broken.json: object \"Stage/Prop\", field \"LifecycleDemo.tickSeconds\": expected a number, found a "
        "string \"soon\""},
       {{"--headless", "--data-dir", dir, "--scene", "Lifecycle", "--frames", "5"}, 0, "root: first frame"},

@@ -17,8 +17,8 @@
 
 using sl::test::Child;
 using sl::test::game;
-using sl::test::run;
 using sl::test::Rgb;
+using sl::test::run;
 using sl::test::Xvfb;
 
 namespace {

@@ -12,15 +12,18 @@ using sl::TouchPhase;
 
 TEST(Input, ScriptedKeysGiveDownHeldAndUpEdges) {
   sl::Engine e;
-  auto script = std::make_shared<sl::ScriptedInput>(sl::ScriptedInput::parse(
-      "# accelerate for two frames\n1 keydown Right\n3 keyup right\n3 keydown a\n"));
+  auto script = std::make_shared<sl::ScriptedInput>(
+      sl::ScriptedInput::parse("# accelerate for two frames\n1 keydown Right\n3 keyup right\n3 keydown a\n"));
   e.input().addSource(script);
   struct Expect {
     bool held, down, up;
     float horizontal;
   };
-  const Expect frames[] = {{false, false, false, 0}, {true, true, false, 1}, {true, false, false, 1},
-                           {false, false, true, -1}, {false, false, false, -1}};
+  const Expect frames[] = {{false, false, false, 0},
+                           {true, true, false, 1},
+                           {true, false, false, 1},
+                           {false, false, true, -1},
+                           {false, false, false, -1}};
   for (int f = 0; f < 5; ++f) {
     e.runFrame(0.02);
     auto& in = e.input();
@@ -41,8 +44,8 @@ TEST(Input, MouseActsAsTouchZeroWithPhases) {
     e.runFrame(0.02);
     for (auto& t : e.input().touches()) phases.push_back(t.phase);
   }
-  EXPECT_EQ(phases, (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Moved, TouchPhase::Stationary,
-                                             TouchPhase::Ended}));
+  EXPECT_EQ(phases,
+            (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Moved, TouchPhase::Stationary, TouchPhase::Ended}));
   EXPECT_FLOAT_EQ(e.input().pointer().y, 100) << "script y is from the top; the engine's from the bottom";
 }
 
@@ -58,9 +61,11 @@ TEST(Input, ReleaseAllClearsHeldKeys) {
 }
 
 TEST(Input, BadScriptLinesNameTheLine) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"1 keydown Nope", "line 1: unknown key"}, {"\n\nx keydown A", ":3: expected a frame number"},
-      {"2 touch 1 wiggle 0 0", "unknown touch phase"}, {"2 jump", "unknown action"}, {"2 mousedown 7 0 0", "out of range"}};
+  const std::pair<const char*, const char*> cases[] = {{"1 keydown Nope", "line 1: unknown key"},
+                                                       {"\n\nx keydown A", ":3: expected a frame number"},
+                                                       {"2 touch 1 wiggle 0 0", "unknown touch phase"},
+                                                       {"2 jump", "unknown action"},
+                                                       {"2 mousedown 7 0 0", "out of range"}};
   for (auto& [text, want] : cases) {
     try {
       sl::ScriptedInput::parse(text, "line");

@@ -72,8 +72,8 @@ TEST(Lifecycle, FirstFrameComesOnceBeforeTheFirstFrameStep) {
   Engine e;
   addSpy(e.createObject("o"), log, "s");
   e.runFrames(3, 0.02);
-  Calls expected{"s:create", "s:enable", "s:first", "s:physics", "s:frame", "s:late",
-                 "s:physics", "s:frame", "s:late", "s:physics", "s:frame", "s:late"};
+  Calls expected{"s:create",  "s:enable", "s:first", "s:physics", "s:frame", "s:late",
+                 "s:physics", "s:frame",  "s:late",  "s:physics", "s:frame", "s:late"};
   EXPECT_EQ(log.calls, expected);
 }
 

@@ -7,7 +7,8 @@ using sl::Vec3;
 
 // Euler angles are applied about z, then x, then y, and read back in [0, 360).
 TEST(Math, EulerAnglesRoundTrip) {
-  const Vec3 cases[] = {{0, 0, 0}, {0, 0, 90}, {0, 0, 270}, {30, 0, 0}, {0, 45, 0}, {10, 20, 30}, {0, 0, 359}, {350, 200, 10}};
+  const Vec3 cases[] = {{0, 0, 0},  {0, 0, 90},   {0, 0, 270}, {30, 0, 0},
+                        {0, 45, 0}, {10, 20, 30}, {0, 0, 359}, {350, 200, 10}};
   for (Vec3 c : cases) {
     Vec3 back = Quat::euler(c).eulerAngles();
     Quat q1 = Quat::euler(c), q2 = Quat::euler(back);

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
-#include "support/fixture_engine.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_loader.h"
+#include "support/fixture_engine.h"
 
 namespace {
 
@@ -129,7 +129,8 @@ TEST(SceneLoader, BadFilesGiveAClearMessage) {
       ADD_FAILURE() << c.file << " loaded without error";
     } catch (const sl::ContentError& err) {
       std::string msg = err.what();
-      for (const char* m : c.mentions) EXPECT_NE(msg.find(m), std::string::npos) << c.file << ": " << msg << "\n  lacks: " << m;
+      for (const char* m : c.mentions)
+        EXPECT_NE(msg.find(m), std::string::npos) << c.file << ": " << msg << "\n  lacks: " << m;
     }
     EXPECT_EQ(e->objectCount(), before) << c.file << ": a failed load leaves nothing behind";
   }

@@ -48,8 +48,6 @@ class Spy : public Component {
   }
 };
 
-inline Spy* addSpy(Object* o, CallLog& log, std::string label) {
-  return o->addComponent<Spy>(&log, std::move(label));
-}
+inline Spy* addSpy(Object* o, CallLog& log, std::string label) { return o->addComponent<Spy>(&log, std::move(label)); }
 
 }  // namespace sl::test

@@ -50,7 +50,8 @@ void printSettings(const Settings& s) {
 class HeadlessDriver : public FrameDriver {
  public:
   int run(Engine& engine, const AppOptions& o) override {
-    for (long i = 0; (o.frames < 0 || i < o.frames) && !engine.quitRequested(); ++i) engine.runFrame(o.headlessFrameTime);
+    for (long i = 0; (o.frames < 0 || i < o.frames) && !engine.quitRequested(); ++i)
+      engine.runFrame(o.headlessFrameTime);
     return engine.exitCode();
   }
 };
@@ -86,7 +87,8 @@ AppOptions parseArgs(int argc, char** argv) {
   };
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--headless") o.headless = true;
+    if (a == "--headless")
+      o.headless = true;
     else if (a == "--frames") {
       std::string v = need(i, a);
       try {
@@ -95,26 +97,38 @@ AppOptions parseArgs(int argc, char** argv) {
         throw std::invalid_argument("--frames expects a number, found \"" + v + "\"");
       }
       if (o.frames < 0) throw std::invalid_argument("--frames must not be negative");
-    } else if (a == "--scene") o.scene = need(i, a);
-    else if (a == "--data-dir") o.dataDir = need(i, a);
-    else if (a == "--input") o.inputFile = need(i, a);
-    else if (a == "--settings") o.printSettings = true;
+    } else if (a == "--scene")
+      o.scene = need(i, a);
+    else if (a == "--data-dir")
+      o.dataDir = need(i, a);
+    else if (a == "--input")
+      o.inputFile = need(i, a);
+    else if (a == "--settings")
+      o.printSettings = true;
     else if (a == "--set") {
       std::string kv = need(i, a);
       auto eq = kv.find('=');
-      if (eq == std::string::npos || eq == 0) throw std::invalid_argument("--set expects KEY=VALUE, found \"" + kv + "\"");
+      if (eq == std::string::npos || eq == 0)
+        throw std::invalid_argument("--set expects KEY=VALUE, found \"" + kv + "\"");
       o.sets.emplace_back(kv.substr(0, eq), kv.substr(eq + 1));
-    } else if (a == "--dump") o.dumpFile = need(i, a);
-    else if (a == "--screenshot") o.screenshotFile = need(i, a);
-    else if (a == "--benchmark") o.benchmark = true;
-    else if (a == "--assets") o.assetsDir = need(i, a);
-    else if (a == "--remote-config") o.remoteConfigUrl = need(i, a);
+    } else if (a == "--dump")
+      o.dumpFile = need(i, a);
+    else if (a == "--screenshot")
+      o.screenshotFile = need(i, a);
+    else if (a == "--benchmark")
+      o.benchmark = true;
+    else if (a == "--assets")
+      o.assetsDir = need(i, a);
+    else if (a == "--remote-config")
+      o.remoteConfigUrl = need(i, a);
     else if (a == "--size") {
       std::string v = need(i, a);
       if (std::sscanf(v.c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width < 16 || o.height < 16)
         throw std::invalid_argument("--size expects WxH, found \"" + v + "\"");
-    } else if (a == "--help" || a == "-h") o.help = true;
-    else throw std::invalid_argument("unknown option \"" + a + "\" (see --help)");
+    } else if (a == "--help" || a == "-h")
+      o.help = true;
+    else
+      throw std::invalid_argument("unknown option \"" + a + "\" (see --help)");
   }
   return o;
 }
@@ -172,8 +186,7 @@ int runApp(int argc, char** argv) {
       if (engine.buildList().empty()) throw ContentError("project.json: the build list is empty");
       engine.loadSceneNow(engine.buildList().front());
     } else {
-      if (engine.sceneIndexOf(o.scene) < 0 &&
-          !std::ifstream(engine.assetPath("scenes/" + o.scene + ".json")))
+      if (engine.sceneIndexOf(o.scene) < 0 && !std::ifstream(engine.assetPath("scenes/" + o.scene + ".json")))
         throw ContentError("no scene named \"" + o.scene + "\"");
       engine.loadSceneNow(o.scene);
     }

@@ -12,8 +12,8 @@ class Engine;
 
 struct AppOptions {
   bool headless = false;
-  long frames = -1;  // run this many frames, then exit 0
-  std::string scene; // start here instead of build index 0
+  long frames = -1;   // run this many frames, then exit 0
+  std::string scene;  // start here instead of build index 0
   std::string dataDir;
   std::string inputFile;
   bool printSettings = false;

@@ -15,7 +15,7 @@ namespace sl {
 namespace detail {
 // frame: the index of the frame running now, or of the last one between frames.
 void setCurrentClock(const Time& t, std::int64_t frame);
-}
+}  // namespace detail
 
 namespace {
 std::string lower(std::string_view s) {
@@ -26,9 +26,7 @@ std::string lower(std::string_view s) {
 }  // namespace
 
 Engine::Engine(EngineOptions options)
-    : options_(std::move(options)),
-      routines_(std::make_unique<RoutineScheduler>()),
-      input_(std::make_unique<Input>()) {
+    : options_(std::move(options)), routines_(std::make_unique<RoutineScheduler>()), input_(std::make_unique<Input>()) {
   if (options_.assetsDir.empty()) options_.assetsDir = std::string(STUNTLINE_SOURCE_DIR) + "/assets";
   layers_[0] = "Default";
   layers_[1] = "TransparentFX";

@@ -24,8 +24,8 @@ class ComponentRegistry;
 class SceneBuild;
 
 struct EngineOptions {
-  std::string assetsDir;     // empty: the source tree's assets/
-  bool headless = true;      // no window, no GL, no audio device
+  std::string assetsDir;  // empty: the source tree's assets/
+  bool headless = true;   // no window, no GL, no audio device
 };
 
 // The world: every object, the clock, the routines, the scene list and the subsystems.
@@ -129,7 +129,10 @@ class Engine {
   }
 
   // Ask the main loop to end after this frame.
-  void quit(int exitCode = 0) { quitRequested_ = true; exitCode_ = exitCode; }
+  void quit(int exitCode = 0) {
+    quitRequested_ = true;
+    exitCode_ = exitCode;
+  }
   bool quitRequested() const { return quitRequested_; }
   // True while the engine is being torn down: subsystems stop raising events.
   bool shuttingDown() const { return shuttingDown_; }

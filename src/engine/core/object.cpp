@@ -11,9 +11,7 @@ namespace sl {
 
 // --- Transform ---
 
-Vec3 Transform::position() const {
-  return parent_ ? parent_->transform_.transformPoint(localPosition) : localPosition;
-}
+Vec3 Transform::position() const { return parent_ ? parent_->transform_.transformPoint(localPosition) : localPosition; }
 
 void Transform::setPosition(const Vec3& world) {
   localPosition = parent_ ? parent_->transform_.inverseTransformPoint(world) : world;
@@ -93,9 +91,7 @@ Object* Transform::find(std::string_view path) const {
 
 // --- Object ---
 
-Object::Object(Engine* engine) : engine_(engine), token_(std::make_shared<const int>(0)) {
-  transform_.owner_ = this;
-}
+Object::Object(Engine* engine) : engine_(engine), token_(std::make_shared<const int>(0)) { transform_.owner_ = this; }
 
 Object::~Object() = default;
 
@@ -160,9 +156,7 @@ void Object::attach(std::unique_ptr<Component> c, std::string typeName) {
 Transform& Component::transform() const { return object_->transform(); }
 Engine& Component::engine() const { return object_->engine(); }
 
-bool Component::isActiveAndEnabled() const {
-  return enabled_ && !destroyPending_ && object_->activeInHierarchy();
-}
+bool Component::isActiveAndEnabled() const { return enabled_ && !destroyPending_ && object_->activeInHierarchy(); }
 
 void Component::setEnabled(bool on) {
   if (on == enabled_) return;

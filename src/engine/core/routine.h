@@ -12,8 +12,8 @@ enum class WaitKind { None, ScaledSeconds, RealSeconds, NextFrame };
 
 struct WaitState {
   WaitKind kind = WaitKind::None;
-  double until = 0;            // scaled or real time at which the wait ends
-  std::int64_t afterFrame = 0; // never resumes in the frame it started waiting
+  double until = 0;             // scaled or real time at which the wait ends
+  std::int64_t afterFrame = 0;  // never resumes in the frame it started waiting
 };
 
 class Routine {

@@ -34,12 +34,9 @@ static bool waitOver(const WaitState& w, const Time& t) {
   if (t.frameCount <= w.afterFrame) return false;
   switch (w.kind) {
     case WaitKind::None:
-    case WaitKind::NextFrame:
-      return true;
-    case WaitKind::ScaledSeconds:
-      return t.time >= w.until;
-    case WaitKind::RealSeconds:
-      return t.realTime >= w.until;
+    case WaitKind::NextFrame: return true;
+    case WaitKind::ScaledSeconds: return t.time >= w.until;
+    case WaitKind::RealSeconds: return t.realTime >= w.until;
   }
   return true;
 }

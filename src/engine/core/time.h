@@ -6,12 +6,12 @@ namespace sl {
 // The frame clock as components see it. Scaled values follow timeScale; real ones do not.
 struct Time {
   float timeScale = 1.0f;
-  float fixedDeltaTime = 0.02f;   // length of one physics step, scaled time
-  float deltaTime = 0.0f;         // scaled duration of the current frame
-  float realDeltaTime = 0.0f;     // real duration of the current frame
-  double time = 0.0;              // scaled time since start
-  double realTime = 0.0;          // real time since start
-  std::int64_t frameCount = 0;    // frames completed before the current one
+  float fixedDeltaTime = 0.02f;  // length of one physics step, scaled time
+  float deltaTime = 0.0f;        // scaled duration of the current frame
+  float realDeltaTime = 0.0f;    // real duration of the current frame
+  double time = 0.0;             // scaled time since start
+  double realTime = 0.0;         // real time since start
+  std::int64_t frameCount = 0;   // frames completed before the current one
   std::int64_t physicsStepCount = 0;
   float maxFrameTime = 1.0f / 3.0f;  // hitch clamp on scaled time per frame
 };

@@ -7,10 +7,12 @@ namespace sl {
 
 namespace {
 constexpr std::string_view kKeyNames[] = {
-    "None", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S",
-    "T", "U", "V", "W", "X", "Y", "Z", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "Left", "Right",
-    "Up", "Down", "Space", "Return", "Escape", "Backspace", "Tab", "LeftShift", "RightShift", "LeftCtrl",
-    "RightCtrl", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
+    "None",      "A",   "B",         "C",          "D",        "E",         "F",  "G",    "H",     "I",      "J",
+    "K",         "L",   "M",         "N",          "O",        "P",         "Q",  "R",    "S",     "T",      "U",
+    "V",         "W",   "X",         "Y",          "Z",        "0",         "1",  "2",    "3",     "4",      "5",
+    "6",         "7",   "8",         "9",          "Left",     "Right",     "Up", "Down", "Space", "Return", "Escape",
+    "Backspace", "Tab", "LeftShift", "RightShift", "LeftCtrl", "RightCtrl", "F1", "F2",   "F3",    "F4",     "F5",
+    "F6",        "F7",  "F8",        "F9",         "F10",      "F11",       "F12"};
 static_assert(std::size(kKeyNames) == static_cast<std::size_t>(Key::Count));
 
 bool iequal(std::string_view a, std::string_view b) {

@@ -13,10 +13,68 @@
 namespace sl {
 
 enum class Key : std::uint8_t {
-  None, A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-  Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
-  Left, Right, Up, Down, Space, Return, Escape, Backspace, Tab, LeftShift, RightShift,
-  LeftCtrl, RightCtrl, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  None,
+  A,
+  B,
+  C,
+  D,
+  E,
+  F,
+  G,
+  H,
+  I,
+  J,
+  K,
+  L,
+  M,
+  N,
+  O,
+  P,
+  Q,
+  R,
+  S,
+  T,
+  U,
+  V,
+  W,
+  X,
+  Y,
+  Z,
+  Num0,
+  Num1,
+  Num2,
+  Num3,
+  Num4,
+  Num5,
+  Num6,
+  Num7,
+  Num8,
+  Num9,
+  Left,
+  Right,
+  Up,
+  Down,
+  Space,
+  Return,
+  Escape,
+  Backspace,
+  Tab,
+  LeftShift,
+  RightShift,
+  LeftCtrl,
+  RightCtrl,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
   Count
 };
 // "Right", "a", "Space", "Escape"... (letter case ignored); Key::None when unknown.
@@ -79,9 +137,7 @@ class Input {
   bool gamepadButtonDown(int b) const {
     return b >= 0 && b < kMaxGamepadButtons && cur_.gamepad[b] && !prev_.gamepad[b];
   }
-  bool gamepadButtonUp(int b) const {
-    return b >= 0 && b < kMaxGamepadButtons && !cur_.gamepad[b] && prev_.gamepad[b];
-  }
+  bool gamepadButtonUp(int b) const { return b >= 0 && b < kMaxGamepadButtons && !cur_.gamepad[b] && prev_.gamepad[b]; }
   bool mouseButton(int b) const { return b >= 0 && b < kMaxMouseButtons && cur_.mouse[b]; }
   bool mouseButtonDown(int b) const { return b >= 0 && b < kMaxMouseButtons && cur_.mouse[b] && !prev_.mouse[b]; }
   bool mouseButtonUp(int b) const { return b >= 0 && b < kMaxMouseButtons && !cur_.mouse[b] && prev_.mouse[b]; }

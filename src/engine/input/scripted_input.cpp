@@ -89,9 +89,8 @@ ScriptedInput ScriptedInput::load(const std::string& path) {
 
 void ScriptedInput::sample(RawInput& raw, std::int64_t frame) {
   // Touches that ended last frame are gone now; the rest stand still unless moved again.
-  std::erase_if(raw.touches, [](const Touch& t) {
-    return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled;
-  });
+  std::erase_if(raw.touches,
+                [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled; });
   for (Touch& t : raw.touches) t.phase = TouchPhase::Stationary;
   auto it = events_.find(frame);
   if (it == events_.end()) return;

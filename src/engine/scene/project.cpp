@@ -22,7 +22,8 @@ void loadProject(Engine& engine, const std::string& relativePath) {
     throw ContentError(relativePath + ": expected {\"scenes\": [names], \"layers\": {number: name}}");
   std::vector<std::string> scenes;
   for (auto& s : doc["scenes"]) {
-    if (!s.is_string()) throw ContentError(relativePath + ": field \"scenes\": expected scene names, found " + s.dump());
+    if (!s.is_string())
+      throw ContentError(relativePath + ": field \"scenes\": expected scene names, found " + s.dump());
     scenes.push_back(s.get<std::string>());
   }
   engine.setBuildList(std::move(scenes));

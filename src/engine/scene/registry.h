@@ -22,11 +22,11 @@ const char* fieldKindName(FieldKind k);
 
 // What the loader needs to set a component reference of a given target type.
 struct ComponentRefOps {
-  std::function<std::string()> targetType;                    // for messages (resolved late)
-  std::function<Component*(Object*)> find;                    // first matching component on an object
-  std::function<void(void* field, Component*)> assign;        // scalar Ref<U>
+  std::function<std::string()> targetType;              // for messages (resolved late)
+  std::function<Component*(Object*)> find;              // first matching component on an object
+  std::function<void(void* field, Component*)> assign;  // scalar Ref<U>
   std::function<Component*(void* field)> read;
-  std::function<void(void* vec, std::size_t n)> resize;       // std::vector<Ref<U>>
+  std::function<void(void* vec, std::size_t n)> resize;  // std::vector<Ref<U>>
   std::function<void(void* vec, std::size_t i, Component*)> assignAt;
   std::function<std::size_t(void* vec)> size;
   std::function<Component*(void* vec, std::size_t i)> readAt;
@@ -61,16 +61,46 @@ struct TypeInfo {
 namespace detail {
 template <class M>
 struct FieldTraits;
-template <> struct FieldTraits<bool> { static constexpr FieldKind kind = FieldKind::Bool; };
-template <> struct FieldTraits<int> { static constexpr FieldKind kind = FieldKind::Int; };
-template <> struct FieldTraits<float> { static constexpr FieldKind kind = FieldKind::Float; };
-template <> struct FieldTraits<std::string> { static constexpr FieldKind kind = FieldKind::String; };
-template <> struct FieldTraits<Vec3> { static constexpr FieldKind kind = FieldKind::Vec3; };
-template <> struct FieldTraits<Color> { static constexpr FieldKind kind = FieldKind::Color; };
-template <> struct FieldTraits<Ref<Object>> { static constexpr FieldKind kind = FieldKind::ObjectRef; };
-template <> struct FieldTraits<TemplateRef> { static constexpr FieldKind kind = FieldKind::TemplateRef; };
-template <> struct FieldTraits<AssetRef> { static constexpr FieldKind kind = FieldKind::AssetRef; };
-template <> struct FieldTraits<Event> { static constexpr FieldKind kind = FieldKind::Event; };
+template <>
+struct FieldTraits<bool> {
+  static constexpr FieldKind kind = FieldKind::Bool;
+};
+template <>
+struct FieldTraits<int> {
+  static constexpr FieldKind kind = FieldKind::Int;
+};
+template <>
+struct FieldTraits<float> {
+  static constexpr FieldKind kind = FieldKind::Float;
+};
+template <>
+struct FieldTraits<std::string> {
+  static constexpr FieldKind kind = FieldKind::String;
+};
+template <>
+struct FieldTraits<Vec3> {
+  static constexpr FieldKind kind = FieldKind::Vec3;
+};
+template <>
+struct FieldTraits<Color> {
+  static constexpr FieldKind kind = FieldKind::Color;
+};
+template <>
+struct FieldTraits<Ref<Object>> {
+  static constexpr FieldKind kind = FieldKind::ObjectRef;
+};
+template <>
+struct FieldTraits<TemplateRef> {
+  static constexpr FieldKind kind = FieldKind::TemplateRef;
+};
+template <>
+struct FieldTraits<AssetRef> {
+  static constexpr FieldKind kind = FieldKind::AssetRef;
+};
+template <>
+struct FieldTraits<Event> {
+  static constexpr FieldKind kind = FieldKind::Event;
+};
 
 template <class U>
 std::shared_ptr<ComponentRefOps> makeRefOps(std::function<std::string()> typeName) {
@@ -221,8 +251,8 @@ Component* addComponentByName(Object& o, const std::string& typeName);
 #define SL_CONCAT_INNER(a, b) a##b
 #define SL_CONCAT(a, b) SL_CONCAT_INNER(a, b)
 // In a .cpp: SL_REGISTER_COMPONENT(MyType) { reg.field("speed", &MyType::speed); }
-#define SL_REGISTER_COMPONENT(Type)                                                          \
-  static void SL_CONCAT(slDescribe_, Type)(::sl::TypeBuilder<Type> & reg);                   \
-  [[maybe_unused]] static const bool SL_CONCAT(slRegistered_, Type) =                        \
-      ::sl::ComponentRegistry::global().add<Type>(#Type, &SL_CONCAT(slDescribe_, Type));    \
+#define SL_REGISTER_COMPONENT(Type)                                                      \
+  static void SL_CONCAT(slDescribe_, Type)(::sl::TypeBuilder<Type> & reg);               \
+  [[maybe_unused]] static const bool SL_CONCAT(slRegistered_, Type) =                    \
+      ::sl::ComponentRegistry::global().add<Type>(#Type, &SL_CONCAT(slDescribe_, Type)); \
   static void SL_CONCAT(slDescribe_, Type)([[maybe_unused]] ::sl::TypeBuilder<Type> & reg)

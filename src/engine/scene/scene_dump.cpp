@@ -43,7 +43,9 @@ json fieldValue(const FieldInfo& f, Component* c) {
     else if constexpr (std::is_same_v<V, Event>) {
       json a = json::array();
       for (auto& call : v.calls)
-        a.push_back({{"target", objectRef(call.target.get())}, {"component", call.component}, {"op", call.op},
+        a.push_back({{"target", objectRef(call.target.get())},
+                     {"component", call.component},
+                     {"op", call.op},
                      {"arg", argJson(call.arg)}});
       return a;
     } else

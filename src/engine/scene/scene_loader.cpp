@@ -226,7 +226,8 @@ class SceneBuild {
     if (v.is_null()) return nullptr;
     if (!v.is_string()) fail(path, field, "an object path", v);
     auto it = byPath_.find(v.get<std::string>());
-    if (it == byPath_.end()) fail(path, field, "a path to an object in this file", json("dangling reference " + v.dump()));
+    if (it == byPath_.end())
+      fail(path, field, "a path to an object in this file", json("dangling reference " + v.dump()));
     return it->second;
   }
 
@@ -235,7 +236,8 @@ class SceneBuild {
     Object* o = resolve(v, path, field);
     if (!o) return nullptr;
     Component* c = f.refOps->find(o);
-    if (!c) fail(path, field, "an object with a " + f.refOps->targetType(), json("object " + v.dump() + " without one"));
+    if (!c)
+      fail(path, field, "an object with a " + f.refOps->targetType(), json("object " + v.dump() + " without one"));
     return c;
   }
 
@@ -243,9 +245,9 @@ class SceneBuild {
     if (!v.is_string()) fail(path, field, what, v);
     std::string rel = v.get<std::string>();
     if (rel.empty()) return rel;
-    if (rel.find("..") != std::string::npos || rel.front() == '/')
-      fail(path, field, "a path inside assets/", v);
-    if (!fs::is_regular_file(engine_.assetPath(rel))) fail(path, field, std::string(what) + " that exists under assets/", v);
+    if (rel.find("..") != std::string::npos || rel.front() == '/') fail(path, field, "a path inside assets/", v);
+    if (!fs::is_regular_file(engine_.assetPath(rel)))
+      fail(path, field, std::string(what) + " that exists under assets/", v);
     return rel;
   }
 
@@ -312,8 +314,7 @@ class SceneBuild {
     };
     auto asVec = [&](const json& x, const std::string& n) { return vec3(x, path, n); };
     auto asColor = [&](const json& x, const std::string& n) {
-      if (!x.is_array() || (x.size() != 3 && x.size() != 4))
-        fail(path, n, "a colour [r, g, b] or [r, g, b, a]", x);
+      if (!x.is_array() || (x.size() != 3 && x.size() != 4)) fail(path, n, "a colour [r, g, b] or [r, g, b, a]", x);
       for (auto& e : x)
         if (!e.is_number()) fail(path, n, "a colour [r, g, b] or [r, g, b, a]", x);
       return Color{x[0].get<float>(), x[1].get<float>(), x[2].get<float>(), x.size() == 4 ? x[3].get<float>() : 1.0f};
@@ -331,7 +332,8 @@ class SceneBuild {
     auto asEvent = [&](const json& x, const std::string& n) {
       if (!x.is_array()) fail(path, n, "a list of calls", x);
       Event e;
-      for (std::size_t i = 0; i < x.size(); ++i) e.calls.push_back(eventCall(x[i], path, n + "[" + std::to_string(i) + "]"));
+      for (std::size_t i = 0; i < x.size(); ++i)
+        e.calls.push_back(eventCall(x[i], path, n + "[" + std::to_string(i) + "]"));
       return e;
     };
 
@@ -346,12 +348,12 @@ class SceneBuild {
       }
       return;
     }
-#define SL_SET(KIND, TYPE, CONV)                                    \
-  case FieldKind::KIND:                                             \
-    if (f.isArray)                                                  \
-      setArray<TYPE>(v, field, path, name, CONV);                   \
-    else                                                            \
-      *static_cast<TYPE*>(field) = CONV(v, name);                   \
+#define SL_SET(KIND, TYPE, CONV)                  \
+  case FieldKind::KIND:                           \
+    if (f.isArray)                                \
+      setArray<TYPE>(v, field, path, name, CONV); \
+    else                                          \
+      *static_cast<TYPE*>(field) = CONV(v, name); \
     return;
     switch (f.kind) {
       case FieldKind::Bool:
@@ -365,15 +367,15 @@ class SceneBuild {
           *static_cast<bool*>(field) = asBool(v, name);
         }
         return;
-      SL_SET(Int, int, asInt)
-      SL_SET(Float, float, asFloat)
-      SL_SET(String, std::string, asString)
-      SL_SET(Vec3, Vec3, asVec)
-      SL_SET(Color, Color, asColor)
-      SL_SET(ObjectRef, Ref<Object>, asObject)
-      SL_SET(TemplateRef, TemplateRef, asTemplate)
-      SL_SET(AssetRef, AssetRef, asAsset)
-      SL_SET(Event, Event, asEvent)
+        SL_SET(Int, int, asInt)
+        SL_SET(Float, float, asFloat)
+        SL_SET(String, std::string, asString)
+        SL_SET(Vec3, Vec3, asVec)
+        SL_SET(Color, Color, asColor)
+        SL_SET(ObjectRef, Ref<Object>, asObject)
+        SL_SET(TemplateRef, TemplateRef, asTemplate)
+        SL_SET(AssetRef, AssetRef, asAsset)
+        SL_SET(Event, Event, asEvent)
       case FieldKind::ComponentRef: return;
     }
 #undef SL_SET

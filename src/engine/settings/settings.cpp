@@ -2,10 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 #include "engine/core/log.h"
 
@@ -74,8 +74,8 @@ class SqliteSettings : public Settings {
       return nullptr;
     }
     if (!s->readAll(why)) return nullptr;
-    if (sqlite3_prepare_v2(s->db_, "INSERT OR REPLACE INTO settings(key, type, value) VALUES(?, ?, ?)", -1,
-                           &s->upsert_, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(s->db_, "INSERT OR REPLACE INTO settings(key, type, value) VALUES(?, ?, ?)", -1, &s->upsert_,
+                           nullptr) != SQLITE_OK) {
       why = sqlite3_errmsg(s->db_);
       return nullptr;
     }

@@ -16,7 +16,8 @@ void GameConstant::resetForNewProcess() {
 void unlockNextLevelOnCompletion(Settings& settings) {
   int selected = settings.getInt(GameConstant::currentLevelpref, 1);
   int unlocked = settings.getInt(GameConstant::unlockLevelsPref, 1);
-  if (selected == unlocked) settings.setInt(GameConstant::unlockLevelsPref, settings.getInt(GameConstant::unlockLevelsPref, 1) + 1);
+  if (selected == unlocked)
+    settings.setInt(GameConstant::unlockLevelsPref, settings.getInt(GameConstant::unlockLevelsPref, 1) + 1);
 }
 
 std::string garageKey(int garageIndex) { return "unLockCar" + std::to_string(garageIndex + 1); }

@@ -13,10 +13,10 @@ TEST(Progress, CompletingTheHighestUnlockedLevelUnlocksTheNext) {
     int expected;
   };
   const Case cases[] = {
-      {0, 0, 2},    // fresh install: level 1 of 1
-      {1, 3, 3},    // replaying an earlier level changes nothing
-      {3, 3, 4},    // the highest one
-      {12, 12, 13}, // past the last level shown: still raised
+      {0, 0, 2},     // fresh install: level 1 of 1
+      {1, 3, 3},     // replaying an earlier level changes nothing
+      {3, 3, 4},     // the highest one
+      {12, 12, 13},  // past the last level shown: still raised
   };
   for (const Case& c : cases) {
     auto s = sl::Settings::inMemory();
