@@ -113,6 +113,7 @@ def main():
                       box_visual("PoleA", [0, 1.8, 1.4], [0.12, 3.6, 0.12], "Pole")]},
         {"name": "Bike", "template": BIKE, "position": [START_X, 0.02, 0]},
         {"name": "Practice", "components": [{"type": "PracticeControls"}]},
+        {"name": "BackToMenu", "components": [{"type": "SceneLink", "scene": "Main_Menu", "key": "Escape"}]},
         controls(),
     ]
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))

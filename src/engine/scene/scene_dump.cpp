@@ -118,6 +118,8 @@ std::string dumpScene(const Engine& engine) {
   for (const Object* r : engine.roots()) dumpObject(r, objects);
   json doc;
   doc["scene"] = engine.activeSceneName();
+  doc["frames"] = engine.time().frameCount;
+  doc["time"] = engine.time().time;
   doc["objects"] = objects;
   return doc.dump(2);
 }

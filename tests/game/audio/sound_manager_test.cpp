@@ -13,6 +13,7 @@
 #include "engine/ui/text_cache.h"
 #include "engine/ui/widgets.h"
 #include "game/services/ads_plugin.h"
+#include "game/services/services_fixture.h"
 #include "game/state/game_constant.h"
 #include "support/process.h"
 
@@ -41,7 +42,7 @@ class SoundManager : public ::testing::Test {
     engine_ = std::make_unique<Engine>(EngineOptions{});
     loadProject(*engine_);
     engine_->setSettings(Settings::open(dir_));
-    engine_->loadSceneNow(engine_->buildList().front());
+    testing::loadConsentScene(*engine_);
     sm_ = SoundManager_Script::get();
     ASSERT_NE(sm_, nullptr);
   }

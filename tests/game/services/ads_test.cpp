@@ -33,7 +33,7 @@ class Ads : public ::testing::Test {
     auto house = std::make_unique<HouseAdService>(loadSeconds, rewardedSeconds);
     house_ = house.get();
     engine_->system<ServicesHub>().setAds(std::move(house));
-    engine_->loadSceneNow(engine_->buildList().front());
+    loadConsentScene(*engine_);
     ASSERT_NE(AdsPlugin::get(), nullptr);
   }
   AdsPlugin& ads() { return *AdsPlugin::get(); }

@@ -28,7 +28,7 @@ class RemoteSwitch : public ::testing::Test {
     auto e = makeGame(dir_);
     if (storedBefore) e->settings().setInt("RemoteConfigCheck", *storedBefore);
     e->system<ServicesHub>().config().remoteConfigUrl = url;
-    e->loadSceneNow(e->buildList().front());
+    loadConsentScene(*e);
     auto* client = dynamic_cast<HttpRemoteConfig*>(&e->system<ServicesHub>().remoteConfig());
     EXPECT_NE(client, nullptr);
     e->runFrame(0.02);  // first frame: the fetch starts
@@ -120,7 +120,7 @@ TEST_F(RemoteSwitch, NoAddressStopsAtTheDependencyCheck) {
   auto e = makeGame(dir_);
   e->settings().setInt("RemoteConfigCheck", 1);
   e->system<ServicesHub>().config().remoteConfigUrl.clear();
-  e->loadSceneNow(e->buildList().front());
+  loadConsentScene(*e);
   e->runFrames(10);
   EXPECT_TRUE(logged("Could not resolve all remote config dependencies: UnavailableOther"));
   EXPECT_FALSE(logged("Fetching data..."));
@@ -131,7 +131,7 @@ TEST_F(RemoteSwitch, AFetchAskedWhileOneIsOutIsPending) {
   LoopbackHttpServer server({{200, R"({"ShowAdsAndroid": true})", {}, 300}});
   auto e = makeGame(dir_);
   e->system<ServicesHub>().config().remoteConfigUrl = server.url();
-  e->loadSceneNow(e->buildList().front());
+  loadConsentScene(*e);
   e->runFrame(0.02);  // the first start asks
   e->loadScene(0);    // the scene starts again while the answer is out
   e->runFrames(3);

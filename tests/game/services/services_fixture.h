@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/scene/project.h"
 #include "engine/settings/settings.h"
+#include "game/frontend/scene_link.h"
 #include "game/services/ads_plugin.h"
 #include "game/services/services_hub.h"
 #include "game/state/game_constant.h"
@@ -22,6 +23,14 @@ inline std::unique_ptr<Engine> makeGame(const std::string& dataDir) {
   loadProject(*e);
   e->setSettings(Settings::open(dataDir));
   return e;
+}
+
+// The first scene of the build, held there: its hand-over to the start screen would unload
+// what a test puts beside it, and is the start screen's own test.
+inline void loadConsentScene(Engine& e) {
+  e.loadSceneNow(e.buildList().front());
+  for (Object* r : e.roots())
+    if (r->getComponent<SceneLink>()) r->setActive(false);
 }
 
 inline void resetStatics() {
