@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "engine/scene/registry.h"
+#include "game/audio/sound_manager_script.h"
 
 namespace sl::game {
 
@@ -26,10 +27,15 @@ void SceneLink::onFrame() {
 }
 
 void SceneLink::open() {
-  if (!scene.empty()) engine().loadScene(scene);
+  if (scene.empty()) return;
+  if (auto* sound = SoundManager_Script::get()) sound->buttonClickSound();
+  engine().loadScene(scene);
 }
 
-void SceneLink::quit() { engine().quit(0); }
+void SceneLink::quit() {
+  if (auto* sound = SoundManager_Script::get()) sound->buttonClickSound();
+  engine().quit(0);
+}
 
 Routine SceneLink::openLater() {
   co_await waitRealSeconds(delaySeconds);
