@@ -29,7 +29,11 @@ void SceneLink::onFrame() {
 void SceneLink::open() {
   if (scene.empty()) return;
   if (auto* sound = SoundManager_Script::get()) sound->buttonClickSound();
-  engine().loadScene(scene);
+  go();
+}
+
+void SceneLink::go() {
+  if (!scene.empty()) engine().loadScene(scene);
 }
 
 void SceneLink::quit() {
@@ -39,7 +43,7 @@ void SceneLink::quit() {
 
 Routine SceneLink::openLater() {
   co_await waitRealSeconds(delaySeconds);
-  open();
+  go();  // a hand-over, not a press: no click
 }
 
 }  // namespace sl::game

@@ -20,6 +20,7 @@ class SceneLink : public Component {
   void quit();
 
  private:
+  void go();
   Routine openLater();
 };
 
