@@ -6,7 +6,6 @@
 #include "engine/core/object.h"
 #include "engine/scene/registry.h"
 #include "engine/settings/settings.h"
-#include "engine/ui/text_cache.h"  // completes Text for widgets.h's inline constructors
 #include "engine/ui/widgets.h"
 
 namespace sl::game {

@@ -5,7 +5,6 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
-#include "engine/ui/text_cache.h"  // completes Text for widgets.h's inline constructors
 #include "engine/ui/widgets.h"
 
 namespace sl::game {

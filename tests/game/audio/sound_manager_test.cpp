@@ -10,7 +10,6 @@
 #include "engine/scene/project.h"
 #include "engine/scene/registry.h"
 #include "engine/settings/settings.h"
-#include "engine/ui/text_cache.h"
 #include "engine/ui/widgets.h"
 #include "game/services/ads_plugin.h"
 #include "game/services/services_fixture.h"

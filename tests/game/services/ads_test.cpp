@@ -3,7 +3,6 @@
 
 #include <fstream>
 
-#include "engine/ui/text_cache.h"
 #include "engine/ui/ui_system.h"
 #include "game/services/ad_placements.h"
 #include "game/services/firebase_analytics_script.h"
