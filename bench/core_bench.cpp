@@ -48,3 +48,21 @@ void BM_SettingsWrite(benchmark::State& state) {
 BENCHMARK(BM_SettingsWrite)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// Unloading a big scene: every root destroyed at the end of one frame.
+void BM_Destroy10kObjects(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    sl::Engine engine;
+    for (int i = 0; i < 10000; ++i) engine.createObject("w")->addComponent<Waiter>();
+    engine.runFrame(0.016);
+    state.ResumeTiming();
+    for (sl::Object* o : engine.roots()) o->destroy();
+    engine.runFrame(0.016);
+  }
+}
+BENCHMARK(BM_Destroy10kObjects)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <unordered_set>
 
 #include "engine/core/log.h"
 #include "engine/core/routine_scheduler.h"
@@ -149,15 +150,17 @@ void Engine::activateTree(Object* root) {
 
 void Engine::deactivateTree(Object* root) {
   std::vector<Object*> stack{root};
+  std::unordered_set<const Object*> stopped;
   while (!stack.empty()) {
     Object* o = stack.back();
     stack.pop_back();
-    routines_->stopOwnedBy(o);
+    stopped.insert(o);
     for (auto& c : o->components_) disableComponent(c.get());
     auto& ch = o->transform_.children_;
     for (auto it = ch.rbegin(); it != ch.rend(); ++it)
       if ((*it)->active_) stack.push_back(*it);
   }
+  routines_->stopOwnedBy(stopped);
 }
 
 void Engine::enableComponent(Component* c) {
@@ -188,18 +191,13 @@ void Engine::scheduleDestroy(Component* c) {
 
 void Engine::destroyComponentNow(Component* c) {
   if (c->destroyed_) return;
-  routines_->stopOwnedBy(c);
   disableComponent(c);
   if (c->created_) c->onDestroy();
   c->destroyed_ = true;
-  auto it = std::find(components_.begin(), components_.end(), c);
-  if (it != components_.end()) {
-    *it = nullptr;
-    componentsDirty_ = true;
-  }
+  componentsDirty_ = true;
 }
 
-void Engine::destroyNow(Object* root) {
+void Engine::destroyNow(Object* root, std::unordered_set<const Object*>& doomed) {
   // Disabling for the whole subtree first, then destruction, children before parents.
   std::vector<Object*> order;
   std::vector<Object*> stack{root};
@@ -211,30 +209,28 @@ void Engine::destroyNow(Object* root) {
   }
   for (Object* o : order) {
     o->destroyPending_ = true;
-    routines_->stopOwnedBy(o);
+    doomed.insert(o);
     for (auto& c : o->components_) disableComponent(c.get());
   }
   for (auto it = order.rbegin(); it != order.rend(); ++it)
     for (auto& c : (*it)->components_) destroyComponentNow(c.get());
   if (Object* p = root->transform_.parent_) std::erase(p->transform_.children_, root);
   root->transform_.parent_ = nullptr;
-  std::vector<const Object*> doomed(order.begin(), order.end());
-  std::sort(doomed.begin(), doomed.end());
-  std::erase_if(objects_, [&](const std::unique_ptr<Object>& o) {
-    return std::binary_search(doomed.begin(), doomed.end(), o.get());
-  });
 }
 
 void Engine::flushDestroyed() {
-  // Destruction hooks may destroy more; loop until quiet.
+  // Destruction hooks may destroy more; loop until quiet. Each pass runs the hooks first and
+  // frees memory last, in one sweep of each list, so a big unload stays linear.
   while (!componentDestroyQueue_.empty() || !destroyQueue_.empty()) {
     auto comps = std::move(componentDestroyQueue_);
     componentDestroyQueue_.clear();
+    std::vector<Component*> detached;
+    std::unordered_set<const Component*> stoppedComponents;
     for (Component* c : comps) {
-      Object& o = c->object();
-      if (o.destroyPending_) continue;  // its object's destruction handles it
+      if (c->object().destroyPending_) continue;  // its object's destruction handles it
       destroyComponentNow(c);
-      std::erase_if(o.components_, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+      detached.push_back(c);
+      stoppedComponents.insert(c);
     }
     auto objs = std::move(destroyQueue_);
     destroyQueue_.clear();
@@ -246,15 +242,25 @@ void Engine::flushDestroyed() {
         if (p->destroyPending_) ancestorDoomed = true;
       if (!ancestorDoomed) tops.push_back(o->ref());
     }
+    std::unordered_set<const Object*> doomed;
     for (auto& r : tops)
-      if (r) destroyNow(r.get());
+      if (r) destroyNow(r.get(), doomed);
+
+    routines_->stopOwnedBy(stoppedComponents);
+    routines_->stopOwnedBy(doomed);
+    compactComponents();
+    for (Component* c : detached) {
+      auto& list = c->object().components_;
+      std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+    }
+    if (!doomed.empty())
+      std::erase_if(objects_, [&](const std::unique_ptr<Object>& o) { return doomed.count(o.get()) != 0; });
   }
-  compactComponents();
 }
 
 void Engine::compactComponents() {
   if (!componentsDirty_) return;
-  std::erase(components_, nullptr);
+  std::erase_if(components_, [](const Component* c) { return c->destroyed_; });
   componentsDirty_ = false;
 }
 

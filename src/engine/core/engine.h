@@ -7,6 +7,7 @@
 #include <string>
 #include <typeindex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -158,7 +159,8 @@ class Engine {
   void deactivateTree(Object* o);
   void enableComponent(Component* c);
   void disableComponent(Component* c);
-  void destroyNow(Object* o);
+  // Runs the destruction hooks of a subtree and adds it to doomed; memory goes later.
+  void destroyNow(Object* o, std::unordered_set<const Object*>& doomed);
   void destroyComponentNow(Component* c);
   void runFirstFrames();
   void applyPendingSceneLoad();
@@ -168,7 +170,7 @@ class Engine {
   EngineOptions options_;
   Time time_;
   std::vector<std::unique_ptr<Object>> objects_;
-  std::vector<Component*> components_;  // in registration order; nulls compacted each frame
+  std::vector<Component*> components_;  // in registration order; destroyed ones swept each flush
   bool componentsDirty_ = false;
   std::vector<Object*> destroyQueue_;
   std::vector<Component*> componentDestroyQueue_;

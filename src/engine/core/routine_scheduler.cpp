@@ -66,14 +66,16 @@ void RoutineScheduler::cancel(Entry& e) {
   e.handle = {};
 }
 
-void RoutineScheduler::stopOwnedBy(const Object* o) {
+void RoutineScheduler::stopOwnedBy(const std::unordered_set<const Object*>& objects) {
+  if (objects.empty()) return;
   for (auto& e : entries_)
-    if (e->handle && e->ownerRef && &e->owner->object() == o) cancel(*e);
+    if (e->handle && e->ownerRef && objects.count(&e->owner->object())) cancel(*e);
 }
 
-void RoutineScheduler::stopOwnedBy(const Component* c) {
+void RoutineScheduler::stopOwnedBy(const std::unordered_set<const Component*>& components) {
+  if (components.empty()) return;
   for (auto& e : entries_)
-    if (e->handle && e->owner == c) cancel(*e);
+    if (e->handle && components.count(e->owner)) cancel(*e);
 }
 
 std::size_t RoutineScheduler::pendingCount() const {

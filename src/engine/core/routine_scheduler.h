@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/ref.h"
@@ -19,8 +20,9 @@ class RoutineScheduler {
   // Resumes every routine whose wait ended; routines added meanwhile wait for the next pass.
   void resume(const Time& time);
   // Ends every routine owned by a component on this object (deactivation, destruction).
-  void stopOwnedBy(const Object* o);
-  void stopOwnedBy(const Component* c);
+  // One sweep for a whole subtree or unload.
+  void stopOwnedBy(const std::unordered_set<const Object*>& objects);
+  void stopOwnedBy(const std::unordered_set<const Component*>& components);
   std::size_t pendingCount() const;
 
  private:
