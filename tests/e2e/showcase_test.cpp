@@ -50,13 +50,8 @@ class Showcase : public ::testing::Test {
   std::string dir_;
 };
 
-Rgb at(const sl::Image& img, int x, int y) {  // x, y from the top-left, as in the picture
-  const std::uint8_t* p = &img.rgba[(static_cast<std::size_t>(y) * img.width + x) * 4];
-  return {p[0], p[1], p[2]};
-}
-bool near(Rgb a, Rgb b, int tol = 16) {
-  return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
-}
+using sl::test::at;
+bool near(Rgb a, Rgb b, int tol = 16) { return sl::test::closeTo(a, b, tol); }
 std::string str(Rgb c) {
   return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
 }

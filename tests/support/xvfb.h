@@ -2,9 +2,11 @@
 // An X server of our own for tests of the real window. It picks a free display itself
 // (-displayfd takes the first free number atomically and reports it) and is stopped, with its
 // socket and lock file, when the object goes.
+#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "engine/core/image.h"
 #include "support/process.h"
 
 namespace sl::test {
@@ -31,5 +33,14 @@ class Xvfb {
 struct Rgb {
   int r, g, b;
 };
+
+// The pixel at x, y from the top-left, as in the picture.
+inline Rgb at(const Image& img, int x, int y) {
+  const std::uint8_t* p = &img.rgba[(static_cast<std::size_t>(y) * img.width + x) * 4];
+  return {p[0], p[1], p[2]};
+}
+inline bool closeTo(Rgb a, Rgb b, int tol) {
+  return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
 
 }  // namespace sl::test

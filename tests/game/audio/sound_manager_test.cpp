@@ -29,18 +29,12 @@ class SoundManager : public ::testing::Test {
     engine_.reset();
     reset();
   }
-  static void reset() {
-    AdsPlugin::resetForNewProcess();
-    GameConstant::resetForNewProcess();
-    log::clear();
-  }
+  static void reset() { testing::resetStatics(); }
   // A new run of the game over the same settings store.
   void start() {
     engine_.reset();
     reset();
-    engine_ = std::make_unique<Engine>(EngineOptions{});
-    loadProject(*engine_);
-    engine_->setSettings(Settings::open(dir_));
+    engine_ = testing::makeGame(dir_);
     testing::loadConsentScene(*engine_);
     sm_ = SoundManager_Script::get();
     ASSERT_NE(sm_, nullptr);

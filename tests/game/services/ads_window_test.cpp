@@ -14,15 +14,10 @@
 
 namespace {
 
+using sl::test::at;
 using sl::test::Rgb;
 using sl::test::Xvfb;
-Rgb at(const sl::Image& img, int x, int yFromTop) {
-  const std::uint8_t* p = &img.rgba[(static_cast<std::size_t>(yFromTop) * img.width + x) * 4];
-  return {p[0], p[1], p[2]};
-}
-bool near(Rgb a, Rgb b, int tol = 12) {
-  return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
-}
+bool near(Rgb a, Rgb b, int tol = 12) { return sl::test::closeTo(a, b, tol); }
 
 std::shared_ptr<sl::Image> shoot(const Xvfb& x, const std::string& scene) {
   std::string dir = sl::test::tempDir("ads-window");
