@@ -116,13 +116,6 @@ Object* Engine::findWithTag(std::string_view tag) const {
   return nullptr;
 }
 
-std::vector<Object*> Engine::findAllWithTag(std::string_view tag) const {
-  std::vector<Object*> r;
-  for (auto& o : objects_)
-    if (!o->destroyPending_ && o->tag == tag && o->activeInHierarchy()) r.push_back(o.get());
-  return r;
-}
-
 void Engine::registerComponent(Component* c) { components_.push_back(c); }
 
 void Engine::activateTree(Object* root) {
@@ -392,7 +385,6 @@ void Engine::loadSceneNow(const std::string& name) {
   std::string resolved = i >= 0 ? buildList_[static_cast<std::size_t>(i)] : name;
   unloadScene();
   activeScene_ = resolved;
-  ++sceneLoads_;
   SceneLoader(*this).loadScene("scenes/" + resolved + ".json");
 }
 

@@ -53,7 +53,6 @@ class Engine {
   // By path from a root ("Canvas/Panel/Button").
   Object* find(std::string_view path) const;
   Object* findWithTag(std::string_view tag) const;
-  std::vector<Object*> findAllWithTag(std::string_view tag) const;
   template <class T>
   T* findComponent() const {
     for (auto& o : objects_)
@@ -87,7 +86,6 @@ class Engine {
   const std::string& activeSceneName() const { return activeScene_; }
   int activeSceneIndex() const;
   int sceneIndexOf(const std::string& name) const;
-  std::uint64_t sceneLoadCount() const { return sceneLoads_; }
 
   // --- layers ---
   const std::string& layerName(int layer) const;
@@ -183,7 +181,6 @@ class Engine {
   std::vector<std::string> buildList_;
   std::string activeScene_;
   std::optional<std::string> pendingScene_;
-  std::uint64_t sceneLoads_ = 0;
   std::array<std::string, 32> layers_;
   double accumulator_ = 0;
   bool quitRequested_ = false;

@@ -9,22 +9,18 @@ std::deque<LogLine>& buffer() {
   static std::deque<LogLine> lines;
   return lines;
 }
-bool g_echo = true;
 
 void write(LogLevel level, std::string_view text) {
   auto& b = buffer();
   b.push_back({level, std::string(text)});
   if (b.size() > kCapacity) b.pop_front();
-  if (g_echo) {
-    std::fprintf(stderr, "%s%.*s\n", level == LogLevel::Error ? "error: " : "", static_cast<int>(text.size()),
-                 text.data());
-  }
+  std::fprintf(stderr, "%s%.*s\n", level == LogLevel::Error ? "error: " : "", static_cast<int>(text.size()),
+               text.data());
 }
 }  // namespace
 
 void info(std::string_view text) { write(LogLevel::Info, text); }
 void error(std::string_view text) { write(LogLevel::Error, text); }
-void setEcho(bool toStderr) { g_echo = toStderr; }
 void clear() { buffer().clear(); }
 
 std::vector<LogLine> recent(std::size_t max) {

@@ -20,7 +20,6 @@ void info(std::string_view text);
 void error(std::string_view text);
 // The most recent lines, oldest first.
 std::vector<LogLine> recent(std::size_t max = 200);
-void setEcho(bool toStderr);
 void clear();
 }  // namespace log
 

@@ -39,7 +39,6 @@ Input::Input() = default;
 Input::~Input() = default;
 
 void Input::addSource(std::shared_ptr<InputSource> s) { sources_.push_back(std::move(s)); }
-void Input::clearSources() { sources_.clear(); }
 
 void Input::beginFrame(std::int64_t frame) {
   for (auto& s : sources_) s->sample(next_, frame);
@@ -68,14 +67,6 @@ void Input::deriveTouches() {
   }
   for (const Touch& t : cur_.touches) out.push_back(t);
   touches_ = std::move(out);
-}
-
-bool Input::anyKeyDown() const {
-  for (std::size_t i = 1; i < cur_.keys.size(); ++i)
-    if (cur_.keys[i] && !prev_.keys[i]) return true;
-  for (int b = 0; b < kMaxMouseButtons; ++b)
-    if (mouseButtonDown(b)) return true;
-  return false;
 }
 
 float Input::axisRaw(std::string_view name) const {

@@ -121,7 +121,6 @@ class Input {
   ~Input();
   // Adds a source; sources are sampled in order, each seeing what the earlier wrote.
   void addSource(std::shared_ptr<InputSource> s);
-  void clearSources();
   // Called by the engine at the start of every frame.
   void beginFrame(std::int64_t frame);
   // Direct access for tests and for sources pushed from outside the frame.
@@ -130,7 +129,6 @@ class Input {
   bool key(Key k) const { return cur_.keys[idx(k)]; }
   bool keyDown(Key k) const { return cur_.keys[idx(k)] && !prev_.keys[idx(k)]; }
   bool keyUp(Key k) const { return !cur_.keys[idx(k)] && prev_.keys[idx(k)]; }
-  bool anyKeyDown() const;
   // "Horizontal" (left/right, a/d) and "Vertical" (down/up, s/w): -1, 0 or +1.
   float axisRaw(std::string_view name) const;
   bool gamepadButton(int b) const { return b >= 0 && b < kMaxGamepadButtons && cur_.gamepad[b]; }

@@ -130,12 +130,4 @@ void ScriptedInput::sample(RawInput& raw, std::int64_t frame) {
   }
 }
 
-bool ScriptedInput::quitAt(std::int64_t frame) const {
-  auto it = events_.find(frame);
-  if (it == events_.end()) return false;
-  for (auto& e : it->second)
-    if (e.type == InputEvent::Type::Quit) return true;
-  return false;
-}
-
 }  // namespace sl

@@ -27,8 +27,6 @@ class ScriptedInput : public InputSource {
 
   void add(std::int64_t frame, InputEvent e) { events_[frame].push_back(e); }
   void sample(RawInput& raw, std::int64_t frame) override;
-  bool quitAt(std::int64_t frame) const;
-  std::int64_t lastFrame() const { return events_.empty() ? 0 : events_.rbegin()->first; }
 
  private:
   std::map<std::int64_t, std::vector<InputEvent>> events_;
