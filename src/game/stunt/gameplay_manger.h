@@ -14,6 +14,8 @@ class GameplayManger : public Component {
   void onCreate() override { inst = refAs<GameplayManger>(); }
   // The rider crashed: fail dialog, sounds and advertising.
   virtual void level_fail_dailoug() {}
+  // The bike reached the finish: complete dialog, progress and sounds.
+  virtual void level_complete_dailoug() {}
 };
 
 }  // namespace sl::game
