@@ -147,9 +147,9 @@ class SqliteSettings : public Settings {
       close();
       return rc;
     }
-    rc = sqlite3_exec(db_,
-                      "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)",
-                      nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(
+        db_, "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)",
+        nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return failOpen(rc, why);
     Values loaded;
     if ((rc = readRows(db_, loaded, why)) != SQLITE_DONE) {
@@ -351,8 +351,9 @@ std::unique_ptr<Settings> Settings::open(const std::string& dataDir) {
                ") and cannot be moved aside; settings will not be kept this session");
     return std::make_unique<MemorySettings>(std::move(saved));
   }
-  log::error("settings store: " + file + " is unreadable (" + why + "); kept aside as " + aside + ", " +
-             (saved.empty() ? std::string("starting with defaults") : std::to_string(saved.size()) + " keys saved from it"));
+  log::error(
+      "settings store: " + file + " is unreadable (" + why + "); kept aside as " + aside + ", " +
+      (saved.empty() ? std::string("starting with defaults") : std::to_string(saved.size()) + " keys saved from it"));
   if ((rc = s->open(why)) != SQLITE_OK) {
     log::error("settings store: cannot create " + file + " (" + why + "); settings will not be kept this session");
     return std::make_unique<MemorySettings>(std::move(saved));
