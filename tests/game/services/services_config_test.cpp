@@ -38,9 +38,13 @@ TEST(ServicesSettings, BadFilesAreReportedAndKeepTheDefaults) {
       {R"({"houseRewardedSeconds": "long"})", "houseRewardedSeconds"},
       {R"({"bannerAdUnitId": "x",)", "services.json"},
       {R"({"bannerAdUnitId": "x", "remoteConfigTimeoutMs": "soon"})", "remoteConfigTimeoutMs"},
+      {R"({"bannerAdUnitId": "x", "remoteConfigTimeoutMs": 1e99999})", "number overflow"},
   };
-  for (const Case& c : cases) {
-    std::ofstream(dir + "/services.json") << c.text;
+  const std::string deep = R"({"bannerAdUnitId": "x", "n": )" + std::string(30000, '[') + std::string(30000, ']') + "}";
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({deep.c_str(), "nested deeper than"});
+  for (const Case& c : all) {
+    std::ofstream(dir + "/services.json", std::ios::trunc) << c.text;
     ServicesConfig cfg;
     std::string error;
     EXPECT_FALSE(cfg.loadFile(dir + "/services.json", &error)) << c.text;
