@@ -86,9 +86,9 @@ TEST(Cli, ValuesAreTakenWholeOrRefused) {
   // A scene file outside the content folder, reachable by climbing out of scenes/.
   std::string outside = sl::test::tempDir("cli-outside");
   std::ofstream(outside + "/file.json") << R"({"objects": [{"name": "Intruder"}]})";
-  ASSERT_EQ(climb.rfind("../", 0), 0u) << climb;
   std::string climb =
       std::filesystem::relative(outside + "/file", std::string(STUNTLINE_SOURCE_DIR) + "/assets/scenes").string();
+  ASSERT_EQ(climb.rfind("../", 0), 0u) << climb;
   const Case cases[] = {
       {{"--frames", "1e3"}, "--frames expects a number"},
       {{"--frames", "0x10"}, "--frames expects a number"},

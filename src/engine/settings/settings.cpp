@@ -96,7 +96,8 @@ int readRows(sqlite3* db, Values& out, std::string& why) {
 // What can still be read from a file this process may not write: nothing is changed on disk
 // (a read-only connection never checkpoints or deletes the write-ahead log).
 Values readOnlyCopy(const std::string& file) {
-  if (!fs::exists(file)) return {};
+  std::error_code ec;
+  if (!fs::exists(file, ec)) return {};
   // Then with a read-only shared-memory index: on a full disk the index cannot grow, but the
   // log can still be read into memory.
   std::string uri = "file:";
@@ -254,7 +255,7 @@ class SqliteSettings : public Settings {
     std::error_code ec;
     fs::rename(file_, aside, ec);
     if (ec) return "";
-    if (fs::exists(file_ + "-wal")) fs::rename(file_ + "-wal", aside + "-wal", ec);
+    if (fs::exists(file_ + "-wal", ec)) fs::rename(file_ + "-wal", aside + "-wal", ec);
     fs::remove(file_ + "-shm", ec);
     return aside;
   }
