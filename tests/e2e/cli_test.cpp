@@ -180,3 +180,32 @@ TEST(Cli, SettingsListingEscapesSoEachKeyIsOneLineOfThreeFields) {
   EXPECT_EQ(n, 3);
   std::filesystem::remove_all(dir);
 }
+
+TEST(Cli, ThePracticeRideGoesTheSameWayAt30And60And144FramesASecond) {
+  // Full throttle from frame 0 for three seconds of game time, on the real ground and bike.
+  struct Case {
+    const char* frameTime;
+    double seconds;
+  };
+  const Case cases[] = {{"0.0333333", 1.0 / 30}, {"0.0166667", 1.0 / 60}, {"0.00694444", 1.0 / 144}};
+  std::string dir = sl::test::tempDir("ride-rates");
+  std::ofstream(dir + "/gas.txt") << "0 keydown Up\n";
+  std::vector<double> reached;
+  for (const Case& c : cases) {
+    std::string dump = dir + "/tree.json";
+    auto r = run(
+        game({"--headless", "--data-dir", dir, "--scene", "Practice", "--input", dir + "/gas.txt", "--frames",
+              std::to_string(static_cast<long>(3.0 / c.seconds + 0.5)), "--frame-time", c.frameTime, "--dump", dump}));
+    ASSERT_EQ(r.exitCode, 0) << c.frameTime << "\n" << r.err;
+    std::ifstream in(dump);
+    auto doc = nlohmann::json::parse(in);
+    double x = -1;
+    for (const auto& o : doc["objects"])
+      if (o["path"] == "Bike/Body") x = o["position"][0].get<double>();
+    EXPECT_GT(x, 8.0) << c.frameTime << ": the bike rode off under throttle";
+    reached.push_back(x);
+  }
+  auto [lo, hi] = std::minmax_element(reached.begin(), reached.end());
+  EXPECT_LT(*hi - *lo, 1.5) << "the distance ridden does not depend on the frame rate";
+  std::filesystem::remove_all(dir);
+}
