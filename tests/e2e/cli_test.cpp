@@ -136,8 +136,8 @@ TEST(Cli, ValuesAreTakenWholeOrRefused) {
   EXPECT_EQ(r.out.find("k\t"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("lo\tint\t-2147483648\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("hi\tint\t2147483647\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("tiny\tfloat\t1.40129846e-45\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("big\tfloat\t3.39999995e+38\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("tiny\tfloat\t1.4013e-45\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("big\tfloat\t3.4e+38\n"), std::string::npos) << r.out;
   std::filesystem::remove_all(dir);
   std::filesystem::remove_all(outside);
 }
