@@ -357,7 +357,7 @@ TEST(SettingsStore, TroubleThatIsNotDamageKeepsTheFileAndItsLogAndPlaysOnInMemor
       {"full disk during play, pending log", true,
        [&](const std::string& d) { return inProcess(d, keys, Fault::FullDisk); }, true},
       {"read-only folder", false, [&](const std::string& d) { return inProcess(d, keys, Fault::ReadOnlyFolder); },
-       false},
+       true},
       {"read-only file", false, [&](const std::string& d) { return inProcess(d, keys, Fault::ReadOnlyFile); }, true},
       {"permission denied", false, [&](const std::string& d) { return inProcess(d, keys, Fault::PermissionDenied); },
        false},
@@ -372,7 +372,7 @@ TEST(SettingsStore, TroubleThatIsNotDamageKeepsTheFileAndItsLogAndPlaysOnInMemor
          sqlite3_close(other);
          return s;
        },
-       false},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "engine/core/log.h"
 
@@ -99,7 +100,7 @@ Values readOnlyCopy(const std::string& file) {
   std::error_code ec;
   if (!fs::exists(file, ec)) return {};
   // Then with a read-only shared-memory index: on a full disk the index cannot grow, but the
-  // log can still be read into memory.
+  // log can still be read into memory. '%', '?' and '#' would end a URI's file name.
   std::string uri = "file:";
   for (char c : file) {
     if (c == '%' || c == '?' || c == '#') {
@@ -111,8 +112,13 @@ Values readOnlyCopy(const std::string& file) {
       uri += c;
     }
   }
-  uri += "?readonly_shm=1";
-  for (const std::string& name : {file, uri}) {
+  std::vector<std::string> names = {file, uri + "?readonly_shm=1"};
+  // With no pending log the main file is the whole store: read it as it stands (a folder that
+  // cannot take the log or its index still shows the player's progress).
+  std::error_code sizeEc;
+  auto walSize = fs::file_size(file + "-wal", sizeEc);
+  if (sizeEc || walSize == 0) names.push_back(uri + "?immutable=1");
+  for (const std::string& name : names) {
     Values v;
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
