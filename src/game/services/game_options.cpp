@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/core/engine.h"
 #include "game/services/services_hub.h"
 
 namespace sl::game {
@@ -18,11 +19,18 @@ std::vector<GameOption> gameCommandLine(GameOptions& options) {
   };
 }
 
+void applyGameOptions(Engine& engine, const GameOptions& options) {
+  if (!options.remoteConfigUrl.empty()) engine.system<ServicesHub>().config().remoteConfigUrl = options.remoteConfigUrl;
+}
+
 GameEntry gameEntry(GameOptions& options) {
   GameEntry entry;
   entry.options = gameCommandLine(options);
   GameOptions* o = &options;
-  entry.start = [o](Engine& engine, const AppOptions& app) { applyServicesOptions(engine, app, *o); };
+  entry.start = [o](Engine& engine, const AppOptions& app) {
+    applyServicesOptions(engine, app);
+    applyGameOptions(engine, *o);
+  };
   return entry;
 }
 

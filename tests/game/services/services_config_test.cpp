@@ -68,12 +68,14 @@ TEST(ServicesSettings, TheCommandLineOverridesTheAddressAndNamesTheDataFolder) {
   GameOptions game;
   AppOptions app = parseArgs(5, argv, gameCommandLine(game));
   EXPECT_EQ(game.remoteConfigUrl, "http://127.0.0.1:9/x.json");
-  applyServicesOptions(*e, app, game);
+  applyServicesOptions(*e, app);
+  applyGameOptions(*e, game);
   EXPECT_EQ(e->system<ServicesHub>().config().remoteConfigUrl, "http://127.0.0.1:9/x.json");
   EXPECT_EQ(e->system<ServicesHub>().config().dataDir, dir);
   char* none[] = {prog};
   GameOptions noGame;
-  applyServicesOptions(*e, parseArgs(1, none, gameCommandLine(noGame)), noGame);  // no override: the address stays
+  applyServicesOptions(*e, parseArgs(1, none, gameCommandLine(noGame)));
+  applyGameOptions(*e, noGame);  // no override: the address stays
   EXPECT_EQ(e->system<ServicesHub>().config().remoteConfigUrl, "http://127.0.0.1:9/x.json");
   // Without the game's table the engine does not know the option at all.
   EXPECT_THROW(parseArgs(5, argv), std::invalid_argument);
