@@ -1,0 +1,16 @@
+#include "engine/scene/registry.h"
+#include "support/fixture_engine.h"
+
+// One line per SL_REGISTER_COMPONENT under tests/; scripts/check-components.sh compares the two.
+namespace sl {
+void registerTestTypesOfSl(ComponentRegistry& registry) { SL_ADD_COMPONENT(registry, UiProbe); }
+}  // namespace sl
+
+namespace sl::test {
+
+void registerTestComponents(ComponentRegistry& registry) {
+  SL_ADD_COMPONENT(registry, TestHolder);
+  registerTestTypesOfSl(registry);
+}
+
+}  // namespace sl::test
