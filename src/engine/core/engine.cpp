@@ -15,11 +15,6 @@
 
 namespace sl {
 
-namespace detail {
-// frame: the index of the frame running now, or of the last one between frames.
-void setCurrentClock(const Time& t, std::int64_t frame);
-}  // namespace detail
-
 namespace {
 std::string lower(std::string_view s) {
   std::string r(s);
@@ -36,7 +31,7 @@ Engine::Engine(EngineOptions options)
   layers_[2] = "Ignore Raycast";
   layers_[4] = "Water";
   layers_[5] = "UI";
-  detail::setCurrentClock(time_, -1);
+  routines_->setClock(time_.time, time_.realTime, -1);
   installEngineSubsystems(*this);
 }
 
@@ -315,7 +310,7 @@ void Engine::runFrame(double realSeconds) {
   double scaled = realSeconds * time_.timeScale;
   scaled = std::min(scaled, static_cast<double>(time_.maxFrameTime));
   time_.deltaTime = static_cast<float>(scaled);
-  detail::setCurrentClock(time_, time_.frameCount);
+  routines_->setClock(time_.time, time_.realTime, time_.frameCount);
 
   forEachSystem([](Subsystem& s) { s.beginFrame(); });
   input_->beginFrame(time_.frameCount);
@@ -337,7 +332,7 @@ void Engine::runFrame(double realSeconds) {
     ++time_.physicsStepCount;
   }
   time_.time += scaled;
-  detail::setCurrentClock(time_, time_.frameCount);
+  routines_->setClock(time_.time, time_.realTime, time_.frameCount);
 
   {
     const std::size_t n = components_.size();
@@ -366,7 +361,7 @@ void Engine::runFrame(double realSeconds) {
   flushDestroyed();
   applyPendingSceneLoad();
   if (settings_) settings_->endFrame();
-  detail::setCurrentClock(time_, time_.frameCount);
+  routines_->setClock(time_.time, time_.realTime, time_.frameCount);
   ++time_.frameCount;
   forEachSystem([](Subsystem& s) { s.endFrame(); });
 }

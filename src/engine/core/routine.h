@@ -10,8 +10,13 @@ namespace sl {
 
 enum class WaitKind { None, ScaledSeconds, RealSeconds, NextFrame };
 
+// What a routine waits for. An awaitable knows only how long; the scheduler of the engine the
+// routine belongs to turns that into a point on its own clock as soon as the routine suspends,
+// so engines side by side in one process never read each other's time.
 struct WaitState {
   WaitKind kind = WaitKind::None;
+  double seconds = 0;           // asked for, not yet placed on a clock
+  bool placed = true;           // until and afterFrame are set
   double until = 0;             // scaled or real time at which the wait ends
   std::int64_t afterFrame = 0;  // never resumes in the frame it started waiting
 };
@@ -52,41 +57,24 @@ class Routine {
   Handle h_;
 };
 
-// Awaitables. The clock values are filled in by the engine from the current frame.
-namespace detail {
-struct ClockView {
-  double scaledTime = 0;
-  double realTime = 0;
-  std::int64_t frame = 0;
-};
-ClockView currentClock();
-}  // namespace detail
-
+// Awaitables: they record the wait; RoutineScheduler places it on its engine's clock.
 struct WaitSeconds {
   float seconds;
   bool await_ready() const noexcept { return false; }
-  void await_suspend(Routine::Handle h) const noexcept {
-    auto c = detail::currentClock();
-    h.promise().wait = {WaitKind::ScaledSeconds, c.scaledTime + seconds, c.frame};
-  }
+  void await_suspend(Routine::Handle h) const noexcept { h.promise().wait = {WaitKind::ScaledSeconds, seconds, false}; }
   void await_resume() const noexcept {}
 };
 
 struct WaitRealSeconds {
   float seconds;
   bool await_ready() const noexcept { return false; }
-  void await_suspend(Routine::Handle h) const noexcept {
-    auto c = detail::currentClock();
-    h.promise().wait = {WaitKind::RealSeconds, c.realTime + seconds, c.frame};
-  }
+  void await_suspend(Routine::Handle h) const noexcept { h.promise().wait = {WaitKind::RealSeconds, seconds, false}; }
   void await_resume() const noexcept {}
 };
 
 struct WaitFrame {
   bool await_ready() const noexcept { return false; }
-  void await_suspend(Routine::Handle h) const noexcept {
-    h.promise().wait = {WaitKind::NextFrame, 0, detail::currentClock().frame};
-  }
+  void await_suspend(Routine::Handle h) const noexcept { h.promise().wait = {WaitKind::NextFrame, 0, false}; }
   void await_resume() const noexcept {}
 };
 

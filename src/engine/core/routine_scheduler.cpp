@@ -8,17 +8,23 @@
 
 namespace sl {
 
-namespace detail {
-namespace {
-ClockView g_clock;
-}
-ClockView currentClock() { return g_clock; }
-void setCurrentClock(const Time& t, std::int64_t frame) { g_clock = {t.time, t.realTime, frame}; }
-}  // namespace detail
-
 RoutineScheduler::~RoutineScheduler() {
   for (auto& e : entries_)
     if (e->handle) e->handle.destroy();
+}
+
+void RoutineScheduler::setClock(double scaledTime, double realTime, std::int64_t frame) {
+  scaledTime_ = scaledTime;
+  realTime_ = realTime;
+  frame_ = frame;
+}
+
+void RoutineScheduler::place(WaitState& w) const {
+  if (w.placed) return;
+  w.placed = true;
+  w.afterFrame = frame_;
+  if (w.kind == WaitKind::ScaledSeconds) w.until = scaledTime_ + w.seconds;
+  if (w.kind == WaitKind::RealSeconds) w.until = realTime_ + w.seconds;
 }
 
 void RoutineScheduler::add(Component* owner, Routine::Handle h) {
@@ -27,6 +33,7 @@ void RoutineScheduler::add(Component* owner, Routine::Handle h) {
     h.destroy();
     return;
   }
+  place(h.promise().wait);  // it ran up to its first wait just now
   entries_.push_back(std::make_unique<Entry>(Entry{owner, owner->ref(), h}));
 }
 
@@ -54,6 +61,7 @@ void RoutineScheduler::resume(const Time& time) {
     running_ = e;
     e->handle.resume();
     running_ = nullptr;
+    if (e->handle && !e->handle.done()) place(e->handle.promise().wait);
     if (e->cancelled || e->handle.done()) cancel(*e);
   }
   std::erase_if(entries_, [](const std::unique_ptr<Entry>& e) { return !e->handle; });
