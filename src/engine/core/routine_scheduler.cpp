@@ -14,17 +14,7 @@ RoutineScheduler::~RoutineScheduler() {
 }
 
 void RoutineScheduler::setClock(double scaledTime, double realTime, std::int64_t frame) {
-  scaledTime_ = scaledTime;
-  realTime_ = realTime;
-  frame_ = frame;
-}
-
-void RoutineScheduler::place(WaitState& w) const {
-  if (w.placed) return;
-  w.placed = true;
-  w.afterFrame = frame_;
-  if (w.kind == WaitKind::ScaledSeconds) w.until = scaledTime_ + w.seconds;
-  if (w.kind == WaitKind::RealSeconds) w.until = realTime_ + w.seconds;
+  clock_ = {scaledTime, realTime, frame};
 }
 
 void RoutineScheduler::add(Component* owner, Routine::Handle h) {
@@ -33,7 +23,10 @@ void RoutineScheduler::add(Component* owner, Routine::Handle h) {
     h.destroy();
     return;
   }
-  place(h.promise().wait);  // it ran up to its first wait just now
+  // It ran up to its first wait just now, with no clock to place that wait on.
+  auto& p = h.promise();
+  p.clock = &clock_;
+  if (!p.wait.placed) p.wait.placeOn(clock_);
   entries_.push_back(std::make_unique<Entry>(Entry{owner, owner->ref(), h}));
 }
 
@@ -61,7 +54,6 @@ void RoutineScheduler::resume(const Time& time) {
     running_ = e;
     e->handle.resume();
     running_ = nullptr;
-    if (e->handle && !e->handle.done()) place(e->handle.promise().wait);
     if (e->cancelled || e->handle.done()) cancel(*e);
   }
   std::erase_if(entries_, [](const std::unique_ptr<Entry>& e) { return !e->handle; });

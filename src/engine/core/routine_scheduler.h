@@ -38,11 +38,9 @@ class RoutineScheduler {
     bool cancelled = false;
   };
   void cancel(Entry& e);
-  void place(WaitState& w) const;
   std::vector<std::unique_ptr<Entry>> entries_;
   Entry* running_ = nullptr;
-  double scaledTime_ = 0, realTime_ = 0;
-  std::int64_t frame_ = -1;
+  RoutineClock clock_;
 };
 
 }  // namespace sl
