@@ -115,7 +115,12 @@ TEST(Subsystems, OneMadeDuringAHookJoinsThePassAtItsPlace) {
 
 TEST(Subsystems, UsingOneNobodyInstalledOrInstallingOneTwiceIsRefused) {
   Engine e;
-  EXPECT_THROW(e.system<SpyA>(), std::logic_error);
+  try {
+    e.system<SpyA>();
+    ADD_FAILURE() << "an uninstalled subsystem was made";
+  } catch (const std::logic_error& err) {
+    EXPECT_NE(std::string(err.what()).find("SpySystem<"), std::string::npos) << err.what();
+  }
   EXPECT_EQ(e.findSystem<SpyA>(), nullptr);
   e.install<SpyA>("a");
   EXPECT_THROW(e.install<SpyA>("a again"), std::logic_error);

@@ -1,7 +1,9 @@
 #include "engine/core/engine.h"
 
+#include <cxxabi.h>
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <unordered_set>
@@ -71,9 +73,12 @@ void Engine::declareSubsystem(std::type_index type, std::string name, std::uniqu
 
 Subsystem* Engine::makeSystem(std::type_index type) {
   auto slot = std::find_if(slots_.begin(), slots_.end(), [&](const SubsystemSlot& s) { return s.type == type; });
-  if (slot == slots_.end())
-    throw std::logic_error(std::string("subsystem ") + type.name() +
+  if (slot == slots_.end()) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    throw std::logic_error(std::string("subsystem ") + (status == 0 && name ? name.get() : type.name()) +
                            " is used but not installed (engine/engine_subsystems.cpp or the game's list)");
+  }
   const std::size_t at = static_cast<std::size_t>(slot - slots_.begin());
   auto made = slot->make(*this);  // may make other subsystems (and grow slots_) on the way
   Subsystem* raw = made.get();
