@@ -13,7 +13,8 @@
 #include "support/fixture_engine.h"
 #include "support/process.h"
 
-namespace {
+// In a named namespace: the test component list (tests/support/test_components.cpp) names it.
+namespace sl::test {
 
 struct TestHolder : sl::Component {
   bool flag = false;
@@ -52,8 +53,11 @@ SL_REGISTER_COMPONENT(TestHolder) {
       .op("bump", &TestHolder::bump);
 }
 
-using sl::test::fixtureEngine;
+}  // namespace sl::test
 
+namespace {
+using sl::test::fixtureEngine;
+using sl::test::TestHolder;
 }  // namespace
 
 TEST(SceneLoader, SetsEveryFieldKindAndResolvesReferences) {

@@ -27,10 +27,9 @@ GameEntry gameEntry(GameOptions& options) {
   GameEntry entry;
   entry.options = gameCommandLine(options);
   GameOptions* o = &options;
-  entry.start = [o](Engine& engine, const AppOptions& app) {
-    applyServicesOptions(engine, app);
-    applyGameOptions(engine, *o);
-  };
+  // The start-up hook (startGame) has installed the subsystems and applied the engine's
+  // options by now.
+  entry.start = [o](Engine& engine, const AppOptions&) { applyGameOptions(engine, *o); };
   return entry;
 }
 

@@ -18,8 +18,8 @@ std::vector<GameOption> gameCommandLine(GameOptions& options);
 // Hands the game's options to its services: a remote address given replaces the build's.
 void applyGameOptions(Engine& engine, const GameOptions& options);
 
-// The game as the program runs it: its options and its start-up (the services' part of the
-// engine's options and of its own).
+// The game's part of the command line as the program runs it: the option table and a start
+// that hands the values to the services (after the start-up hooks).
 GameEntry gameEntry(GameOptions& options);
 
 }  // namespace sl::game
