@@ -79,7 +79,10 @@ def button(name, label, kind, on_click, position=(0, 0), children_first=None, la
            "disabledColor": [0.78, 0.78, 0.78, 0.5], "onClick": on_click}
     kids = list(children_first or [])
     lc = label_color or ("ink" if kind == "primary" else "text")
-    kids.append(text("Label", label, style, lc))
+    if kind == "small" and style == "button":
+        kids.append(text("Label", label, "caption", lc, bold=True))
+    else:
+        kids.append(text("Label", label, style, lc))
     o = obj(name, [btn] + (extra or []), kids, position=position, template="templates/ui/button_%s.json" % kind)
     return o
 
@@ -105,9 +108,9 @@ def template_files():
         obj("Fill", [fill_rect(), {"type": "Image", "color": c("accent"), "fillMethod": "horizontal",
                                    "fillAmount": 0.5, "raycastTarget": False}])])]}
     out["xp_chip.json"] = {"objects": [obj("XpChip", [rect((260, 56), (1, 1), (1, 1), (1, 1)),
-                                                      {"type": "Panel", "color": c("band"),
+                                                      {"type": "Panel", "color": c("raised"),
                                                        "raycastTarget": False}], [
         text("Caption", "XP", "caption", "muted", (60, 0), (0, 0), (0, 1), (16, 0), pivot=(0, 0.5)),
-        text("Value", "0", "heading", "gold", (-80, 0), (0, 0), (1, 1), (30, 0), alignment="MiddleRight"),
+        text("Value", "0", "heading", "gold", (-76, 0), (0, 0), (1, 1), (30, 0), alignment="MiddleLeft"),
     ], position=(-24, -28))]}
     return out
