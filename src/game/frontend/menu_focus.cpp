@@ -1,7 +1,7 @@
 #include "game/frontend/menu_focus.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -14,9 +14,7 @@
 
 namespace sl::game {
 
-SL_REGISTER_COMPONENT(MenuFocus) {
-  reg.field("ring", &MenuFocus::ring).field("padding", &MenuFocus::padding);
-}
+SL_REGISTER_COMPONENT(MenuFocus) { reg.field("ring", &MenuFocus::ring).field("padding", &MenuFocus::padding); }
 
 namespace {
 // Pad buttons in the game-controller layout.

@@ -185,9 +185,12 @@ void MSH::onLateFrame() {
   Object* dialogs[] = {controlsScreen.get(), settings_Dialoug.get(), rateusdialogue.get()};
   for (Object* d : dialogs) {
     if (d && d->activeInHierarchy()) {
-      if (d == controlsScreen.get()) controlsDialog(false);
-      else if (d == settings_Dialoug.get()) settingsDialoug(false);
-      else not_now_rate();
+      if (d == controlsScreen.get())
+        controlsDialog(false);
+      else if (d == settings_Dialoug.get())
+        settingsDialoug(false);
+      else
+        not_now_rate();
       return;
     }
   }
@@ -289,7 +292,8 @@ void MSH::openStrip(bool storeMode) {
   playerPrefUnlockValue = s.getInt(GameConstant::unlockLevelsPref, 1);
   if (Object* p = levelParent.get()) {
     if (auto* tw = engine().findSystem<TweenSystem>()) tw->cancelAll(*p);
-    p->transform().localPosition = {ScrolViewInitPosX + static_cast<float>(playerPrefUnlockValue - 1) * kStripStep, 0, 0};
+    p->transform().localPosition = {ScrolViewInitPosX + static_cast<float>(playerPrefUnlockValue - 1) * kStripStep, 0,
+                                    0};
   }
   show(level_selection.get());
   inLevelSelection = true;
@@ -370,11 +374,12 @@ void MSH::PlayLevel(int levelNumber) {
   // The garage screen comes with its controller; without one (no garage in this scene) the
   // garage panel is shown here so the player is never left on an empty screen.
   Component* g = garageController();
-  setEnabled(false);
-  if (g)
+  if (g) {
+    setEnabled(false);
     g->setEnabled(true);
-  else
+  } else {
     show(garage.get());
+  }
   log::info(std::to_string(s.getInt(GameConstant::currentLevelpref, levelNumber)));
 }
 

@@ -24,9 +24,7 @@ SL_REGISTER_COMPONENT(UserConsentManager) {
 SL_REGISTER_COMPONENT(SplashVideo) {}
 
 namespace {
-void logConsent() {
-  log::info(std::string("user consent: ") + (MediationSettings::userConsent ? "true" : "false"));
-}
+void logConsent() { log::info(std::string("user consent: ") + (MediationSettings::userConsent ? "true" : "false")); }
 }  // namespace
 
 bool UserConsentManager::startScene() const { return engine().activeSceneIndex() == 0; }
