@@ -67,9 +67,11 @@ def canvas(name, children, sort=0):
 
 
 def screen(name, title, children, active=False, extra=None):
-    """A full-canvas screen: background, title band, then its own content."""
+    """A full-canvas screen: background, title band, then its own content. A BACK button goes
+    last, so the first widget the keyboard focus lands on is the screen's main action."""
     kids = [text("Title", title, "title", "text", (900, 80), (0.5, 1), (0.5, 1), (0, -60))]
-    kids += children
+    backs = [k for k in children if k.get("name") == "BackAnchor"]
+    kids += [k for k in children if k.get("name") != "BackAnchor"] + backs
     return obj(name, extra, kids, active=active, template="templates/ui/screen.json")
 
 
@@ -81,6 +83,10 @@ def anchored(name, amin, position, child):
     """A zero-size anchor point holding one widget (template instances keep their template's
     anchors, so edge-placed buttons hang off an anchor object)."""
     return obj(name, [rect((0, 0), amin, amin)], [child], position=position)
+
+
+def child(o, name):
+    return next(k for k in o["children"] if k["name"] == name)
 
 
 def hint(s):
@@ -175,8 +181,8 @@ def main_menu():
             position=(0, 90), active=False),
     ])
     # The two mode cards side by side.
-    mode["children"][2]["position"] = [-250, 0, 0]
-    mode["children"][3]["position"] = [250, 0, 0]
+    child(mode, "StuntCard")["position"] = [-250, 0, 0]
+    child(mode, "RaceCard")["position"] = [250, 0, 0]
 
     difficulty = screen("Difficulty", "OPPONENT", [
         back_button("backmyself"),
@@ -202,9 +208,11 @@ def main_menu():
         hint("Locked levels open as you finish the one before"),
     ], extra=[{"type": "ExtraBigBannerLeftEnableAndDisableScript"}])
     # The strip's own y stays 0 (the controller sets its position); its parent carries the offset.
-    strip = levels["children"][2]
+    kids = levels["children"]
+    i = next(n for n, k in enumerate(kids) if k["name"] == "Strip")
+    strip = kids[i]
     strip["position"] = [SCROLL_INIT_X, 0, 0]
-    levels["children"][2] = obj("StripFrame", [rect((0, 0))], [strip], position=(0, 20))
+    kids[i] = obj("StripFrame", [rect((0, 0))], [strip], position=(0, 20))
 
     garage = screen("Garage", "GARAGE", [
         back_button("backforlevel"),

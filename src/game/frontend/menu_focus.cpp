@@ -78,7 +78,16 @@ void MenuFocus::move(int dx, int dy) {
     float along = vx * static_cast<float>(dx) + vy * static_cast<float>(dy);  // screen y grows upwards
     if (along <= 1.0f) continue;
     float across = std::fabs(dx != 0 ? vy : vx);
-    float score = along + 2.0f * across;
+    // Sideways: widgets in the same row first. Up and down: the nearest row (rows closer than
+    // a third of a button count as one), and in it the best aligned.
+    float score;
+    if (dx != 0) {
+      bool sameRow = b.y < a.y + a.h && a.y < b.y + b.h;
+      score = along + 0.3f * across + (sameRow ? 0.0f : 100000.0f);
+    } else {
+      float row = std::round(along / (a.h * 0.33f + 1.0f));
+      score = row * 100000.0f + across;
+    }
     if (score < bestScore) {
       bestScore = score;
       best = c;
