@@ -176,6 +176,7 @@ void MC::detectFlips() {
   score += flipPoints(r);
   recordStuntTotal(engine().settings(), score);
   setText(scoreText.get(), scoreLabel(score));
+  scorePulseAge_ = 0;
   const CalloutKind kind = r == FlipResult::BackFlip ? CalloutKind::BackFlip : CalloutKind::FrontFlip;
   Callouts::announce(kind, calloutWords(kind, false, forMobile));
 }
@@ -200,6 +201,11 @@ void MC::onFrame() {
                  : fallingPitch(pitch_, dt);
   }
   if (crash && !crashed) crashResponse();
+  if (scorePulseAge_ < kScorePulseSeconds && scoreText) {
+    scorePulseAge_ += dt;
+    const float s = scorePulseScale(scorePulseAge_);
+    scoreText->object().transform().localScale = {s, s, 1};
+  }
   pitch_ = fallingPitch(pitch_, dt);
   setPitch(audioSource_.get(), pitch_);
 
