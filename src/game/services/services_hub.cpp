@@ -30,13 +30,10 @@ class LogAnalytics : public AnalyticsSink {
   }
 };
 
-[[maybe_unused]] const bool registered = (addStartupHook(&applyServicesOptions), true);
-
 }  // namespace
 
 void applyServicesOptions(Engine& engine, const AppOptions& o) {
   ServicesHub& hub = engine.system<ServicesHub>();
-  if (!o.remoteConfigUrl.empty()) hub.config().remoteConfigUrl = o.remoteConfigUrl;
   hub.config().dataDir = o.dataDir.empty() ? Settings::defaultDataDir() : o.dataDir;
   hub.screenWidth = o.width;
   hub.screenHeight = o.height;
