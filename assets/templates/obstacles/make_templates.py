@@ -215,7 +215,7 @@ def tower_turn():
                 part("Stripe", (7.8, 0.02, 0), (0.4, 0.06, 3.5), M(r, "Hazard")),
             ]),
         ]),
-        part("Hinge", (10, 0, 0), (0.5, 0.5, 3.8), M(r, "Steel"), "cylinder", rot=(90, 0, 0)),
+        part("Hinge", (10, 0, 0), (0.5, 3.8, 0.5), M(r, "Steel"), "cylinder", rot=(90, 0, 0)),
     ])
 
 
@@ -223,7 +223,7 @@ def ladder(n, comp, part_name, end_z, length, rig_x):
     r = "LadderSlide" if n == 1 else "LadderSlide2"
     # The ladder waits 12 m behind the track and slides forward in 1 s to lie across the track
     # (a bridge over a gap) from x = rig_x to rig_x + length.
-    rungs = [part(f"Rung{i}", (-length / 2 + 0.5 + i * (length - 1) / 7, 0.02, 0), (0.18, 0.18, 2.2),
+    rungs = [part(f"Rung{i}", (-length / 2 + 0.5 + i * (length - 1) / 7, 0.02, 0), (0.18, 2.2, 0.18),
                   M(r, "Wood"), "cylinder", rot=(90, 0, 0)) for i in range(8)]
     lad = part(part_name.capitalize(), (0, 0, end_z + 12), children=[
         part("Deck", (0, -0.15, 0), (length, 0.3, 2.2), M(r, "Plank"), "box"),
@@ -264,7 +264,7 @@ def boat_turn():
     return root(r, [
         trigger([{"type": "boatanmation"}]),
         marker(r, 0),
-        part("Water", (16, -0.6, 0), (16, 1, 10), M(r, "Water"), "plane"),
+        part("Water", (16, -0.6, 0), (16, 1, 7.6), M(r, "Water"), "plane"),
         part("Rig", (12, 0, 0), rot=parent, children=[
             part("Boat", (0, 0, 0), rot=start, children=[
                 profile_part("Hull", (0, 0, 0), hull, 2.6, M(r, "Hull", "Wood")),
@@ -316,7 +316,7 @@ def beach_rise():
     return root(r, [
         trigger([{"type": "beach"}], 0, 4),
         marker(r, 0),
-        part("Water", (12, -0.7, 0), (48, 1, 14), M(r, "Water"), "plane"),
+        part("Water", (12, -0.7, 0), (48, 1, 7.6), M(r, "Water"), "plane"),
         up_parent,
         move_parent,
     ], extra_mats=[("Sand", [0.93, 0.82, 0.55, 1]), ("SandSide", [0.8, 0.66, 0.42, 1]),
@@ -329,8 +329,8 @@ def net_drop():
     # crosses on it.
     net = part("Net", (0, 6, 0), children=[
         part("Mesh", (0, -0.1, 0), (8, 0.2, 3), M(r, "Net"), "box"),
-        part("FrameNear", (0, 0, -1.6), (8.4, 0.25, 0.2), M(r, "Steel")),
-        part("FrameFar", (0, 0, 1.6), (8.4, 0.25, 0.2), M(r, "Steel")),
+        part("FrameNear", (0, -0.05, -1.6), (8.4, 0.4, 0.2), M(r, "Marker")),
+        part("FrameFar", (0, -0.05, 1.6), (8.4, 0.4, 0.2), M(r, "Marker")),
     ])
     return root(r, [
         trigger([{"type": "jali", "net": f"{r}/Rig/Net", "value": 0}]),
@@ -396,7 +396,7 @@ def barrels_floating():
                                       part("Hoop", (0, 0, 0), (1.14, 0.15, 1.14), M(r, "Steel"), "cylinder",
                                            rot=(90, 0, 0))]))
     return root(r, [
-        part("Water", (4.85, -0.45, 0), (10, 1, 10), M(r, "Water"), "plane"),
+        part("Water", (4.85, -0.45, 0), (10, 1, 7.6), M(r, "Water"), "plane"),
         part("Row", (0, -0.55, 0), children=barrels),
     ], extra_mats=[("Barrel", [0.8, 0.2, 0.1, 1]), ("BarrelAlt", [0.15, 0.45, 0.75, 1]),
                    ("Water", [0.2, 0.5, 0.8, 0.7], {"transparent": True})])
@@ -439,6 +439,8 @@ def air_duct():
                   "MContainer": f"{r}/Materials/Duct",
                   "airduct": f"{r}/Fan"}], 0, 10, 4, 4),
         part("NearWall", (5, 2, -2.4), (10, 4, 0.2), M(r, "Duct")),
+        part("RimIn", (0, 2.1, -2.55), (0.4, 4.2, 0.15), M(r, "Hazard")),
+        part("RimOut", (10, 2.1, -2.55), (0.4, 4.2, 0.15), M(r, "Hazard")),
         part("Roof", (5, 4.1, 0), (10, 0.2, 5), M(r, "Duct")),
         part("FarWall", (5, 2, 2.4), (10, 4, 0.2), M(r, "Steel")),
         part("FanHousing", (5, 5.0, -1.3), (0.6, 2, 0.6), M(r, "Steel")),
@@ -450,16 +452,18 @@ def finish_line():
     r = "FinishLine"
     # The finish arch at x = 0: a trigger tagged "ss" the whole height of the track.
     squares = []
-    for i in range(10):
+    for i in range(8):
         for j in range(2):
-            squares.append(part(f"Check{i}_{j}", (0, 5.55 + j * 0.5, -2.7 + i * 0.6), (0.12, 0.5, 0.6),
+            squares.append(part(f"Check{i}_{j}", (-1.4 + i * 0.4, j * 0.4, 0), (0.4, 0.4, 0.06),
                                 M(r, "Black" if (i + j) % 2 else "White")))
     return root(r, [
         {"name": "Line", "tag": "ss", "position": [0, 3.5, 0],
          "components": [{"type": "BoxCollider", "isTrigger": True, "size": [1, 9, 8]}, {"type": "finish_line"}]},
         part("PostNear", (0, 3.2, -3.2), (0.35, 6.4, 0.35), M(r, "White")),
         part("PostFar", (0, 3.2, 3.2), (0.35, 6.4, 0.35), M(r, "White")),
-        part("Banner", (0, 5.8, 0), children=squares),
+        part("Beam", (0, 6.3, 0), (0.3, 0.3, 6.8), M(r, "White")),
+        # A checkered board under the beam, facing the camera, high over the rider.
+        part("Banner", (0, 5.35, -0.2), children=squares),
         part("Stripe", (0, 0.01, 0), (0.8, 0.02, 6), M(r, "White")),
     ], extra_mats=[("White", [0.97, 0.97, 0.97, 1], {"unlit": True}), ("Black", [0.08, 0.08, 0.08, 1])], tag="ss")
 
