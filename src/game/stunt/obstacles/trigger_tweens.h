@@ -38,10 +38,10 @@ class RegistryTrigger : public Component {
   bool reported_ = false;
 };
 
-#define SL_REGISTRY_TRIGGER(Name)                    \
-  class Name : public RegistryTrigger {              \
-   public:                                           \
-    void onTriggerEnter(const Contact&) override;    \
+#define SL_REGISTRY_TRIGGER(Name)                 \
+  class Name : public RegistryTrigger {           \
+   public:                                        \
+    void onTriggerEnter(const Contact&) override; \
   };
 
 SL_REGISTRY_TRIGGER(celling_triger)  // celling1 slides along its local x

@@ -12,9 +12,9 @@
 #include "engine/scene/registry.h"
 #include "engine/tween/tween.h"
 #include "game/riding/motorcycle_controller.h"
+#include "game/riding/ride_fixture.h"
 #include "game/state/game_constant.h"
 #include "game/stunt/obstacles/animation_controller.h"
-#include "game/riding/ride_fixture.h"
 
 namespace sl::game::testing {
 
