@@ -314,14 +314,14 @@ TEST(ContentReaders, TheGamesTemplatesAreWithinTheLimits) {
   sl::Engine e(o);
   sl::loadProject(e);
   ASSERT_FALSE(e.buildList().empty());
-  // Templates may sit in folders (templates/hud/...): every JSON file below counts.
-  const std::filesystem::path root = std::string(STUNTLINE_SOURCE_DIR) + "/assets/templates";
-  int checked = 0;
-  for (auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+  // Templates live in subfolders too (templates/obstacles/...); every .json below is one.
+  const std::filesystem::path root = std::filesystem::path(STUNTLINE_SOURCE_DIR) / "assets";
+  int count = 0;
+  for (auto& entry : std::filesystem::recursive_directory_iterator(root / "templates")) {
     if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
-    std::string rel = "templates/" + std::filesystem::relative(entry.path(), root).generic_string();
+    std::string rel = std::filesystem::relative(entry.path(), root).generic_string();
     EXPECT_NO_THROW(sl::SceneLoader(e).instantiate(rel, {}, {}, nullptr)) << rel;
-    ++checked;
+    ++count;
   }
-  EXPECT_GT(checked, 0);
+  EXPECT_GT(count, 0);
 }
