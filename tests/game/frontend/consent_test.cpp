@@ -158,15 +158,18 @@ TEST_F(Focus, KeysAndPadWalkTheMenu) {
     const char* name;
     std::vector<Key> keys;
     std::vector<int> pad;
+    int stickDowns;           // left stick pushed down and let go, this many times
     const char* focusedPath;  // the object of the focused widget at the end
     const char* screen;       // the screen shown at the end
   };
   const Case cases[] = {
-      {"first key shows the focus", {Key::Down}, {}, "Canvas/Home/Play", "Canvas/Home"},
-      {"down moves", {Key::Down, Key::Down}, {}, "Canvas/Home/Levels", "Canvas/Home"},
-      {"down, right", {Key::Down, Key::Down, Key::Down, Key::Right}, {}, "Canvas/Home/Controls", "Canvas/Home"},
-      {"enter chooses", {Key::Down, Key::Return}, {}, "Canvas/Mode/StuntCard", "Canvas/Mode"},
-      {"pad d-pad and A", {}, {12, 12, 0}, "Canvas/Levels/StripFrame/Strip/Level1", "Canvas/Levels"},
+      {"first key shows the focus", {Key::Down}, {}, 0, "Canvas/Home/Play", "Canvas/Home"},
+      {"down moves", {Key::Down, Key::Down}, {}, 0, "Canvas/Home/Levels", "Canvas/Home"},
+      {"down, right", {Key::Down, Key::Down, Key::Down, Key::Right}, {}, 0, "Canvas/Home/Controls", "Canvas/Home"},
+      {"enter chooses", {Key::Down, Key::Return}, {}, 0, "Canvas/Mode/StuntCard", "Canvas/Mode"},
+      {"WASD", {Key::S, Key::S, Key::S, Key::D}, {}, 0, "Canvas/Home/Controls", "Canvas/Home"},
+      {"left stick", {}, {}, 3, "Canvas/Home/Settings", "Canvas/Home"},
+      {"pad d-pad and A", {}, {12, 12, 0}, 0, "Canvas/Levels/StripFrame/Strip/Level1", "Canvas/Levels"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,6 +182,12 @@ TEST_F(Focus, KeysAndPadWalkTheMenu) {
     }
     for (int b : c.pad) {
       padTap(b);
+      frames(10);
+    }
+    for (int i = 0; i < c.stickDowns; ++i) {
+      game().input().raw().stickY = -1;
+      frames(2);
+      game().input().raw().stickY = 0;
       frames(10);
     }
     EXPECT_TRUE(shown(c.screen));
