@@ -167,6 +167,7 @@ void MSH::onFrame() {
   if (Slider* sl = LOADINGSLIDER.get()) {
     sl->setValue(sl->value() + engine().time().deltaTime * kLoadRate);
     if (sl->value() >= sl->maxValue || sl->value() >= 1.0f) {
+      log::info("main menu: loading Level1");
       engine().loadScene("Level1");
       leveload = true;
     }
