@@ -49,9 +49,7 @@ class FrontEndWindow : public ::testing::Test {
     xdo({"key", k});
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
-  std::string settings() {
-    return run(game({"--data-dir", dir_, "--settings"}), 30).out;
-  }
+  std::string settings() { return run(game({"--data-dir", dir_, "--settings"}), 30).out; }
 
   std::unique_ptr<sl::test::Xvfb> x_;
   std::string dir_;
