@@ -11,6 +11,10 @@ SCROLL_INIT_X = -300
 # 0.3 s on the loading screen, which is the load itself plus a short beat.
 LOADING_START = 0.985
 
+# The loading screen covers the menu this long when it opens: nothing loads then, so only a
+# short beat while the first picture settles.
+OPENING_COVER = 0.05
+
 M = "Menu"  # the object with the menu controller
 
 
@@ -274,6 +278,7 @@ def main_menu():
         "levelParent": C + "Levels/StripFrame/Strip",
         "LOADINGSLIDER": C + "Loading/Bar",
         "ScrolViewInitPosX": SCROLL_INIT_X,
+        "loadScreenSeconds": OPENING_COVER,
         "vehicleSelection": "Showcase",
         "garage": C + "Garage",
         "exit": C + "ExitDialog",
