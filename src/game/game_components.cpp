@@ -15,6 +15,11 @@ void registerGameComponents(ComponentRegistry& registry) {
   // Front end and sound
   SL_ADD_COMPONENT(registry, SceneLink);
   SL_ADD_COMPONENT(registry, SoundManager_Script);
+  // Garage
+  SL_ADD_COMPONENT(registry, VehicleSelection);
+  SL_ADD_COMPONENT(registry, StatesHandler);
+  SL_ADD_COMPONENT(registry, ObjectRotator);
+  SL_ADD_COMPONENT(registry, GaragePreviewMenu);
   // Services: remote configuration, analytics, advertising
   SL_ADD_COMPONENT(registry, RemoteConfig_FB_Script);
   SL_ADD_COMPONENT(registry, FireBaseAnalyticsScript);
