@@ -14,8 +14,19 @@ SL_REGISTER_COMPONENT(GaragePreviewMenu) {
       .field("vehicleSelection", &GaragePreviewMenu::vehicleSelection)
       .field("garage", &GaragePreviewMenu::garage)
       .field("loadSeconds", &GaragePreviewMenu::loadSeconds)
+      .field("openOnStart", &GaragePreviewMenu::openOnStart)
       .op("GamePlaySceneLoad", &GaragePreviewMenu::GamePlaySceneLoad)
       .op("openGarage", &GaragePreviewMenu::openGarage);
+}
+
+void GaragePreviewMenu::onFirstFrame() {
+  if (openOnStart) {
+    if (auto* v = object().getComponent<VehicleSelection>()) v->setEnabled(true);
+    if (vehicleSelection) vehicleSelection->setActive(true);
+    if (garage) garage->setActive(true);
+  } else if (main_menu_screen) {
+    main_menu_screen->setActive(true);
+  }
 }
 
 void GaragePreviewMenu::GamePlaySceneLoad() {

@@ -14,6 +14,9 @@ class GaragePreviewMenu : public Component {
   Ref<Object> vehicleSelection;
   Ref<Object> garage;
   float loadSeconds = 2.0f;  // scaled time the loading screen shows before "Level1" loads
+  bool openOnStart = false;  // open the garage on the first frame, else show the home screen
+
+  void onFirstFrame() override;
 
   void GamePlaySceneLoad();
   // Opens the garage from the stand-in home screen (both controllers stay enabled).
