@@ -8,10 +8,10 @@ namespace sl::game {
 
 // The numbers of a riding template that decide how it rides (assets/templates/bike_N.json).
 struct BikeTuning {
-  float speed = 0;                 // drive torque (N·m) and top rear-wheel spin (rad/s)
-  float groundedWeightFactor = 0;  // how hard the bike holds its front down on the ground
-  float inAirRotationSpeed = 0;    // how fast it turns in the air
-  float leanSpeed = 0;             // how fast the rider shifts
+  float speed = 0;                                   // drive torque (N·m) and top rear-wheel spin (rad/s)
+  float groundedWeightFactor = 0;                    // how hard the bike holds its front down on the ground
+  float inAirRotationSpeed = 0;                      // how fast it turns in the air
+  float leanSpeed = 0;                               // how fast the rider shifts
   float frameMass = 0, wheelMass = 0, forkMass = 0;  // kg, per part (two wheels, two forks)
   float riderMass = 0;                               // kg, the whole rider
 };

@@ -20,8 +20,8 @@ SL_REGISTER_COMPONENT(GarageButtons) {
 
 VehicleSelection* GarageButtons::target() { return VehicleSelection::instance.get(); }
 
-#define SL_GARAGE_RELAY(op) \
-  void GarageButtons::op() { \
+#define SL_GARAGE_RELAY(op)                      \
+  void GarageButtons::op() {                     \
     if (VehicleSelection* v = target()) v->op(); \
   }
 SL_GARAGE_RELAY(OnNextButton)
