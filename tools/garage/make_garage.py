@@ -60,7 +60,7 @@ def tuning(bike):
     mass = lambda path: comp(walk_path(root, path), "RigidBody")["mass"]
     rider = find(root, "Rider")
     rider_mass = sum(comp(p, "RigidBody")["mass"] for p in rider["children"] if comp(p, "RigidBody"))
-    return dict(speed=mc["speed"], grounded=mc["groundedWeightFactor"], air=mc["inAirRotationSpeed"],
+    return dict(speed=mc["speed"], spin=mc.get("wheelSpinLimit", 0), air=mc["inAirRotationSpeed"],
                 lean=mc["leanSpeed"], frame=mass("Body"), wheel=mass("RearWheel"), fork=mass("RearFork"),
                 rider=rider_mass)
 
@@ -74,9 +74,10 @@ def walk_path(root, path):
 
 def stats(t):
     mass = t["frame"] + 2 * t["wheel"] + 2 * t["fork"] + t["rider"]
-    return dict(sterngth=(band(t["frame"], 50, 70) + band(t["grounded"], 260, 320)) / 2,
-                speed=band(t["speed"] * WHEEL_R, 50, 85),
-                handling=(band(t["air"], 150, 200) + band(t["lean"], 2, 4)) / 2,
+    spin = t["spin"] if t["spin"] > 0 else t["speed"]
+    return dict(sterngth=band(t["frame"], 50, 70),
+                speed=band(spin * WHEEL_R, 22, 32),
+                handling=(band(t["air"], 180, 260) + band(t["lean"], 2, 4)) / 2,
                 accelaration=band(t["speed"] / (WHEEL_R * mass), 3, 6))
 
 

@@ -14,10 +14,11 @@ float band(float v, float lo, float hi) {
 BikeStats statsFromTuning(const BikeTuning& t) {
   const float mass = t.frameMass + 2 * t.wheelMass + 2 * t.forkMass + t.riderMass;
   BikeStats s;
-  s.speed = band(t.speed * kShowcaseWheelRadius, 50, 85);
+  const float spin = t.wheelSpinLimit > 0 ? t.wheelSpinLimit : t.speed;
+  s.speed = band(spin * kShowcaseWheelRadius, 22, 32);
   s.accelaration = mass > 0 ? band(t.speed / (kShowcaseWheelRadius * mass), 3, 6) : 0.1f;
-  s.handling = (band(t.inAirRotationSpeed, 150, 200) + band(t.leanSpeed, 2, 4)) / 2;
-  s.sterngth = (band(t.frameMass, 50, 70) + band(t.groundedWeightFactor, 260, 320)) / 2;
+  s.handling = (band(t.inAirRotationSpeed, 180, 260) + band(t.leanSpeed, 2, 4)) / 2;
+  s.sterngth = band(t.frameMass, 50, 70);
   return s;
 }
 

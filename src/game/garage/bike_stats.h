@@ -8,8 +8,8 @@ namespace sl::game {
 
 // The numbers of a riding template that decide how it rides (assets/templates/bike_N.json).
 struct BikeTuning {
-  float speed = 0;                                   // drive torque (N·m) and top rear-wheel spin (rad/s)
-  float groundedWeightFactor = 0;                    // how hard the bike holds its front down on the ground
+  float speed = 0;                                   // drive torque (N·m)
+  float wheelSpinLimit = 0;                          // top wheel spin (rad/s); 0: the drive torque's number
   float inAirRotationSpeed = 0;                      // how fast it turns in the air
   float leanSpeed = 0;                               // how fast the rider shifts
   float frameMass = 0, wheelMass = 0, forkMass = 0;  // kg, per part (two wheels, two forks)
@@ -22,10 +22,10 @@ struct BikeStats {
 
 // Each stat maps a fixed range of its measure onto 0.1..1 (clamped), so retuning one bike
 // moves its bars and leaves the others alone:
-//   speed        top speed, rear spin x wheel radius (m/s), 50..85
+//   speed        top speed on the flat, top wheel spin x wheel radius (m/s), 22..32
 //   accelaration drive torque / (wheel radius x whole mass) (m/s^2), 3..6
-//   handling     mean of air turn rate (150..200) and lean speed (2..4)
-//   sterngth     mean of frame mass (50..70 kg) and ground hold (260..320)
+//   handling     mean of air turn rate (180..260) and lean speed (2..4)
+//   sterngth     frame mass (50..70 kg): a heavier frame is knocked about less on landings
 BikeStats statsFromTuning(const BikeTuning& t);
 
 constexpr float kShowcaseWheelRadius = 0.35f;

@@ -41,7 +41,7 @@ BikeTuning tuningOf(const Engine& e, int bike) {
   const nlohmann::json& mc = *component(root, "Motorcycle_Controller");
   BikeTuning t;
   t.speed = mc["speed"];
-  t.groundedWeightFactor = mc["groundedWeightFactor"];
+  t.wheelSpinLimit = mc.value("wheelSpinLimit", 0.0f);
   t.inAirRotationSpeed = mc["inAirRotationSpeed"];
   t.leanSpeed = mc["leanSpeed"];
   t.frameMass = massOf(root, "Body");
@@ -68,20 +68,19 @@ TEST(GarageStats, TheBarTargetsFollowTheRidingTemplatesAsTheyAreNow) {
 }
 
 TEST(GarageStats, TheRuleMovesEachBarWithItsOwnTuning) {
-  const BikeTuning base{200, 290, 180, 3, 62, 9, 5, 35};
+  const BikeTuning base{200, 80, 220, 3, 62, 9, 5, 35};
   struct Case {
     const char* name;
     void (*change)(BikeTuning&);
     float BikeStats::*rises;
   };
   const Case cases[] = {
-      {"more drive", [](BikeTuning& t) { t.speed += 20; }, &BikeStats::speed},
+      {"faster top spin", [](BikeTuning& t) { t.wheelSpinLimit += 5; }, &BikeStats::speed},
       {"more drive, same mass", [](BikeTuning& t) { t.speed += 20; }, &BikeStats::accelaration},
       {"lighter frame", [](BikeTuning& t) { t.frameMass -= 6; }, &BikeStats::accelaration},
       {"faster air turn", [](BikeTuning& t) { t.inAirRotationSpeed += 10; }, &BikeStats::handling},
       {"quicker lean", [](BikeTuning& t) { t.leanSpeed += 0.5f; }, &BikeStats::handling},
       {"heavier frame", [](BikeTuning& t) { t.frameMass += 6; }, &BikeStats::sterngth},
-      {"firmer ground hold", [](BikeTuning& t) { t.groundedWeightFactor += 15; }, &BikeStats::sterngth},
   };
   const BikeStats before = statsFromTuning(base);
   for (const Case& c : cases) {
