@@ -16,6 +16,12 @@ void registerGameComponents(ComponentRegistry& registry) {
   SL_ADD_COMPONENT(registry, Callouts);
   // Front end and sound
   SL_ADD_COMPONENT(registry, SceneLink);
+  SL_ADD_COMPONENT(registry, Menus_Script_Handler);
+  SL_ADD_COMPONENT(registry, MenuFocus);
+  SL_ADD_COMPONENT(registry, UserConsentManager);
+  SL_ADD_COMPONENT(registry, SplashVideo);
+  SL_ADD_COMPONENT(registry, HrefManager);
+  SL_ADD_COMPONENT(registry, CrossPromoLinks);
   SL_ADD_COMPONENT(registry, SoundManager_Script);
   // Garage
   SL_ADD_COMPONENT(registry, VehicleSelection);
