@@ -10,6 +10,7 @@ templates). Re-run from the repository root whenever a bike is retuned or restyl
 """
 import json
 import os
+import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TEMPLATES = os.path.join(ROOT, "assets", "templates")
@@ -19,19 +20,11 @@ NAMES = ["Dirt Kid", "Trail Hawk", "Sand Viper", "Frost Bite", "Night Rider"]
 PRICES = [0, 2500, 6000, 12500, 25000]
 WHEEL_R = 0.35
 
-# The front end's colours.
-BG = [0.09, 0.11, 0.16, 1]
-BAR = [0.06, 0.08, 0.12, 0.88]
-CARD = [0.12, 0.15, 0.22, 0.92]
-GOLD = [1, 0.78, 0.2, 1]
-ORANGE = [0.9, 0.45, 0.1, 1]
-BLUE = [0.2, 0.45, 0.8, 1]
-GREY = [0.35, 0.35, 0.4, 1]
-SOFT = [0.8, 0.85, 0.95, 1]
-WHITE = [1, 1, 1, 1]
-RED = [0.75, 0.18, 0.15, 0.95]
-TRACK = [0.22, 0.25, 0.32, 1]
-
+# The front end's one look (docs/ui-style.md): its palette, type scale and widget builders.
+sys.path.insert(0, os.path.join(ROOT, "tools", "frontend"))
+import style  # noqa: E402
+import scenes  # noqa: E402
+from style import c, obj, text  # noqa: E402
 
 # --- stats (same rule as src/game/garage/bike_stats.cpp) ---
 
@@ -113,56 +106,32 @@ def showcase(bike):
 # --- UI helpers ---
 
 def rect(amin, amax, size, pivot=None):
-    r = {"type": "RectTransform", "anchorMin": amin + [0], "anchorMax": amax + [0], "size": size + [0]}
-    if pivot:
-        r["pivot"] = pivot + [0]
-    return r
+    return style.rect(size, amin, amax, pivot)
 
 
-def node(name, components, children=None, pos=None, active=True):
-    n = {"name": name, "components": components}
-    if pos:
-        n["position"] = pos + [0]
-    if children:
-        n["children"] = children
+def call(op):
+    # The template's buttons call the relay on the template's root (see GarageButtons).
+    return style.call("Garage", op, component="GarageButtons")
+
+
+def button(name, label, kind, op, amin, position, active=True, label_style="button"):
+    b = style.button(name, label, kind, [call(op)], style=label_style)
+    a = scenes.anchored(name + "Anchor", amin, position, b)
     if not active:
-        n["active"] = False
-    return n
+        a["active"] = False
+    return a
 
 
-def text(name, s, size, color=SOFT, r=None, bold=False, align="MiddleCenter", pos=None, active=True):
-    comps = [r or rect([0, 0], [1, 1], [0, 0]),
-             {"type": "Text", "text": s, "fontSize": size, "color": color, "bold": bold, "alignment": align}]
-    return node(name, comps, pos=pos, active=active)
-
-
-def focus_marker():
-    # A button's first child: the keyboard and gamepad focus, a bright bar under the button.
-    return node("Focus", [rect([0, 0], [1, 0], [12, 6], pivot=[0.5, 1]),
-                          {"type": "Image", "color": GOLD, "raycastTarget": False}], pos=[0, -7], active=False)
-
-
-def button(name, label, r, color, calls, size=32, pos=None, active=True, focusable=True):
-    kids = [focus_marker()] if focusable else []
-    kids.append(text("Label", label, size, WHITE, bold=True))
-    return node(name, [r, {"type": "Image", "color": color},
-                       {"type": "Button", "onClick": calls, "pressedColor": [0.8, 0.8, 0.8, 1]}],
-                kids, pos=pos, active=active)
-
-
-def call(op, target="Garage", component="GarageButtons"):
-    return {"target": target, "component": component, "op": op}
+def panel(name, size, amin, amax, pivot, color, children, position=(0, 0), active=True):
+    return obj(name, [style.rect(size, amin, amax, pivot), {"type": "Panel", "color": c(color)}], children,
+               position=position, active=None if active else False)
 
 
 def stat_row(name, label, y):
-    return node(name, [rect([0, 1], [1, 1], [-48, 58], pivot=[0.5, 1])], [
-        text("Label", label, 24, SOFT, r=rect([0, 1], [1, 1], [0, 28], pivot=[0.5, 1]), align="MiddleLeft"),
-        node("Track", [rect([0, 0], [1, 0], [0, 18], pivot=[0.5, 0]), {"type": "Image", "color": TRACK,
-                                                                       "raycastTarget": False}], pos=[0, 4]),
-        node("Fill", [rect([0, 0], [1, 0], [0, 18], pivot=[0.5, 0]),
-                      {"type": "Image", "color": GOLD, "fillMethod": "horizontal", "fillAmount": 0,
-                       "raycastTarget": False}], pos=[0, 4]),
-    ], pos=[0, y])
+    return obj(name, [style.rect((372, 56), (0.5, 1), (0.5, 1), (0.5, 1))], [
+        text("Label", label, "caption", "muted", (0, 28), (0, 1), (1, 1), pivot=(0.5, 1), alignment="MiddleLeft"),
+        scenes.anchored("Bar", (0, 0), (160, 13), obj("StatBar", template="templates/ui/stat_bar.json")),
+    ], position=(0, y))
 
 
 # --- the garage ---
@@ -174,16 +143,16 @@ def stage(n_bikes):
         {"name": "Looks", "children": [
             {"name": "Floor", "components": [{"type": "Material", "color": [0.13, 0.15, 0.2, 1]}]},
             {"name": "Table", "components": [{"type": "Material", "color": [0.32, 0.34, 0.4, 1]}]},
-            {"name": "Rim", "components": [{"type": "Material", "color": [1, 0.78, 0.2, 1], "unlit": True}]},
+            {"name": "Rim", "components": [{"type": "Material", "color": c("accent"), "unlit": True}]},
             {"name": "Wall", "components": [{"type": "Material", "color": [0.1, 0.12, 0.17, 1]}]},
         ]},
         {"name": "Look", "components": [{"type": "RenderSettings", "sun": "Garage/Showcase/Stage/Sun", "fog": False,
                                          "ambient": [0.38, 0.4, 0.48]}]},
         {"name": "Sun", "rotation": [42, 28, 0],
          "components": [{"type": "Light", "color": [1, 0.96, 0.9], "intensity": 1.1, "shadows": True}]},
-        {"name": "Camera", "position": [-1.3, 1.65, -6.7], "rotation": [8, 0, 0],
+        {"name": "Camera", "position": [-1.35, 1.7, -7.8], "rotation": [8, 0, 0],
          "components": [{"type": "Camera", "fieldOfView": 40, "nearClip": 0.3, "farClip": 60,
-                         "clearToSky": False, "clearColor": BG, "main": True}]},
+                         "clearToSky": False, "clearColor": c("ink"), "main": True}]},
         {"name": "Floor", "position": [0, -0.02, 0], "scale": [30, 1, 30],
          "components": [{"type": "MeshRenderer", "mesh": "plane", "materials": ["Garage/Showcase/Stage/Looks/Floor"],
                          "castShadows": False}]},
@@ -202,63 +171,59 @@ def stage(n_bikes):
 
 
 def showcase_hud(n_bikes):
-    g = "Garage/Showcase"
-    top = node("Panel", [rect([0, 1], [1, 1], [0, 84], pivot=[0.5, 1]), {"type": "Panel", "color": BAR}], [
-        button("Back", "BACK", rect([0, 0.5], [0, 0.5], [170, 56], pivot=[0, 0.5]), GREY,
-               [call("BackButton"), call("compoentoff")], pos=[24, 0]),
-        text("Title", "GARAGE", 44, GOLD, bold=True),
-        node("XP", [rect([1, 0.5], [1, 0.5], [230, 56], pivot=[1, 0.5])], [
-            text("Caption", "XP", 26, SOFT, r=rect([1, 0], [1, 1], [50, 0], pivot=[1, 0.5]), align="MiddleRight"),
-            text("Value", "   0", 34, WHITE, r=rect([0, 0], [1, 1], [-58, 0], pivot=[0, 0.5]), bold=True,
-                 align="MiddleRight"),
-        ], pos=[-290, 0]),
-        button("Video", "+500 XP  VIDEO", rect([1, 0.5], [1, 0.5], [250, 56], pivot=[1, 0.5]), BLUE,
-               [call("showRewardedAd")], size=26, pos=[-24, 0]),
+    top = panel("Panel", (0, 112), (0, 1), (1, 1), (0.5, 1), "band", [
+        obj("Line", [style.rect((0, 4), (0, 0), (1, 0), (0.5, 1)), {"type": "Panel", "color": c("accentDim"),
+                                                                     "raycastTarget": False}]),
+        button("Back", "BACK", "small", "BackButton", (0, 0.5), (134, 0)),
+        text("Title", "GARAGE", "title", "text", (600, 80), (0.5, 0.5), (0.5, 0.5)),
+        obj("XP", template="templates/ui/xp_chip.json", position=(-24, -28)),
     ])
-    stats_card = node("Stats", [rect([0, 0.5], [0, 0.5], [420, 400], pivot=[0, 0.5]), {"type": "Panel", "color": CARD}], [
-        text("Name", NAMES[0], 44, GOLD, r=rect([0, 1], [1, 1], [-48, 64], pivot=[0.5, 1]), bold=True,
-             align="MiddleLeft", pos=[0, -22]),
-        stat_row("Strength", "Strength", -104),
-        stat_row("Speed", "Speed", -172),
-        stat_row("Handling", "Handling", -240),
-        stat_row("Acceleration", "Acceleration", -308),
-    ], pos=[40, 10])
-    arrows = [
-        button("Left", "<", rect([0, 0.5], [0, 0.5], [72, 96], pivot=[0, 0.5]), GREY, [call("OnBackButton")],
-               size=48, pos=[486, 10], active=False, focusable=False),
-        button("Right", ">", rect([1, 0.5], [1, 0.5], [72, 96], pivot=[1, 0.5]), GREY, [call("OnNextButton")],
-               size=48, pos=[-40, 10], focusable=False),
+    stats_card = panel("Stats", (420, 404), (0, 0.5), (0, 0.5), (0, 0.5), "surface", [
+        obj("Stripe", [style.rect((0, 6), (0, 1), (1, 1), (0.5, 1)), {"type": "Panel", "color": c("accent"),
+                                                                       "raycastTarget": False}]),
+        text("Name", NAMES[0], "heading", "text", (372, 60), (0.5, 1), (0.5, 1), (0, -24), pivot=(0.5, 1),
+             alignment="MiddleLeft"),
+        stat_row("Strength", "STRENGTH", -100),
+        stat_row("Speed", "SPEED", -172),
+        stat_row("Handling", "HANDLING", -244),
+        stat_row("Acceleration", "ACCELERATION", -316),
+    ], position=(100, -6))
+    video = button("Video", "+500 XP VIDEO", "small", "showRewardedAd", (0, 0), (210, 104))
+    arrows = [video,
+        button("Left", "<", "square", "OnBackButton", (0, 0.5), (600, 0), active=False, label_style="title"),
+        button("Right", ">", "square", "OnNextButton", (1, 0.5), (-100, 0), label_style="title"),
     ]
-    select = button("Select", "RIDE THIS BIKE", rect([0.5, 0], [0.5, 0], [340, 76], pivot=[0.5, 0]), ORANGE,
-                    [call("SelectButton")], size=32, pos=[210, 70])
-    locked = node("Locked", [rect([0.5, 0], [0.5, 0], [560, 96], pivot=[0.5, 0]), {"type": "Panel", "color": CARD}], [
-        text("Caption", "LOCKED", 26, SOFT, r=rect([0, 0.5], [0, 0.5], [140, 40], pivot=[0, 0.5]), bold=True,
-             pos=[22, 16]),
-        text("Price", "2,500", 34, GOLD, r=rect([0, 0.5], [0, 0.5], [200, 44], pivot=[0, 0.5]), bold=True,
-             align="MiddleLeft", pos=[22, -18]),
-        button("Buy", "BUY", rect([1, 0.5], [1, 0.5], [200, 64], pivot=[1, 0.5]), ORANGE,
-               [call("BuyButtonClicked")], size=32, pos=[-16, 0]),
-    ], pos=[210, 60], active=False)
-    notice = node("NotEnough", [rect([0.5, 1], [0.5, 1], [620, 64], pivot=[0.5, 1]), {"type": "Panel", "color": RED}], [
-        text("Label", "Not enough XP - ride levels or watch a video", 26, WHITE, bold=True),
-    ], pos=[0, -104], active=False)
-    hint = text("Hint", "\u2190 \u2192 browse  \u00b7  \u2191 \u2193 choose  \u00b7  Enter: press  \u00b7  Esc: back  \u00b7  drag: turn the bike",
-                20, [0.7, 0.75, 0.85, 1], r=rect([0, 0], [1, 0], [0, 34], pivot=[0.5, 0]), pos=[0, 12])
-    return node("Hud", [{"type": "Canvas", "referenceWidth": 1280, "referenceHeight": 720,
-                         "matchWidthOrHeight": 0.5, "sortOrder": 2}],
-                [top, stats_card] + arrows + [select, locked, notice, hint])
+    select = button("Select", "RIDE THIS BIKE", "primary", "SelectButton", (0.5, 0), (200, 120))
+    locked = panel("Locked", (700, 112), (0.5, 0), (0.5, 0), (0.5, 0), "surface", [
+        text("Caption", "LOCKED", "caption", "danger", (260, 32), (0, 0.5), (0, 0.5), (24, 22), pivot=(0, 0.5),
+             bold=True, alignment="MiddleLeft"),
+        text("Price", "2,500", "heading", "gold", (200, 48), (0, 0.5), (0, 0.5), (24, -14), pivot=(0, 0.5),
+             alignment="MiddleLeft"),
+        text("PriceCaption", "XP", "caption", "muted", (60, 48), (0, 0.5), (0, 0.5), (226, -14), pivot=(0, 0.5),
+             alignment="MiddleLeft"),
+        button("Buy", "BUY", "primary", "BuyButtonClicked", (1, 0.5), (-206, 0)),
+    ], position=(200, 80), active=False)
+    notice = panel("NotEnough", (640, 72), (0.5, 1), (0.5, 1), (0.5, 1), "danger", [
+        text("Label", "Not enough XP: ride levels or watch a video", "body", "text", bold=True),
+    ], position=(0, -132), active=False)
+    hint = text("Hint", "arrows: move  \u00b7  Enter: press  \u00b7  Esc: back  \u00b7  drag the bike to turn it",
+                "caption", "muted", (1080, 40), (0.5, 0), (0.5, 0), (0, 28))
+    return obj("Hud", [{"type": "Canvas", "referenceWidth": 1280, "referenceHeight": 720,
+                        "matchWidthOrHeight": 0.5, "sortOrder": 2}],
+               [top, stats_card] + arrows + [select, locked, notice, hint])
 
 
 def presentation():
-    return node("CharacterSelect", [{"type": "Canvas", "referenceWidth": 1280, "referenceHeight": 720,
-                                     "matchWidthOrHeight": 0.5, "sortOrder": 3}], [
-        node("Background", [rect([0, 0], [1, 1], [0, 0]), {"type": "Panel", "color": BG}]),
-        node("Band", [rect([0, 0.5], [1, 0.5], [0, 220]), {"type": "Panel", "color": CARD}], pos=[0, 10]),
-        text("Title", "RACE MODE", 84, GOLD, r=rect([0.5, 0.5], [0.5, 0.5], [1000, 110]), bold=True, pos=[0, 40]),
-        text("Line", "you against the rival rider, first to the line wins", 30, SOFT,
-             r=rect([0.5, 0.5], [0.5, 0.5], [1000, 50]), pos=[0, -40]),
-        text("Ready", "GET READY", 36, WHITE, r=rect([0.5, 0], [0.5, 0], [600, 60], pivot=[0.5, 0]), bold=True,
-             pos=[0, 90]),
+    return obj("CharacterSelect", [{"type": "Canvas", "referenceWidth": 1280, "referenceHeight": 720,
+                                    "matchWidthOrHeight": 0.5, "sortOrder": 3}], [
+        obj("Screen", template="templates/ui/screen.json", children=[
+            text("Title", "RACE MODE", "title", "text", (900, 80), (0.5, 1), (0.5, 1), (0, -60)),
+            obj("Card", template="templates/ui/card.json", children=[
+                text("Heading", "GET READY", "display", "gold", (680, 120), (0.5, 0.5), (0.5, 0.5), (0, 60)),
+                text("Body", "You and your rival line up. First across the line takes the XP.", "body", "muted",
+                     (640, 120), (0.5, 0.5), (0.5, 0.5), (0, -90)),
+            ]),
+        ]),
     ], active=False)
 
 
@@ -278,17 +243,17 @@ def selection_fields(n_bikes, prefix="Garage"):
     s = prefix + "/Showcase"
     h = s + "/Hud"
     return {
-        "left": h + "/Left", "right": h + "/Right",
+        "left": h + "/LeftAnchor", "right": h + "/RightAnchor",
         "cars": [f"{s}/Stage/Turntable/Bike{i}" for i in range(n_bikes)],
         "truckselection": s, "characterSelectScreen": prefix + "/CharacterSelect", "garage": h + "/Panel",
-        "XPText": h + "/Panel/XP/Value", "Lockeddialoge": h + "/Locked", "selectButton": h + "/Select",
-        "buy_btn": h + "/Locked/Buy", "xps": PRICES,
+        "XPText": h + "/Panel/XP/Value", "Lockeddialoge": h + "/Locked", "selectButton": h + "/SelectAnchor",
+        "buy_btn": h + "/Locked/BuyAnchor", "xps": PRICES,
         "states": [f"{prefix}/States/Bike{i}" for i in range(n_bikes)],
         "buyText": h + "/Locked/Price", "notEnoughCash": h + "/NotEnough", "busNames": NAMES,
         "currentBus_name": h + "/Stats/Name",
-        "Strength": h + "/Stats/Strength/Fill", "Speed": h + "/Stats/Speed/Fill",
-        "Handling": h + "/Stats/Handling/Fill", "Acceleration": h + "/Stats/Acceleration/Fill",
-        "focusOrder": [h + "/Panel/Back", h + "/Panel/Video", h + "/Locked/Buy", h + "/Select"],
+        "Strength": h + "/Stats/Strength/Bar/StatBar/Fill", "Speed": h + "/Stats/Speed/Bar/StatBar/Fill",
+        "Handling": h + "/Stats/Handling/Bar/StatBar/Fill",
+        "Acceleration": h + "/Stats/Acceleration/Bar/StatBar/Fill",
     }
 
 
@@ -297,23 +262,24 @@ def preview(n_bikes):
     fields = selection_fields(n_bikes)
     fields.update({"type": "VehicleSelection", "menuController": "GaragePreviewMenu", "enabled": False,
                    "main_menu_screen": "MenuCanvas/Home"})
-    home = node("Home", [rect([0, 0], [1, 1], [0, 0]), {"type": "Panel", "color": BG}], [
-        text("Title", "STUNTLINE", 96, GOLD, r=rect([0.5, 0.5], [0.5, 0.5], [900, 120]), bold=True, pos=[0, 150]),
-        button("Open", "GARAGE", rect([0.5, 0.5], [0.5, 0.5], [360, 80]), ORANGE,
-               [call("openGarage", target="Menu", component="GaragePreviewMenu")], size=36, pos=[0, -20], focusable=False),
-    ], active=False)
-    loading = node("Loading", [rect([0, 0], [1, 1], [0, 0]), {"type": "Panel", "color": BG}], [
-        text("Label", "LOADING...", 48, GOLD, bold=True)], active=False)
+    home = obj("Home", template="templates/ui/screen.json", active=False, children=[
+        text("Title", "STUNTLINE", "display", "text", (900, 120), (0.5, 0.5), (0.5, 0.5), (0, 150)),
+        style.button("Open", "GARAGE", "primary", [style.call("Menu", "openGarage", component="GaragePreviewMenu")],
+                     position=(0, -20)),
+    ])
+    loading = obj("Loading", template="templates/ui/screen.json", active=False, children=[
+        text("Label", "LOADING...", "title", "text", (900, 80), (0.5, 0.5), (0.5, 0.5))])
     return {"objects": [
+        scenes.sound_manager(),
+        scenes.ads_plugin(),
         {"name": "Menu", "components": [
             {"type": "GaragePreviewMenu", "loadingScreenObject": "MenuCanvas/Loading",
              "main_menu_screen": "MenuCanvas/Home", "vehicleSelection": "Garage/Showcase",
              "garage": "Garage/Showcase/Hud/Panel", "openOnStart": True},
             fields]},
-        {"name": "AdsPlugin", "components": [{"type": "AdsPlugin"}]},
         {"name": "Garage", "template": "templates/garage/garage.json"},
-        node("MenuCanvas", [{"type": "Canvas", "referenceWidth": 1280, "referenceHeight": 720,
-                             "matchWidthOrHeight": 0.5, "sortOrder": 5}], [home, loading]),
+        scenes.canvas("MenuCanvas", [home, loading], sort=5),
+        scenes.focus_layer(),
     ]}
 
 

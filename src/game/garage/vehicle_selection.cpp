@@ -42,7 +42,6 @@ SL_REGISTER_COMPONENT(VehicleSelection) {
       .field("Handling", &VehicleSelection::Handling)
       .field("Acceleration", &VehicleSelection::Acceleration)
       .field("menuController", &VehicleSelection::menuController)
-      .field("focusOrder", &VehicleSelection::focusOrder)
       .op("OnNextButton", &VehicleSelection::OnNextButton)
       .op("OnBackButton", &VehicleSelection::OnBackButton)
       .op("BuyButtonClicked", &VehicleSelection::BuyButtonClicked)
@@ -76,8 +75,8 @@ void show(const Ref<Object>& o, bool on) {
 void click() {
   if (auto* sound = SoundManager_Script::get()) sound->buttonClickSound();
 }
-// Gamepad buttons in the usual controller layout.
-constexpr int kPadA = 0, kPadB = 1, kPadUp = 11, kPadDown = 12, kPadLeft = 13, kPadRight = 14;
+// Gamepad buttons in the game-controller layout: B, Back, and the shoulder buttons.
+constexpr int kPadB = 1, kPadBack = 4, kPadLeftShoulder = 9, kPadRightShoulder = 10;
 }  // namespace
 
 // --- lifecycle ---
@@ -95,7 +94,6 @@ void VehicleSelection::onEnable() {
   rewardToken_ = AdsPlugin::onCompleteRewardedVideo.add([self] {
     if (VehicleSelection* v = self.get()) v->RewardedVideoComplete();
   });
-  refreshFocus();
 }
 
 void VehicleSelection::onDisable() {
@@ -107,17 +105,23 @@ void VehicleSelection::onDestroy() {
   if (instance.get() == this) instance.reset();
 }
 
+bool VehicleSelection::showcaseUp() const { return !truckselection || truckselection->activeInHierarchy(); }
+
 void VehicleSelection::onFrame() {
-  // Keys and pad only while the showcase is up (not behind the race presentation).
-  if (truckselection && !truckselection->activeInHierarchy()) return;
+  // Arrows, Enter and pad A move and press through the front end's focus like on every
+  // screen; the shoulder buttons browse straight away.
+  if (!showcaseUp()) return;
   const Input& in = engine().input();
-  if (in.keyDown(Key::Right) || in.gamepadButtonDown(kPadRight)) OnNextButton();
-  if (in.keyDown(Key::Left) || in.gamepadButtonDown(kPadLeft)) OnBackButton();
-  if (in.keyDown(Key::Down) || in.gamepadButtonDown(kPadDown)) focusNext(1);
-  if (in.keyDown(Key::Up) || in.gamepadButtonDown(kPadUp)) focusNext(-1);
-  if (in.keyDown(Key::Return) || in.gamepadButtonDown(kPadA)) {
-    if (Button* b = focused()) b->click();
-  } else if (in.keyDown(Key::Escape) || in.gamepadButtonDown(kPadB)) {
+  if (in.gamepadButtonDown(kPadRightShoulder)) OnNextButton();
+  if (in.gamepadButtonDown(kPadLeftShoulder)) OnBackButton();
+}
+
+void VehicleSelection::onLateFrame() {
+  // The back key leaves the garage for the menu's home screen. Late, so that the menu
+  // controller this enables does not also take the same key press this frame.
+  if (!showcaseUp()) return;
+  const Input& in = engine().input();
+  if (in.keyDown(Key::Escape) || in.gamepadButtonDown(kPadB) || in.gamepadButtonDown(kPadBack)) {
     BackButton();
     compoentoff();
   }
@@ -152,7 +156,6 @@ void VehicleSelection::CheckCar(int index) {
     currentBus_name->setText(busNames[static_cast<std::size_t>(index)]);
   show(right, index != kBikes - 1);
   show(left, index != 0);
-  refreshFocus();
 }
 
 Routine VehicleSelection::FillToAmount(Ref<UiImage> img, float desiredVal) {
@@ -215,7 +218,6 @@ void VehicleSelection::BuyButtonClicked() {
   s.setInt(garageKey(carNo), 1);
   s.setInt("XP", balance - price);
   setXpText(" ", s.getInt("XP", 0), true);
-  refreshFocus();
 }
 
 Routine VehicleSelection::NotEnoughCash() {
@@ -249,7 +251,6 @@ void VehicleSelection::car_Rewawd() {
   show(Lockeddialoge, false);
   show(selectButton, true);
   s.setInt(garageKey(carNo), 1);
-  refreshFocus();
 }
 
 void VehicleSelection::ads() {
@@ -321,45 +322,6 @@ void VehicleSelection::callMenu(const char* op) const {
   if (!m) return;
   const TypeInfo* type = ComponentRegistry::global().find(menuController);
   if (const OpInfo* o = type ? type->op(op) : nullptr) o->call(m, OpArg{});
-}
-
-// --- keyboard and gamepad focus ---
-
-Button* VehicleSelection::focused() const {
-  if (focus_ < 0 || focus_ >= static_cast<int>(focusOrder.size())) return nullptr;
-  Button* b = focusOrder[static_cast<std::size_t>(focus_)].get();
-  return b && b->object().activeInHierarchy() ? b : nullptr;
-}
-
-void VehicleSelection::focusNext(int step) {
-  const int n = static_cast<int>(focusOrder.size());
-  for (int k = 1; k <= n; ++k) {
-    const int i = ((focus_ + step * k) % n + n) % n;
-    Button* b = focusOrder[static_cast<std::size_t>(i)].get();
-    if (b && b->object().activeInHierarchy()) {
-      focus_ = i;
-      break;
-    }
-  }
-  showFocus();
-}
-
-void VehicleSelection::showFocus() {
-  for (int i = 0; i < static_cast<int>(focusOrder.size()); ++i)
-    if (Button* b = focusOrder[static_cast<std::size_t>(i)].get())
-      if (Object* marker = b->object().transform().child(0)) marker->setActive(i == focus_);
-}
-
-void VehicleSelection::refreshFocus() {
-  // The main action (select or buy) takes the focus whenever the view changes, unless the
-  // focus sits on another control that is still visible.
-  Object* main = owned(carNo) ? selectButton.get() : buy_btn.get();
-  Button* now = focused();
-  if (!now || &now->object() == selectButton.get() || &now->object() == buy_btn.get())
-    for (int i = 0; i < static_cast<int>(focusOrder.size()); ++i)
-      if (Button* b = focusOrder[static_cast<std::size_t>(i)].get())
-        if (&b->object() == main) focus_ = i;
-  showFocus();
 }
 
 }  // namespace sl::game

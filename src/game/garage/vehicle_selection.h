@@ -12,7 +12,6 @@ namespace sl {
 class Object;
 class Text;
 class UiImage;
-class Button;
 }  // namespace sl
 
 namespace sl::game {
@@ -49,9 +48,6 @@ class VehicleSelection : public Component {
   // The registered type of the menu controller on this object; the garage reaches its
   // GamePlaySceneLoad and its vehicleSelection and garage fields by name.
   std::string menuController = "Menus_Script_Handler";
-  // Keyboard and gamepad: the buttons Up and Down move between, in order; the focused one
-  // shows its first child. Hidden buttons are skipped.
-  std::vector<Ref<Button>> focusOrder;
 
   // Operations bound to the garage's controls.
   void OnNextButton();
@@ -67,14 +63,11 @@ class VehicleSelection : public Component {
   void ads();
   void CheckCar(int carNo);
 
-  // Keyboard and gamepad focus.
-  Button* focused() const;
-  void focusNext(int step);
-
   void onCreate() override;
   void onEnable() override;
   void onDisable() override;
   void onFrame() override;
+  void onLateFrame() override;
   void onDestroy() override;
 
   // Back to the state of a fresh process.
@@ -89,11 +82,9 @@ class VehicleSelection : public Component {
   Object* menuObjectField(const char* name) const;
   void callMenu(const char* op) const;
   void setXpText(const std::string& spaces, int value, bool grouped);
-  void refreshFocus();
-  void showFocus();
   bool owned(int index) const;
+  bool showcaseUp() const;
   int rewardToken_ = 0;
-  int focus_ = -1;
 };
 
 }  // namespace sl::game

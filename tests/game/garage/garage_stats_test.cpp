@@ -107,7 +107,8 @@ TEST(GarageStats, TheBarsSettleOnTheShownBikesValuesInAboutTenFrames) {
     const std::pair<const char*, float> bars[] = {
         {"Strength", s.sterngth}, {"Speed", s.speed}, {"Handling", s.handling}, {"Acceleration", s.accelaration}};
     for (auto [bar, target] : bars)
-      EXPECT_NEAR(g.get<UiImage>(GarageScene::hud(std::string("Stats/") + bar + "/Fill"))->fillAmount(), target, 0.03f)
+      EXPECT_NEAR(g.get<UiImage>(GarageScene::hud(std::string("Stats/") + bar + "/Bar/StatBar/Fill"))->fillAmount(),
+                  target, 0.03f)
           << bar;
   }
 }

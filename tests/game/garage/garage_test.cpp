@@ -5,12 +5,38 @@
 #include <cmath>
 
 #include "engine/ui/ui_system.h"
+#include "game/frontend/menu_focus.h"
 #include "game/garage/garage_fixture.h"
 
 namespace sl::game::testing {
 namespace {
 
-constexpr int kPadA = 0, kPadB = 1, kPadDown = 12, kPadLeft = 13, kPadRight = 14;
+constexpr int kPadA = 0, kPadB = 1, kPadLeftShoulder = 9, kPadRightShoulder = 10;
+
+// Walks the focus ring with the arrow keys until it sits on the button at path; false when
+// no sequence of moves gets there.
+bool walkFocusTo(GarageScene& g, const std::string& path) {
+  MenuFocus* focus = g.engine.findComponent<MenuFocus>();
+  if (!focus) return false;
+  const Button* want = g.get<Button>(path);
+  const Key keys[] = {Key::Right, Key::Down, Key::Left, Key::Up};
+  for (int round = 0; round < 6; ++round)
+    for (Key k : keys)
+      for (int i = 0; i < 4; ++i) {
+        if (focus->focused() == want) return true;
+        g.key(k);
+      }
+  return focus->focused() == want;
+}
+
+// Walks the ring to the button and presses it with the key, or with pad A for Key::None.
+void focusAndPress(GarageScene& g, const std::string& path, Key k) {
+  ASSERT_TRUE(walkFocusTo(g, path)) << path;
+  if (k == Key::None)
+    g.pad(kPadA);
+  else
+    g.key(k);
+}
 
 void browseTo(GarageScene& g, int index) {
   while (g.garage().carNo < index) g.garage().OnNextButton();
@@ -40,15 +66,15 @@ TEST(Garage, FreshInstallOwnsOnlyTheFirstBikeAndPricesTheOthers) {
     browseTo(g, c.index);
     const bool owned = c.price == nullptr;
     EXPECT_EQ(g.ownedKey(c.index), owned);
-    EXPECT_EQ(g.shown(GarageScene::hud("Select")), owned);
+    EXPECT_EQ(g.shown(GarageScene::hud("SelectAnchor")), owned);
     EXPECT_EQ(g.shown(GarageScene::hud("Locked")), !owned);
-    EXPECT_EQ(g.shown(GarageScene::hud("Locked/Buy")), !owned);
+    EXPECT_EQ(g.shown(GarageScene::hud("Locked/BuyAnchor")), !owned);
     if (!owned) {
       EXPECT_EQ(g.text(GarageScene::hud("Locked/Price")), c.price);
     }
     EXPECT_EQ(g.text(GarageScene::hud("Stats/Name")), c.name);
-    EXPECT_EQ(g.shown(GarageScene::hud("Left")), c.index != 0);
-    EXPECT_EQ(g.shown(GarageScene::hud("Right")), c.index != 4);
+    EXPECT_EQ(g.shown(GarageScene::hud("LeftAnchor")), c.index != 0);
+    EXPECT_EQ(g.shown(GarageScene::hud("RightAnchor")), c.index != 4);
     for (int i = 0; i < 5; ++i)
       EXPECT_EQ(g.shown("Garage/Showcase/Stage/Turntable/Bike" + std::to_string(i)), i == c.index)
           << "only the bike on show is drawn";
@@ -58,7 +84,7 @@ TEST(Garage, FreshInstallOwnsOnlyTheFirstBikeAndPricesTheOthers) {
 TEST(Garage, AtTheLastBikeTheRightArrowHidesAndNextStaysPut) {
   GarageScene g;
   browseTo(g, 4);
-  EXPECT_FALSE(g.shown(GarageScene::hud("Right")));
+  EXPECT_FALSE(g.shown(GarageScene::hud("RightAnchor")));
   g.garage().OnNextButton();
   g.seconds(0.2);
   EXPECT_EQ(g.garage().carNo, 4);
@@ -86,7 +112,7 @@ TEST(Garage, ABalanceEqualToThePriceBuysAndOneBelowShowsTheNotice) {
       if (c.buys) {
         EXPECT_EQ(g.xp(), 0);
         EXPECT_TRUE(g.ownedKey(bike));
-        EXPECT_TRUE(g.shown(GarageScene::hud("Select")));
+        EXPECT_TRUE(g.shown(GarageScene::hud("SelectAnchor")));
         EXPECT_FALSE(g.shown(GarageScene::hud("Locked")));
         EXPECT_EQ(g.text(GarageScene::hud("Panel/XP/Value")), " 0");
         EXPECT_FALSE(g.shown(GarageScene::hud("NotEnough")));
@@ -99,7 +125,7 @@ TEST(Garage, ABalanceEqualToThePriceBuysAndOneBelowShowsTheNotice) {
         g.seconds(0.2);
         EXPECT_FALSE(g.shown(GarageScene::hud("NotEnough")));
         EXPECT_EQ(g.xp(), price - 1);
-        EXPECT_TRUE(g.shown(GarageScene::hud("Locked/Buy")));
+        EXPECT_TRUE(g.shown(GarageScene::hud("Locked/BuyAnchor")));
       }
     }
 }
@@ -126,8 +152,8 @@ TEST(Garage, BuyingABikeAlreadyOwnedChargesNothing) {
     g.garage().BuyButtonClicked();
     g.garage().BuyButtonClicked();
     EXPECT_EQ(g.xp(), balance);
-    EXPECT_FALSE(g.shown(GarageScene::hud("Locked/Buy"))) << "the buy control goes once the bike is owned";
-    EXPECT_TRUE(g.shown(GarageScene::hud("Select")));
+    EXPECT_FALSE(g.shown(GarageScene::hud("Locked/BuyAnchor"))) << "the buy control goes once the bike is owned";
+    EXPECT_TRUE(g.shown(GarageScene::hud("SelectAnchor")));
   }
 }
 
@@ -136,7 +162,7 @@ TEST(Garage, TheBuyButtonOnScreenReachesTheGarageController) {
   browseTo(g, 1);
   g.settings().setInt("XP", 3000);
   UiSystem& ui = g.engine.system<UiSystem>();
-  const UiRect r = ui.rectOf(g.obj(GarageScene::hud("Locked/Buy")), 1280, 720);
+  const UiRect r = ui.rectOf(g.obj(GarageScene::hud("Locked/BuyAnchor/Buy")), 1280, 720);
   ASSERT_GT(r.w, 0);
   // Window pixels, origin top-left; the rectangle is bottom-left.
   g.mouse(true, r.centerX(), r.centerY());
@@ -151,7 +177,7 @@ TEST(Garage, BikeRewardWhileShowingTheLastBikeOwnsTheFirstThreeAndThatOne) {
   g.garage().car_Rewawd();
   for (int i = 0; i < 5; ++i) EXPECT_EQ(g.ownedKey(i), i != 3) << "bike " << i;
   EXPECT_FALSE(g.shown(GarageScene::hud("Locked")));
-  EXPECT_TRUE(g.shown(GarageScene::hud("Select")));
+  EXPECT_TRUE(g.shown(GarageScene::hud("SelectAnchor")));
   browseTo(g, 3);
   EXPECT_TRUE(g.shown(GarageScene::hud("Locked")));
 }
@@ -221,6 +247,7 @@ TEST(Garage, SelectingInEachModeHandsOverToTheLoadingScreen) {
   }
 }
 
+// Keys and pad go through the front end's focus ring, as on every menu screen.
 TEST(Garage, KeysAndGamepadBrowseChooseAndLeave) {
   struct Case {
     const char* name;
@@ -228,25 +255,27 @@ TEST(Garage, KeysAndGamepadBrowseChooseAndLeave) {
     std::function<void(GarageScene&)> check;
   };
   const Case cases[] = {
-      {"right arrow", [](GarageScene& g) { g.key(Key::Right); },
-       [](GarageScene& g) { EXPECT_EQ(g.garage().carNo, 1); }},
-      {"d-pad right then left",
+      {"right shoulder browses on, left back",
        [](GarageScene& g) {
-         g.pad(kPadRight);
-         g.pad(kPadRight);
-         g.pad(kPadLeft);
+         g.pad(kPadRightShoulder);
+         g.pad(kPadRightShoulder);
+         g.pad(kPadLeftShoulder);
        },
        [](GarageScene& g) { EXPECT_EQ(g.garage().carNo, 1); }},
-      {"enter on the focused select", [](GarageScene& g) { g.key(Key::Return); },
+      {"the ring on the next arrow, enter browses",
+       [](GarageScene& g) { focusAndPress(g, GarageScene::hud("RightAnchor/Right"), Key::Return); },
+       [](GarageScene& g) { EXPECT_EQ(g.garage().carNo, 1); }},
+      {"the ring on ride, enter selects",
+       [](GarageScene& g) { focusAndPress(g, GarageScene::hud("SelectAnchor/Select"), Key::Return); },
        [](GarageScene& g) {
          EXPECT_TRUE(g.shown("MenuCanvas/Loading"));
          EXPECT_EQ(GameConstant::vehicle_no, 0);
        }},
-      {"gamepad A buys the focused locked bike",
+      {"the ring on buy, pad A buys",
        [](GarageScene& g) {
          g.settings().setInt("XP", 2500);
-         g.key(Key::Right);
-         g.pad(kPadA);
+         g.pad(kPadRightShoulder);
+         focusAndPress(g, GarageScene::hud("Locked/BuyAnchor/Buy"), Key::None);
        },
        [](GarageScene& g) {
          EXPECT_TRUE(g.ownedKey(1));
@@ -257,14 +286,15 @@ TEST(Garage, KeysAndGamepadBrowseChooseAndLeave) {
          EXPECT_FALSE(g.shown("Garage/Showcase"));
          EXPECT_TRUE(g.shown("MenuCanvas/Home"));
          EXPECT_FALSE(g.garage().enabled());
+         EXPECT_TRUE(g.menu().enabled());
        }},
-      {"gamepad B leaves", [](GarageScene& g) { g.pad(kPadB); },
-       [](GarageScene& g) { EXPECT_FALSE(g.shown("Garage/Showcase")); }},
-      {"down moves the focus to the back button and enter presses it",
+      {"pad B leaves", [](GarageScene& g) { g.pad(kPadB); },
        [](GarageScene& g) {
-         g.pad(kPadDown);
-         g.key(Key::Return);
-       },
+         EXPECT_FALSE(g.shown("Garage/Showcase"));
+         EXPECT_FALSE(g.garage().enabled());
+       }},
+      {"the ring on back, enter leaves",
+       [](GarageScene& g) { focusAndPress(g, GarageScene::hud("Panel/BackAnchor/Back"), Key::Return); },
        [](GarageScene& g) { EXPECT_FALSE(g.shown("Garage/Showcase")); }},
   };
   for (const Case& c : cases) {
@@ -275,22 +305,24 @@ TEST(Garage, KeysAndGamepadBrowseChooseAndLeave) {
   }
 }
 
-TEST(Garage, TheFocusIsVisibleOnTheMainActionAndFollowsUpAndDown) {
+TEST(Garage, EveryGarageControlCanTakeTheFocusRing) {
   GarageScene g;
-  auto marker = [&](const char* button) { return g.shown(GarageScene::hud(std::string(button) + "/Focus")); };
-  EXPECT_TRUE(marker("Select"));
-  EXPECT_FALSE(marker("Panel/Back"));
-  g.key(Key::Right);  // a locked bike: the buy control takes the focus
-  EXPECT_TRUE(marker("Locked/Buy"));
-  EXPECT_FALSE(marker("Select"));
-  g.key(Key::Down);  // after buy comes select, hidden now, so round to the back button
-  EXPECT_TRUE(marker("Panel/Back"));
-  EXPECT_FALSE(marker("Locked/Buy"));
-  g.key(Key::Up);
-  EXPECT_TRUE(marker("Locked/Buy"));
-  int lit = 0;
-  for (const char* b : {"Panel/Back", "Panel/Video", "Locked/Buy", "Select"}) lit += marker(b) ? 1 : 0;
-  EXPECT_EQ(lit, 1);
+  g.settings().setInt("XP", 0);
+  struct Case {
+    const char* name;
+    int bike;  // the controls on show depend on the bike
+    const char* control;
+  };
+  const Case cases[] = {
+      {"back", 0, "Panel/BackAnchor/Back"}, {"video", 0, "VideoAnchor/Video"},  {"ride", 0, "SelectAnchor/Select"},
+      {"next", 0, "RightAnchor/Right"},     {"previous", 1, "LeftAnchor/Left"}, {"buy", 1, "Locked/BuyAnchor/Buy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    browseTo(g, c.bike);
+    EXPECT_TRUE(walkFocusTo(g, GarageScene::hud(c.control))) << "arrows never reach it";
+    EXPECT_TRUE(g.shown("FocusLayer/Ring")) << "the focus is drawn";
+  }
 }
 
 TEST(Garage, DragTurnsTheTurntableAndAPressWithoutMovementDoesNot) {
