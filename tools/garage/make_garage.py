@@ -149,7 +149,7 @@ def stage(n_bikes):
         {"name": "Look", "components": [{"type": "RenderSettings", "sun": "Garage/Showcase/Stage/Sun", "fog": False,
                                          "ambient": [0.38, 0.4, 0.48]}]},
         {"name": "Sun", "rotation": [42, 28, 0],
-         "components": [{"type": "Light", "color": [1, 0.96, 0.9], "intensity": 1.1, "shadows": True}]},
+         "components": [{"type": "Light", "color": [1, 0.96, 0.9], "intensity": 1.1, "shadows": False}]},
         {"name": "Camera", "position": [-1.35, 1.7, -7.8], "rotation": [8, 0, 0],
          "components": [{"type": "Camera", "fieldOfView": 40, "nearClip": 0.3, "farClip": 60,
                          "clearToSky": False, "clearColor": c("ink"), "main": True}]},
