@@ -150,7 +150,7 @@ def stage(n_bikes):
                                          "ambient": [0.38, 0.4, 0.48]}]},
         {"name": "Sun", "rotation": [42, 28, 0],
          "components": [{"type": "Light", "color": [1, 0.96, 0.9], "intensity": 1.1, "shadows": False}]},
-        {"name": "Camera", "position": [-1.35, 1.7, -7.8], "rotation": [8, 0, 0],
+        {"name": "Camera", "position": [-1.9, 1.7, -7.8], "rotation": [8, 0, 0],
          "components": [{"type": "Camera", "fieldOfView": 40, "nearClip": 0.3, "farClip": 60,
                          "clearToSky": False, "clearColor": c("ink"), "main": True}]},
         {"name": "Floor", "position": [0, -0.02, 0], "scale": [30, 1, 30],
@@ -191,15 +191,15 @@ def showcase_hud(n_bikes):
     video = button("Video", "+500 XP VIDEO", "small", "showRewardedAd", (0, 0), (210, 104))
     arrows = [video,
         button("Left", "<", "square", "OnBackButton", (0, 0.5), (600, 0), active=False, label_style="title"),
-        button("Right", ">", "square", "OnNextButton", (1, 0.5), (-100, 0), label_style="title"),
+        button("Right", ">", "square", "OnNextButton", (1, 0.5), (-76, 0), label_style="title"),
     ]
     select = button("Select", "RIDE THIS BIKE", "primary", "SelectButton", (0.5, 0), (200, 120))
-    locked = panel("Locked", (700, 112), (0.5, 0), (0.5, 0), (0.5, 0), "surface", [
+    locked = panel("Locked", (660, 112), (0.5, 0), (0.5, 0), (0.5, 0), "surface", [
         text("Caption", "LOCKED", "caption", "danger", (260, 32), (0, 0.5), (0, 0.5), (24, 22), pivot=(0, 0.5),
              bold=True, alignment="MiddleLeft"),
-        text("Price", "2,500", "heading", "gold", (200, 48), (0, 0.5), (0, 0.5), (24, -14), pivot=(0, 0.5),
+        text("Price", "2,500", "heading", "gold", (160, 48), (0, 0.5), (0, 0.5), (24, -14), pivot=(0, 0.5),
              alignment="MiddleLeft"),
-        text("PriceCaption", "XP", "caption", "muted", (60, 48), (0, 0.5), (0, 0.5), (226, -14), pivot=(0, 0.5),
+        text("PriceCaption", "XP", "caption", "muted", (50, 48), (0, 0.5), (0, 0.5), (188, -14), pivot=(0, 0.5),
              alignment="MiddleLeft"),
         button("Buy", "BUY", "primary", "BuyButtonClicked", (1, 0.5), (-206, 0)),
     ], position=(200, 80), active=False)
@@ -218,10 +218,11 @@ def presentation():
                                     "matchWidthOrHeight": 0.5, "sortOrder": 3}], [
         obj("Screen", template="templates/ui/screen.json", children=[
             text("Title", "RACE MODE", "title", "text", (900, 80), (0.5, 1), (0.5, 1), (0, -60)),
-            obj("Card", template="templates/ui/card.json", children=[
-                text("Heading", "GET READY", "display", "gold", (680, 120), (0.5, 0.5), (0.5, 0.5), (0, 60)),
+            obj("Card", template="templates/ui/card.json", position=(0, -50), children=[
+                text("Bike", NAMES[0].upper(), "heading", "text", (680, 60), (0.5, 0.5), (0.5, 0.5), (0, 130)),
+                text("Heading", "GET READY", "display", "gold", (680, 120), (0.5, 0.5), (0.5, 0.5), (0, 30)),
                 text("Body", "You and your rival line up. First across the line takes the XP.", "body", "muted",
-                     (640, 120), (0.5, 0.5), (0.5, 0.5), (0, -90)),
+                     (640, 120), (0.5, 0.5), (0.5, 0.5), (0, -110)),
             ]),
         ]),
     ], active=False)
@@ -251,6 +252,7 @@ def selection_fields(n_bikes, prefix="Garage"):
         "states": [f"{prefix}/States/Bike{i}" for i in range(n_bikes)],
         "buyText": h + "/Locked/Price", "notEnoughCash": h + "/NotEnough", "busNames": NAMES,
         "currentBus_name": h + "/Stats/Name",
+        "presentationName": prefix + "/CharacterSelect/Screen/Card/Bike",
         "Strength": h + "/Stats/Strength/Bar/StatBar/Fill", "Speed": h + "/Stats/Speed/Bar/StatBar/Fill",
         "Handling": h + "/Stats/Handling/Bar/StatBar/Fill",
         "Acceleration": h + "/Stats/Acceleration/Bar/StatBar/Fill",

@@ -1,5 +1,6 @@
 #include "game/garage/vehicle_selection.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -41,6 +42,7 @@ SL_REGISTER_COMPONENT(VehicleSelection) {
       .field("Speed", &VehicleSelection::Speed)
       .field("Handling", &VehicleSelection::Handling)
       .field("Acceleration", &VehicleSelection::Acceleration)
+      .field("presentationName", &VehicleSelection::presentationName)
       .field("menuController", &VehicleSelection::menuController)
       .op("OnNextButton", &VehicleSelection::OnNextButton)
       .op("OnBackButton", &VehicleSelection::OnBackButton)
@@ -278,6 +280,11 @@ void VehicleSelection::SelectButton() {
 }
 
 Routine VehicleSelection::SelectCharacter_Delay() {
+  if (presentationName && carNo >= 0 && carNo < static_cast<int>(busNames.size())) {
+    std::string name = busNames[static_cast<std::size_t>(carNo)];
+    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    presentationName->setText(name);
+  }
   show(characterSelectScreen, true);
   if (Object* o = menuObjectField("vehicleSelection")) o->setActive(false);
   if (Object* o = menuObjectField("garage")) o->setActive(false);

@@ -45,6 +45,8 @@ class VehicleSelection : public Component {
   Ref<Text> currentBus_name;
   Ref<UiImage> Strength, Speed, Handling, Acceleration;
 
+  // The chosen bike's name on the race-mode presentation (upper case); may be left empty.
+  Ref<Text> presentationName;
   // The registered type of the menu controller on this object; the garage reaches its
   // GamePlaySceneLoad and its vehicleSelection and garage fields by name.
   std::string menuController = "Menus_Script_Handler";

@@ -235,6 +235,7 @@ TEST(Garage, SelectingInEachModeHandsOverToTheLoadingScreen) {
       EXPECT_FALSE(g.shown("Garage/CharacterSelect"));
     } else {
       EXPECT_TRUE(g.shown("Garage/CharacterSelect"));
+      EXPECT_EQ(g.text("Garage/CharacterSelect/Screen/Card/Bike"), "SAND VIPER");
       EXPECT_FALSE(g.shown("Garage/Showcase"));
       EXPECT_FALSE(g.shown("MenuCanvas/Loading"));
       g.seconds(c.presentation - 0.1);
