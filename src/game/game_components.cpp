@@ -23,6 +23,12 @@ void registerGameComponents(ComponentRegistry& registry) {
   SL_ADD_COMPONENT(registry, HrefManager);
   SL_ADD_COMPONENT(registry, CrossPromoLinks);
   SL_ADD_COMPONENT(registry, SoundManager_Script);
+  // Garage
+  SL_ADD_COMPONENT(registry, VehicleSelection);
+  SL_ADD_COMPONENT(registry, StatesHandler);
+  SL_ADD_COMPONENT(registry, ObjectRotator);
+  SL_ADD_COMPONENT(registry, GarageButtons);
+  SL_ADD_COMPONENT(registry, GaragePreviewMenu);
   // Services: remote configuration, analytics, advertising
   SL_ADD_COMPONENT(registry, RemoteConfig_FB_Script);
   SL_ADD_COMPONENT(registry, FireBaseAnalyticsScript);
