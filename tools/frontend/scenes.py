@@ -155,6 +155,16 @@ def slider_row(name, label, y, ref_op):
     ], position=(0, y))
 
 
+def garage_generator():
+    """The garage's own generator (tools/garage): its field table for VehicleSelection."""
+    import importlib
+    import os
+    import sys
+    here = os.path.dirname(os.path.abspath(__file__))
+    sys.path.insert(0, os.path.join(here, "..", "garage"))
+    return importlib.import_module("make_garage")
+
+
 def main_menu():
     home = screen("Home", "", [
         text("Name", "STUNTLINE", "display", "accent", (1000, 120), (0.5, 0.5), (0.5, 0.5), (0, 196)),
@@ -218,13 +228,6 @@ def main_menu():
     strip["position"] = [SCROLL_INIT_X, 0, 0]
     kids[i] = obj("StripFrame", [rect((0, 0))], [strip], position=(0, 20))
 
-    garage = screen("Garage", "GARAGE", [
-        back_button("backforlevel"),
-        text("Note", "Your bike is ready.", "body", "muted", (900, 60), (0.5, 0.5), (0.5, 0.5), (0, 60)),
-        button("Ride", "RIDE", "primary", m("GamePlaySceneLoad"), (0, -60)),
-        obj("XpChip", template="templates/ui/xp_chip.json"),
-    ])
-
     loading = screen("Loading", "LOADING", [
         obj("Bar", [rect((640, 28)), {"type": "Slider", "value": LOADING_START, "minValue": 0, "maxValue": 1,
                                       "interactable": False, "trackColor": c("raised"), "fillColor": c("accent"),
@@ -261,7 +264,7 @@ def main_menu():
                       [button("Close", "CLOSE", "small", m("controlsDialog", False), (0, -150))],
                       body_style="caption")
 
-    screens = [home, mode, difficulty, world, levels, garage,
+    screens = [home, mode, difficulty, world, levels,
                loading, settings, controls, rate, exit_dialog]
     cv = canvas("Canvas", [obj("Background", [fill_rect(), {"type": "Panel", "color": c("ink")}])] + screens)
 
@@ -279,11 +282,11 @@ def main_menu():
         "LOADINGSLIDER": C + "Loading/Bar",
         "ScrolViewInitPosX": SCROLL_INIT_X,
         "loadScreenSeconds": OPENING_COVER,
-        "vehicleSelection": "Showcase",
-        "garage": C + "Garage",
+        "vehicleSelection": "Garage/Showcase",
+        "garage": "Garage/Showcase/Hud/Panel",
         "exit": C + "ExitDialog",
         "XPText": C + "Home/XpChip/Value",
-        "XPText_garage": C + "Garage/XpChip/Value",
+        "XPText_garage": "Garage/Showcase/Hud/Panel/XP/Value",
         "multiplayerCardLock": C + "Mode/RaceCard/Lock",
         "modeunlockDilague": C + "Mode/Notice",
         "settings_Dialoug": C + "SettingsDialog",
@@ -297,12 +300,16 @@ def main_menu():
         "cameraShakeButton": C + "SettingsDialog/Card/Shake",
         "lookAheadButton": C + "SettingsDialog/Card/LookAhead",
     }
+    # The garage controller shares the menu controller's object and comes after it (its back
+    # key acts late in the frame); it starts disabled: the menu enables it.
+    garage_fields = garage_generator().selection_fields(len(garage_generator().NAMES))
+    garage_fields.update({"type": "VehicleSelection", "enabled": False, "main_menu_screen": C + "Home"})
     return {"objects": [
         sound_manager(),
         ads_plugin(),
-        obj(M, [handler]),
-        obj("Showcase", active=False),
+        obj(M, [handler, garage_fields]),
         cv,
+        {"name": "Garage", "template": "templates/garage/garage.json"},
         focus_layer(),
     ]}
 

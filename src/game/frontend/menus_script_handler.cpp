@@ -183,6 +183,8 @@ bool MSH::backKeyDown() const {
 
 void MSH::onLateFrame() {
   if (!backKeyDown()) return;
+  // While the garage is open (both controllers enabled on the race path) the key is the garage's.
+  if (Component* g = garageController(); g && g->enabled()) return;
   // A side dialog on top takes the back key first: it closes, and nothing else happens.
   Object* dialogs[] = {controlsScreen.get(), settings_Dialoug.get(), rateusdialogue.get()};
   for (Object* d : dialogs) {
@@ -196,6 +198,9 @@ void MSH::onLateFrame() {
       return;
     }
   }
+  // The flag stands for "in the strip opened through a mode choice": once the strip is gone (the
+  // garage's BACK goes home without any of this controller's back operations) it no longer holds.
+  if (inLevelSelection && !(level_selection && level_selection->activeSelf())) inLevelSelection = false;
   if (inLevelSelection) return;
   if (Object* e = exit.get(); e && e->activeSelf()) {
     no();  // the back key again answers "no"
