@@ -11,6 +11,7 @@
 #include "engine/scene/registry.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
+#include "game/frontend/control_bindings.h"
 
 namespace sl::game {
 
@@ -106,6 +107,7 @@ void MenuFocus::activate() {
 
 void MenuFocus::onFrame() {
   const Input& in = engine().input();
+  if (ControlBindings::keysTaken(engine().time().frameCount)) return;
   Vec3 p = in.pointer();
   if (lastPointerX_ >= 0 && (p.x != lastPointerX_ || p.y != lastPointerY_)) keyboardMode_ = false;
   lastPointerX_ = p.x;
