@@ -6,6 +6,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -153,9 +154,49 @@ inline std::uint64_t pairKey(std::uint32_t a, std::uint32_t b) {
   return (static_cast<std::uint64_t>(a) << 32) | b;
 }
 
-class Dispatcher;
-class DynamicsWorld;
-class BroadphaseFilter;
+inline Owner* ownerOf(const btCollisionObject* o) { return static_cast<Owner*>(o->getUserPointer()); }
+
+inline BodyRec* bodyOf(const Owner& o) { return o.body ? o.body : (o.collider ? o.collider->body : nullptr); }
+
+inline ColliderRec* colliderAt(const Owner& o, int childIndex) {
+  if (o.collider) return o.collider;
+  return o.body ? o.body->child(childIndex) : nullptr;
+}
+
+inline Vec3 absVec(const Vec3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+inline float component(const Vec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
+
+// Bullet's contact-added hook (objects that ask: triangle meshes): smooth normals at the
+// mesh's shared edges, round bodies seated on flat faces.
+bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
+                  const btCollisionObjectWrapper* w1, int part1, int index1);
+
+class Dispatcher : public btCollisionDispatcher {
+ public:
+  Dispatcher(btCollisionConfiguration* config, PhysicsWorld::Impl* owner) : btCollisionDispatcher(config), impl(owner) {
+    setNearCallback(&Dispatcher::nearCallback);
+  }
+  PhysicsWorld::Impl* impl;
+
+ private:
+  static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info);
+};
+
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  PhysicsWorld::Impl* impl = nullptr;
+
+ protected:
+  void solveConstraints(btContactSolverInfo& info) override;
+};
+
+// Pairs that can never matter are not even made: two sides without a body, or one body with itself.
+class BroadphaseFilter : public btOverlapFilterCallback {
+ public:
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
 
 }  // namespace physics_detail
 
