@@ -17,6 +17,9 @@ using namespace physics_detail;
 
 namespace {
 
+// The swept sphere's radius against the largest sphere inside the shape about its centre.
+constexpr float kSweptShare = 0.8f;
+
 constexpr int kGroup = btBroadphaseProxy::DefaultFilter;
 constexpr int kMask = btBroadphaseProxy::AllFilter;
 
@@ -119,6 +122,8 @@ void PhysicsWorld::Impl::rebuildBody(BodyRec& b) {
     shape = b.compound.get();
   }
 
+  b.sweepRadius = kSweptShare * insideDistance(*shape, btVector3(0, 0, 0));
+
   const float m = rb.isKinematic ? 0.0f : std::max(rb.mass, 1e-4f);
   btRigidBody::btRigidBodyConstructionInfo ci(m, nullptr, shape, b.inertiaPerMass * m);
   ci.m_startWorldTransform = P.bt() * b.offset;
@@ -187,20 +192,92 @@ void PhysicsWorld::Impl::syncBodyFields(BodyRec& b) {
   // A frozen axis also stops what was already moving along it.
   body.setLinearVelocity(body.getLinearVelocity() * lin);
   body.setAngularVelocity(body.getAngularVelocity() * ang);
-  if (want.ccd) {
-    btVector3 lo, hi;
-    body.getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
-    btVector3 ext = (hi - lo) * 0.5f;
-    float r = std::max(0.01f, std::min({ext.x(), ext.y(), ext.z()}));
-    body.setCcdMotionThreshold(r * 0.5f);
-    body.setCcdSweptSphereRadius(r * 0.5f);
-  } else {
-    body.setCcdMotionThreshold(0);
-    body.setCcdSweptSphereRadius(0);
-  }
+  applyCcd(b, want.ccd);
   if (!want.kinematic && !(want.freeze == b.applied.freeze)) body.activate(true);
   b.applied = want;
 }
+
+void PhysicsWorld::Impl::applyCcd(BodyRec& b, bool tight) {
+  // Every body sweeps a sphere inside its shape when a step moves it farther than that
+  // sphere's radius: slower than that, the discrete test cannot miss a surface. A body that
+  // asks for continuous collision sweeps from a quarter of it.
+  const float r = b.sweepRadius;
+  b.body->setCcdSweptSphereRadius(r);
+  b.body->setCcdMotionThreshold(r > 0 ? (tight ? 0.25f * r : r) : 0);
+}
+
+namespace {
+
+// Skips what the body may not touch (layer matrix, ignored pairs, joined bodies, triggers),
+// other dynamic bodies, and surfaces it moves away from.
+struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
+  SweepCallback(PhysicsWorld::Impl& i, btRigidBody& b, const btVector3& from, const btVector3& to)
+      : ClosestConvexResultCallback(from, to), impl(i), me(&b), owner(ownerOf(&b)) {}
+  PhysicsWorld::Impl& impl;
+  btRigidBody* me;
+  const Owner* owner;
+  btScalar allowedPenetration = 0;
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    // Surfaces only: static and kinematic colliders. Two moving bodies meet in the discrete
+    // test, and clamping a limb at a limb would stall a tumbling rider.
+    if (other == me || !other->hasContactResponse() || !other->isStaticOrKinematicObject()) return false;
+    const Owner* o = ownerOf(other);
+    return o && impl.objectsMayTouch(*owner, *o);
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    if (r.m_hitCollisionObject == me) return 1;
+    btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                          : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    if (normal.dot(m_convexToWorld - m_convexFromWorld) >= -allowedPenetration) return 1;
+    const Owner* o = ownerOf(r.m_hitCollisionObject);
+    if (owner->body && owner->body->children.size() == 1 && o) {
+      int part = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
+      const ColliderRec* mine = owner->body->children[0];
+      const ColliderRec* theirs = colliderAt(*o, part);
+      if (mine && theirs && !impl.collidersMayTouch(*mine, *theirs)) return 1;
+    }
+    return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+  }
+};
+
+}  // namespace
+
+btScalar PhysicsWorld::Impl::sweep(btRigidBody& body, const btTransform& to) {
+  btTransform from = body.getWorldTransform();
+  btTransform end(from.getBasis(), to.getOrigin());
+  SweepCallback cb(*this, body, from.getOrigin(), end.getOrigin());
+  cb.allowedPenetration = dyn->getDispatchInfo().m_allowedCcdPenetration;
+  btSphereShape sphere(body.getCcdSweptSphereRadius());
+  dyn->convexSweepTest(&sphere, from, end, cb);
+  return cb.hasHit() ? cb.m_closestHitFraction : btScalar(1);
+}
+
+namespace physics_detail {
+
+void DynamicsWorld::integrateTransforms(btScalar timeStep) {
+  btTransform predicted;
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    body->setHitFraction(1);
+    if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
+    body->predictIntegratedTransform(timeStep, predicted);
+    const btScalar threshold2 = body->getCcdSquareMotionThreshold();
+    if (threshold2 > 0 && (predicted.getOrigin() - body->getWorldTransform().getOrigin()).length2() > threshold2) {
+      const btScalar fraction = impl->sweep(*body, predicted);
+      if (fraction < 1) {
+        // Stopped where the sphere meets the surface; the contact there takes the velocity.
+        body->setHitFraction(fraction);
+        body->predictIntegratedTransform(timeStep * fraction, predicted);
+        body->setHitFraction(0);
+      }
+    }
+    body->proceedToTransform(predicted);
+  }
+}
+
+}  // namespace physics_detail
 
 void PhysicsWorld::Impl::setKinematicNow(BodyRec& b, bool on) {
   btRigidBody& body = *b.body;

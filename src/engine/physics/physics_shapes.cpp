@@ -1,5 +1,7 @@
 // Shapes: a collider's Bullet shape from its fields and scale, and standalone placement
 // (static colliders, moved statics and triggers).
+#include <LinearMath/btConvexHullComputer.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -192,5 +194,72 @@ void PhysicsWorld::Impl::placeStandalone(ColliderRec& r) {
   }
   r.lastPose = pose;
 }
+
+namespace physics_detail {
+
+float insideDistance(const btCollisionShape& shape, const btVector3& p) {
+  float d = 0;
+  switch (shape.getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+      btVector3 h = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+      d = std::min({h.x() - std::fabs(p.x()), h.y() - std::fabs(p.y()), h.z() - std::fabs(p.z())});
+      break;
+    }
+    case SPHERE_SHAPE_PROXYTYPE: d = static_cast<const btSphereShape&>(shape).getRadius() - p.length(); break;
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      const auto& c = static_cast<const btCapsuleShape&>(shape);
+      const int up = c.getUpAxis();
+      btVector3 onAxis(0, 0, 0);
+      onAxis[up] = std::clamp(p[up], -c.getHalfHeight(), c.getHalfHeight());
+      d = c.getRadius() - (p - onAxis).length();
+      break;
+    }
+    case CYLINDER_SHAPE_PROXYTYPE: {
+      const auto& c = static_cast<const btCylinderShape&>(shape);
+      const int up = c.getUpAxis();
+      btVector3 radial = p;
+      radial[up] = 0;
+      d = std::min(c.getRadius() - radial.length(), c.getHalfExtentsWithMargin()[up] - std::fabs(p[up]));
+      break;
+    }
+    case CONVEX_HULL_SHAPE_PROXYTYPE: {
+      // The nearest face plane of the hull.
+      const auto& h = static_cast<const btConvexHullShape&>(shape);
+      std::vector<btVector3> pts;
+      for (int i = 0; i < h.getNumPoints(); ++i) pts.push_back(h.getUnscaledPoints()[i] * h.getLocalScaling());
+      if (pts.size() < 4) return 0;
+      btConvexHullComputer hull;
+      hull.compute(&pts[0].x(), static_cast<int>(sizeof(btVector3)), static_cast<int>(pts.size()), 0, 0);
+      if (hull.faces.size() == 0) return 0;
+      btVector3 centroid(0, 0, 0);
+      for (int i = 0; i < hull.vertices.size(); ++i) centroid += hull.vertices[i];
+      centroid /= static_cast<btScalar>(hull.vertices.size());
+      d = BT_LARGE_FLOAT;
+      for (int f = 0; f < hull.faces.size(); ++f) {
+        const btConvexHullComputer::Edge* e = &hull.edges[hull.faces[f]];
+        const btVector3& a = hull.vertices[e->getSourceVertex()];
+        const btVector3& b = hull.vertices[e->getTargetVertex()];
+        const btVector3& c = hull.vertices[e->getNextEdgeOfFace()->getTargetVertex()];
+        btVector3 n = (b - a).cross(c - a);
+        if (n.length2() < 1e-12f) continue;
+        n.normalize();
+        if (n.dot(a - centroid) < 0) n = -n;  // outward
+        d = std::min(d, n.dot(a - p));
+      }
+      break;
+    }
+    case COMPOUND_SHAPE_PROXYTYPE: {
+      // Inside whichever child holds the point deepest.
+      const auto& c = static_cast<const btCompoundShape&>(shape);
+      for (int i = 0; i < c.getNumChildShapes(); ++i)
+        d = std::max(d, insideDistance(*c.getChildShape(i), c.getChildTransform(i).invXform(p)));
+      break;
+    }
+    default: break;
+  }
+  return std::max(0.0f, d);
+}
+
+}  // namespace physics_detail
 
 }  // namespace sl
