@@ -266,6 +266,8 @@ struct PhysicsWorld::Impl {
   Pose colliderPose(const Collider& c) const;
   Pose objectPose(const Object& o) const;
   void writeBack();
+  // A body whose state went non-finite: logged once, then still at its last finite pose.
+  void putToRest(physics_detail::BodyRec& b, const char* what);
 
   // Filtering.
   bool layersCollide(int a, int b) const { return (layerMask[static_cast<std::size_t>(a)] >> b) & 1u; }
