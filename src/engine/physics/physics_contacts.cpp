@@ -106,6 +106,38 @@ void settleRoundOnPlane(btManifoldPoint& cp, const btCollisionObjectWrapper* fla
   cp.m_localPointB = b->getCollisionObject()->getWorldTransform().invXform(cp.m_positionWorldOnB);
 }
 
+// A triangle mesh has no inside: a body whose centre has gone under a face is pushed on
+// through it. When that centre is inside solid ground (under a profile mesh) the contact is
+// turned to push it back out through the face, from the body's deepest point.
+void pushOutOfSolid(btManifoldPoint& cp, const btCollisionObjectWrapper* tri, const btCollisionObjectWrapper* other,
+                    bool triIsA) {
+  const Owner* owner = ownerOf(tri->getCollisionObject());
+  if (!owner || !owner->collider || owner->collider->solidSide == 0) return;
+  if (!other->getCollisionShape()->isConvex()) return;
+  const auto* triangle = static_cast<const btTriangleShape*>(tri->getCollisionShape());
+  const btTransform& t = tri->getWorldTransform();
+  const btVector3 a = t * triangle->m_vertices1[0], b = t * triangle->m_vertices1[1], c = t * triangle->m_vertices1[2];
+  btVector3 n = (b - a).cross(c - a);
+  if (n.length2() < 1e-12f) return;
+  n = n.normalized() * owner->collider->solidSide;
+  const btTransform& ot = other->getWorldTransform();
+  const btVector3 centre = ot.getOrigin();
+  if (n.dot(centre - a) >= 0) return;                             // in front of the face: the usual contact is right
+  if (!owner->collider->insideSolid(t.invXform(centre))) return;  // beside a step, in the air
+  const auto* convex = static_cast<const btConvexShape*>(other->getCollisionShape());
+  const btVector3 deepest = ot * convex->localGetSupportingVertex(ot.getBasis().transpose() * -n);
+  const btScalar distance = n.dot(deepest - a);
+  const btVector3 onFace = deepest - n * distance;
+  cp.m_normalWorldOnB = triIsA ? -n : n;  // from B toward A
+  cp.m_distance1 = distance;
+  cp.m_positionWorldOnA = triIsA ? onFace : deepest;
+  cp.m_positionWorldOnB = triIsA ? deepest : onFace;
+  const btCollisionObjectWrapper* wa = triIsA ? tri : other;
+  const btCollisionObjectWrapper* wb = triIsA ? other : tri;
+  cp.m_localPointA = wa->getCollisionObject()->getWorldTransform().invXform(cp.m_positionWorldOnA);
+  cp.m_localPointB = wb->getCollisionObject()->getWorldTransform().invXform(cp.m_positionWorldOnB);
+}
+
 }  // namespace
 
 namespace physics_detail {
@@ -123,10 +155,13 @@ std::uint32_t BodyRec::layerBits() const {
 
 bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
                   const btCollisionObjectWrapper* w1, int part1, int index1) {
-  if (w1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE)
+  if (w1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE) {
     btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
-  else if (w0->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE)
+    pushOutOfSolid(cp, w1, w0, false);
+  } else if (w0->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE) {
     btAdjustInternalEdgeContacts(cp, w0, w1, part0, index0);
+    pushOutOfSolid(cp, w0, w1, true);
+  }
   if (isRound(w0->getCollisionShape()))
     settleRoundOnPlane(cp, w1, w0, true);
   else if (isRound(w1->getCollisionShape()))

@@ -67,6 +67,8 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, bool convexOnly) {
   constexpr float kMin = 1e-4f;
   r.mesh.reset();
   r.edges.reset();
+  r.solidSide = 0;
+  r.outline.clear();
   switch (s.kind) {
     case ColliderShape::Kind::Box: {
       Vec3 h{std::max(kMin, std::fabs(s.size.x) * sc.x * 0.5f), std::max(kMin, std::fabs(s.size.y) * sc.y * 0.5f),
@@ -144,6 +146,21 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, bool convexOnly) {
         auto bvh = std::make_unique<btBvhTriangleMeshShape>(r.mesh.get(), true);
         r.edges = std::make_unique<btTriangleInfoMap>();
         btGenerateInternalEdgeInfo(bvh.get(), r.edges.get());
+        // A profile whose x never turns back is the top of solid ground below it; read left
+        // to right its faces wind outward.
+        if (auto* m = dynamic_cast<const MeshCollider*>(&c); m && m->profile.size() >= 2) {
+          const bool rising = m->profile.back().x >= m->profile.front().x;
+          bool monotone = true;
+          for (std::size_t i = 1; i < m->profile.size(); ++i)
+            if (rising ? m->profile[i].x < m->profile[i - 1].x : m->profile[i].x > m->profile[i - 1].x)
+              monotone = false;
+          if (monotone) {
+            r.solidSide = rising ? 1.0f : -1.0f;
+            r.outline.clear();
+            for (const Vec3& p : m->profile) r.outline.push_back({p.x * sc.x, p.y * sc.y});
+            if (!rising) std::reverse(r.outline.begin(), r.outline.end());
+          }
+        }
         r.shape = std::move(bvh);
       }
       break;
@@ -196,6 +213,26 @@ void PhysicsWorld::Impl::placeStandalone(ColliderRec& r) {
 }
 
 namespace physics_detail {
+
+bool ColliderRec::insideSolid(const btVector3& local) const {
+  if (outline.size() < 2) return false;
+  const float x = local.x();
+  if (x < outline.front()[0] || x > outline.back()[0]) return false;
+  // The first segment reaching x; at a vertical step the higher side counts.
+  auto it = std::lower_bound(outline.begin(), outline.end(), x,
+                             [](const std::array<float, 2>& p, float v) { return p[0] < v; });
+  float top;
+  if (it == outline.begin()) {
+    top = (*it)[1];
+  } else {
+    const auto& p0 = *(it - 1);
+    const auto& p1 = *it;
+    const float span = p1[0] - p0[0];
+    top = span > 1e-6f ? p0[1] + (p1[1] - p0[1]) * (x - p0[0]) / span : std::max(p0[1], p1[1]);
+  }
+  for (auto j = it; j != outline.end() && (*j)[0] <= x; ++j) top = std::max(top, (*j)[1]);
+  return local.y() < top;
+}
 
 float insideDistance(const btCollisionShape& shape, const btVector3& p) {
   float d = 0;

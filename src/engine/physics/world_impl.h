@@ -72,6 +72,11 @@ struct ColliderRec {
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btTriangleMesh> mesh;
   std::unique_ptr<btTriangleInfoMap> edges;  // a triangle mesh's shared edges, to roll smoothly over them
+  // A profile mesh is the top of solid ground: +1 when its faces' winding points out of the
+  // solid, -1 when against it; 0 for a mesh that is only a surface.
+  float solidSide = 0;
+  std::vector<std::array<float, 2>> outline;  // that profile (x rising), scaled: the solid is below it
+  bool insideSolid(const btVector3& local) const;
   float volume = 1;
   BodyRec* body = nullptr;  // the body it belongs to (as a compound child, or a trigger that follows it)
   int childIndex = -1;      // in the body's compound
