@@ -19,6 +19,7 @@ using namespace physics_detail;
 namespace {
 
 constexpr int kGroup = btBroadphaseProxy::DefaultFilter;
+constexpr float kHullMargin = 0.01f;
 constexpr int kMask = btBroadphaseProxy::AllFilter;
 
 }  // namespace
@@ -68,6 +69,7 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, bool convexOnly) {
   r.mesh.reset();
   r.edges.reset();
   r.solidSide = 0;
+  r.faces.clear();
   r.outline.clear();
   switch (s.kind) {
     case ColliderShape::Kind::Box: {
@@ -136,7 +138,11 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, bool convexOnly) {
         if (i < 0 || i >= static_cast<int>(pts.size())) validTris = false;
       if (s.kind == ColliderShape::Kind::ConvexHull || convexOnly || !validTris) {
         auto hull = std::make_unique<btConvexHullShape>(&pts[0].x(), static_cast<int>(pts.size()), sizeof(btVector3));
-        hull->setMargin(0.01f);
+        hull->setMargin(kHullMargin);
+        if (!convexOnly && !c.isTrigger) {
+          r.faces = hullFaces(pts);
+          for (auto& f : r.faces) f[3] += kHullMargin;
+        }
         r.shape = std::move(hull);
       } else {
         r.mesh = std::make_unique<btTriangleMesh>(true, false);
@@ -201,7 +207,8 @@ void PhysicsWorld::Impl::placeStandalone(ColliderRec& r) {
     ci.m_restitution = r.c->bounciness;
     auto rb = std::make_unique<btRigidBody>(ci);
     rb->setUserPointer(&r.owner);
-    if (r.edges) rb->setCollisionFlags(rb->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+    if (r.edges || !r.faces.empty())
+      rb->setCollisionFlags(rb->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     if (r.moving) {
       rb->setCollisionFlags(rb->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
       rb->forceActivationState(DISABLE_DEACTIVATION);
@@ -234,6 +241,29 @@ bool ColliderRec::insideSolid(const btVector3& local) const {
   return local.y() < top;
 }
 
+std::vector<std::array<float, 4>> hullFaces(const std::vector<btVector3>& pts) {
+  std::vector<std::array<float, 4>> out;
+  if (pts.size() < 4) return out;
+  btConvexHullComputer hull;
+  hull.compute(&pts[0].x(), static_cast<int>(sizeof(btVector3)), static_cast<int>(pts.size()), 0, 0);
+  if (hull.faces.size() == 0 || hull.vertices.size() == 0) return out;
+  btVector3 centroid(0, 0, 0);
+  for (int i = 0; i < hull.vertices.size(); ++i) centroid += hull.vertices[i];
+  centroid /= static_cast<btScalar>(hull.vertices.size());
+  for (int f = 0; f < hull.faces.size(); ++f) {
+    const btConvexHullComputer::Edge* e = &hull.edges[hull.faces[f]];
+    const btVector3& a = hull.vertices[e->getSourceVertex()];
+    const btVector3& b = hull.vertices[e->getTargetVertex()];
+    const btVector3& c = hull.vertices[e->getNextEdgeOfFace()->getTargetVertex()];
+    btVector3 n = (b - a).cross(c - a);
+    if (n.length2() < 1e-12f) continue;
+    n.normalize();
+    if (n.dot(a - centroid) < 0) n = -n;  // outward
+    out.push_back({n.x(), n.y(), n.z(), n.dot(a)});
+  }
+  return out;
+}
+
 float insideDistance(const btCollisionShape& shape, const btVector3& p) {
   float d = 0;
   switch (shape.getShapeType()) {
@@ -264,25 +294,10 @@ float insideDistance(const btCollisionShape& shape, const btVector3& p) {
       const auto& h = static_cast<const btConvexHullShape&>(shape);
       std::vector<btVector3> pts;
       for (int i = 0; i < h.getNumPoints(); ++i) pts.push_back(h.getUnscaledPoints()[i] * h.getLocalScaling());
-      if (pts.size() < 4) return 0;
-      btConvexHullComputer hull;
-      hull.compute(&pts[0].x(), static_cast<int>(sizeof(btVector3)), static_cast<int>(pts.size()), 0, 0);
-      if (hull.faces.size() == 0) return 0;
-      btVector3 centroid(0, 0, 0);
-      for (int i = 0; i < hull.vertices.size(); ++i) centroid += hull.vertices[i];
-      centroid /= static_cast<btScalar>(hull.vertices.size());
+      const auto faces = hullFaces(pts);
+      if (faces.empty()) return 0;
       d = BT_LARGE_FLOAT;
-      for (int f = 0; f < hull.faces.size(); ++f) {
-        const btConvexHullComputer::Edge* e = &hull.edges[hull.faces[f]];
-        const btVector3& a = hull.vertices[e->getSourceVertex()];
-        const btVector3& b = hull.vertices[e->getTargetVertex()];
-        const btVector3& c = hull.vertices[e->getNextEdgeOfFace()->getTargetVertex()];
-        btVector3 n = (b - a).cross(c - a);
-        if (n.length2() < 1e-12f) continue;
-        n.normalize();
-        if (n.dot(a - centroid) < 0) n = -n;  // outward
-        d = std::min(d, n.dot(a - p));
-      }
+      for (const auto& f : faces) d = std::min(d, f[3] - btVector3(f[0], f[1], f[2]).dot(p));
       break;
     }
     case COMPOUND_SHAPE_PROXYTYPE: {

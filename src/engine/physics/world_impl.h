@@ -75,6 +75,9 @@ struct ColliderRec {
   // A profile mesh is the top of solid ground: +1 when its faces' winding points out of the
   // solid, -1 when against it; 0 for a mesh that is only a surface.
   float solidSide = 0;
+  // A static convex hull's faces (outward normal and offset, margin included, in its frame):
+  // round bodies are seated on them and do not catch on the seams between pieces.
+  std::vector<std::array<float, 4>> faces;
   std::vector<std::array<float, 2>> outline;  // that profile (x rising), scaled: the solid is below it
   bool insideSolid(const btVector3& local) const;
   float volume = 1;
@@ -174,11 +177,14 @@ inline Vec3 absVec(const Vec3& v) { return {std::fabs(v.x), std::fabs(v.y), std:
 
 inline float component(const Vec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
 
+// The face planes of the hull of these points: outward normal, then offset (n·x = offset).
+std::vector<std::array<float, 4>> hullFaces(const std::vector<btVector3>& points);
+
 // How far a point of the shape's own frame is from its surface, inside (0 outside).
 float insideDistance(const btCollisionShape& shape, const btVector3& p);
 
-// Bullet's contact-added hook (objects that ask: triangle meshes): smooth normals at the
-// mesh's shared edges, round bodies seated on flat faces.
+// Bullet's contact-added hook (objects that ask: triangle meshes and static hulls): smooth
+// normals at shared edges and seams, solid profile ground, round bodies seated on flat faces.
 bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
                   const btCollisionObjectWrapper* w1, int part1, int index1);
 
