@@ -36,6 +36,34 @@ Pose PhysicsWorld::Impl::colliderPose(const Collider& c) const {
 }
 
 ShapeKey PhysicsWorld::Impl::keyOf(const Collider& c, bool convexOnly) const {
+  return keyOf(c, convexOnly, absVec(c.transform().lossyScale()));
+}
+
+const WorldCache& PhysicsWorld::Impl::worldOf(ColliderRec& r) const {
+  WorldCache& w = r.world;
+  if (w.valid && w.checked == syncPass) return w;
+  w.checked = syncPass;
+  const Collider& c = *r.c;
+  bool same = w.valid && c.center == w.center;
+  std::size_t i = 0;
+  for (const Object* o = &c.object(); same && o; o = o->transform().parent(), ++i) {
+    const Transform& t = o->transform();
+    same = i < w.links.size() && w.links[i] == ChainLink{o, t.localPosition, t.localRotation, t.localScale};
+  }
+  if (same && i == w.links.size()) return w;
+  w.links.clear();
+  for (const Object* o = &c.object(); o; o = o->transform().parent()) {
+    const Transform& t = o->transform();
+    w.links.push_back({o, t.localPosition, t.localRotation, t.localScale});
+  }
+  w.center = c.center;
+  w.pose = colliderPose(c);
+  w.scale = absVec(c.transform().lossyScale());
+  w.valid = true;
+  return w;
+}
+
+ShapeKey PhysicsWorld::Impl::keyOf(const Collider& c, bool convexOnly, const Vec3& scale) const {
   ColliderShape s = c.shape();
   ShapeKey k;
   k.kind = static_cast<int>(s.kind);
@@ -44,7 +72,7 @@ ShapeKey PhysicsWorld::Impl::keyOf(const Collider& c, bool convexOnly) const {
   k.height = s.height;
   k.axis = s.axis;
   k.center = c.center;
-  k.scale = absVec(c.transform().lossyScale());
+  k.scale = scale;
   k.trigger = c.isTrigger;
   k.convexOnly = convexOnly;
   k.points = s.points ? s.points->size() : 0;

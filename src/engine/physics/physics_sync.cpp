@@ -50,7 +50,8 @@ void PhysicsWorld::Impl::putToRest(BodyRec& b, const char* what) {
 // ---------------------------------------------------------------------------------------
 // Per-step sync with the scene
 
-void PhysicsWorld::Impl::syncPoses() {
+void PhysicsWorld::Impl::syncPoses(bool samePass) {
+  if (!samePass) ++syncPass;
   for (auto& [id, bp] : bodies) {
     BodyRec& b = *bp;
     if (!b.body) continue;
@@ -81,7 +82,7 @@ void PhysicsWorld::Impl::syncPoses() {
   for (auto& [id, rp] : colliders) {
     ColliderRec& r = *rp;
     if (!r.object) continue;
-    Pose p = colliderPose(*r.c);
+    const Pose p = worldOf(r).pose;
     if (p == r.lastPose) continue;
     if (!r.c->isTrigger && !r.moving) {
       // A static collider that moves (a tween) is simulated as kinematic from now on, so that
@@ -99,6 +100,7 @@ void PhysicsWorld::Impl::syncPoses() {
 }
 
 void PhysicsWorld::Impl::syncAll() {
+  ++syncPass;
   prepare();
   // A joint given another connected body at run time is made again.
   for (auto& [id, j] : joints) {
@@ -112,14 +114,14 @@ void PhysicsWorld::Impl::syncAll() {
   for (auto& [id, rp] : colliders) {
     ColliderRec& r = *rp;
     bool convexOnly = r.body && !r.c->isTrigger;
-    if (!(keyOf(*r.c, convexOnly) == r.key)) {
+    if (!(keyOf(*r.c, convexOnly, worldOf(r).scale) == r.key)) {
       structureDirty = true;
       break;
     }
   }
   for (auto& [id, b] : bodies) syncBodyFields(*b);
   prepare();
-  syncPoses();
+  syncPoses(true);
   syncJoints();
 }
 

@@ -65,6 +65,26 @@ struct ShapeKey {
   bool operator==(const ShapeKey&) const = default;
 };
 
+// What a collider's world pose and scale were computed from: its centre and the local
+// transforms up its parent chain. While none of them changed, both are read from here: a
+// compare instead of a walk of quaternion products every step.
+struct ChainLink {
+  const void* object;
+  Vec3 position;
+  Quat rotation;
+  Vec3 scale;
+  bool operator==(const ChainLink&) const = default;
+};
+
+struct WorldCache {
+  std::vector<ChainLink> links;
+  Vec3 center;
+  Pose pose;
+  Vec3 scale;
+  bool valid = false;
+  std::uint64_t checked = 0;  // the sync pass that last compared it
+};
+
 struct ColliderRec {
   Collider* c = nullptr;
   std::uint32_t id = 0;
@@ -86,6 +106,7 @@ struct ColliderRec {
   std::unique_ptr<btCollisionObject> object;  // standalone: a trigger, or a solid collider without a body
   bool moving = false;                        // a static collider that has moved: simulated as kinematic
   Pose lastPose;
+  WorldCache world;
   Owner owner;
   bool placed = false;
   int layerBit() const;
@@ -244,6 +265,7 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<btTriangleInfoMap>> deadEdges;
   std::uint32_t nextId = 1;
   bool structureDirty = false;
+  std::uint64_t syncPass = 0;  // within one pass transforms do not change
 
   std::array<std::uint32_t, 32> layerMask;  // bit b of layerMask[a]: layers a and b collide
   std::set<std::uint64_t> ignored;          // collider id pairs
@@ -257,10 +279,14 @@ struct PhysicsWorld::Impl {
   void prepare();
   void syncAll();
   void syncBodyFields(physics_detail::BodyRec& b);
-  void syncPoses();
+  // samePass: called within syncAll, whose pass already holds the current transforms.
+  void syncPoses(bool samePass = false);
   void syncJoints();
   void buildShape(physics_detail::ColliderRec& r, bool convexOnly);
   physics_detail::ShapeKey keyOf(const Collider& c, bool convexOnly) const;
+  physics_detail::ShapeKey keyOf(const Collider& c, bool convexOnly, const Vec3& scale) const;
+  // The collider's world pose and scale, recomputed only when its chain changed.
+  const physics_detail::WorldCache& worldOf(physics_detail::ColliderRec& r) const;
   physics_detail::BodyRec* owningBody(const Collider& c) const;
   void placeStandalone(physics_detail::ColliderRec& r);
   void dropStandalone(physics_detail::ColliderRec& r);
