@@ -9,6 +9,7 @@
 #include "engine/physics/physics.h"
 #include "engine/scene/project.h"
 #include "engine/scene/scene_loader.h"
+#include "game/game_subsystems.h"
 
 namespace sl::test {
 namespace {
@@ -75,6 +76,7 @@ TEST(PhysicsLoad, AKinematicBodyWithoutMassAndAFlatBoxLoad) {
 // Every scene and template the game ships passes the same checks.
 TEST(PhysicsLoad, TheGamesScenesAndBikesLoad) {
   Engine engine;
+  game::installGameSubsystems(engine);
   loadProject(engine);
   for (const std::string& scene : engine.buildList()) EXPECT_NO_THROW(engine.loadSceneNow(scene)) << scene;
   for (int i = 0; i < 5; ++i) {
