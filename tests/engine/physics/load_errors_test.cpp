@@ -29,7 +29,7 @@ struct BadValue {
 const BadValue kBadValues[] = {
     {"mass_zero", "RigidBody.mass", "found 0"},
     {"mass_negative", "RigidBody.mass", "found -5"},
-    {"mass_overflow", "RigidBody.mass", "found inf"},
+    {"mass_overflow", "RigidBody.mass", "1e+39"},  // out of float range: the loader itself refuses it
     {"drag_negative", "RigidBody.drag", "found -0.5"},
     {"box_size_negative", "BoxCollider.size", "found [1, -0.2, 1]"},
     {"sphere_radius_negative", "SphereCollider.radius", "found -0.35"},
