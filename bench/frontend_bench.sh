@@ -45,3 +45,10 @@ awk -v a="$a" -v b="$b" -v t="$TCK" 'BEGIN { printf "  %.1f %% of one core\n", (
 
 echo "== main menu frame time, uncapped (--benchmark), 1000 frames =="
 "${RUN[@]}" --scene Main_Menu --benchmark --frames 1000 2>&1 | grep "frame time" | sed 's/^/  /'
+
+echo "== the garage open in the main menu, uncapped (--benchmark), 1000 frames (garage from frame 40) =="
+printf '10 keydown Down\n11 keyup Down\n18 keydown Down\n19 keyup Down\n26 keydown Return\n27 keyup Return\n34 keydown Return\n35 keyup Return\n' > "$DATA/garage.txt"
+"${RUN[@]}" --scene Main_Menu --input "$DATA/garage.txt" --benchmark --frames 1000 --dump "$DATA/garage.json" 2>&1 \
+  | grep "frame time" | sed 's/^/  /'
+grep -q '"path": "Garage/Showcase", "active": true' "$DATA/garage.json" 2>/dev/null || \
+  python3 -c "import json,sys; d=json.load(open('$DATA/garage.json')); print('  garage open at the end:', any(o['path']=='Garage/Showcase/Hud/Panel' and o.get('active',True) for o in d['objects']))"

@@ -304,7 +304,9 @@ def main_menu():
 
     screens = [home, mode, difficulty, world, levels,
                loading, settings, controls, rate, exit_dialog]
-    cv = canvas("Canvas", [obj("Background", [fill_rect(), {"type": "Panel", "color": c("ink")}])] + screens)
+    # No canvas-wide background: every screen brings its own, and the garage's turntable is
+    # drawn in 3D behind the canvases.
+    cv = canvas("Canvas", screens)
 
     C = "Canvas/"
     handler = {
