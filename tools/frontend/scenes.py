@@ -263,7 +263,7 @@ def main_menu():
         button("Rewarded", "+1 LEVEL  ·  WATCH A VIDEO", "secondary", m("showrewarded"), (0, -220),
                label_color="gold", style="caption"),
         hint("Locked levels open as you finish the one before"),
-    ], extra=[{"type": "ExtraBigBannerLeftEnableAndDisableScript"}])
+    ])
     # The strip's own y stays 0 (the controller sets its position); its parent carries the offset.
     kids = levels["children"]
     i = next(n for n, k in enumerate(kids) if k["name"] == "Strip")

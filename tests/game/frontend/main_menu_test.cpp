@@ -6,7 +6,9 @@
 #include "engine/ui/ui_system.h"
 #include "frontend_fixture.h"
 #include "game/garage/vehicle_selection.h"
+#include "game/services/ad_placements.h"
 #include "game/services/ads_plugin.h"
+#include "game/services/house_ads.h"
 #include "game/state/game_constant.h"
 
 namespace sl::game {
@@ -510,6 +512,48 @@ TEST_F(MainMenu, ExitDialogYesQuitsNoCloses) {
   tap(Key::Escape);
   find("Canvas/ExitDialog/Card/Yes")->getComponent<Button>()->click();
   EXPECT_TRUE(game().quitRequested());
+}
+
+}  // namespace
+}  // namespace sl::game
+
+namespace sl::game {
+namespace {
+
+using namespace sl::game::testing;
+using MenuBanners = FrontEnd;
+
+TEST_F(MenuBanners, AHouseBannerOnTheHomeScreenWhenTheSwitchAllows) {
+  struct Case {
+    int remoteSwitch;
+    bool banner;
+  };
+  for (const Case& c : {Case{1, true}, Case{0, false}}) {
+    SCOPED_TRACE(c.remoteSwitch);
+    store().setInt("RemoteConfigCheck", c.remoteSwitch);
+    auto house = std::make_unique<HouseAdService>(0.05f, 1.0f);
+    HouseAdService* h = house.get();
+    game().system<ServicesHub>().setAds(std::move(house));
+    game().loadSceneNow("Consent");
+    frames(1);
+    AdsPlugin::get()->initiliazePlugin(false);
+    Menus_Script_Handler& m = menu();
+    seconds(0.3);
+    const std::string id = MediationSettings::ExtraBigbannerLeftAdUnitId;
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(h->hasBanner(id), c.banner);
+    EXPECT_EQ(h->bannerVisible(id), c.banner) << "home";
+    m.playButton();
+    seconds(0.3);
+    EXPECT_FALSE(h->bannerVisible(id)) << "the home screen takes its banner along";
+    m.backButton();
+    seconds(0.3);
+    EXPECT_EQ(h->bannerVisible(id), c.banner) << "home again";
+    if (c.banner) {
+      EXPECT_EQ(h->bannerPosition(id), AdPosition::BottomLeft);
+    }
+    next();
+  }
 }
 
 }  // namespace
