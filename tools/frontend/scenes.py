@@ -302,8 +302,7 @@ def main_menu():
     ])
     controls = controls_dialog()
 
-    screens = [home, mode, difficulty, world, levels,
-               loading, settings, controls, rate, exit_dialog]
+    screens = [home, mode, difficulty, world, levels, settings, controls, rate, exit_dialog]
     # No canvas-wide background: every screen brings its own, and the garage's turntable is
     # drawn in 3D behind the canvases.
     cv = canvas("Canvas", screens)
@@ -311,7 +310,7 @@ def main_menu():
     C = "Canvas/"
     handler = {
         "type": "Menus_Script_Handler",
-        "loadingScreenObject": C + "Loading",
+        "loadingScreenObject": "LoadingCanvas/Loading",
         "main_menu_screen": C + "Home",
         "level_selection": C + "Levels",
         "DifficultiScreen": C + "Difficulty",
@@ -319,7 +318,7 @@ def main_menu():
         "modeScreen": C + "Mode",
         "rewardedAdsButton": C + "Levels/Rewarded",
         "levelParent": C + "Levels/StripFrame/Strip",
-        "LOADINGSLIDER": C + "Loading/Bar",
+        "LOADINGSLIDER": "LoadingCanvas/Loading/Bar",
         "ScrolViewInitPosX": SCROLL_INIT_X,
         "loadScreenSeconds": OPENING_COVER,
         "vehicleSelection": "Garage/Showcase",
@@ -350,6 +349,8 @@ def main_menu():
         obj(M, [handler, garage_fields]),
         cv,
         {"name": "Garage", "template": "templates/garage/garage.json"},
+        # Above the garage's canvases (2 and 3): the select hands over to the loading screen.
+        canvas("LoadingCanvas", [loading], sort=10),
         focus_layer(),
     ]}
 
