@@ -210,9 +210,9 @@ def controls_dialog():
 
 def main_menu():
     home = screen("Home", "", [
-        text("Name", "STUNTLINE", "display", "accent", (1000, 120), (0.5, 0.5), (0.5, 0.5), (0, 196)),
+        text("Name", "STUNTLINE", "display", "accent", (1000, 110), (0.5, 0.5), (0.5, 0.5), (0, 178)),
         text("Tagline", "flip it, land it, ride the line", "body", "muted", (900, 40), (0.5, 0.5), (0.5, 0.5),
-             (0, 126)),
+             (0, 112)),
         button("Play", "PLAY", "primary", m("modeButton"), (0, 36)),
         button("Levels", "STUNT LEVELS", "secondary", m("playButton"), (0, -60)),
         button("Settings", "SETTINGS", "secondary", m("settingsDialoug", True), (-200, -156)),
