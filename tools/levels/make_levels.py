@@ -149,7 +149,8 @@ class Track:
         if top > 0:
             self.table(top)
         drop = self.y - base
-        self.landing(drop, land if land else max(8.0, drop * 4.0))
+        if drop > 0.05:
+            self.landing(drop, land if land else max(8.0, drop * 4.0))
         return self
 
     def bumps(self, count, height, width):
@@ -248,9 +249,14 @@ def terrain_object(track, root):
     return {"name": "Terrain", "tag": "Ground", "components": [{
         "type": "Terrain",
         "points": [[r(x), r(y), 0] for x, y in track.points],
-        "bottom": GROUND_BOTTOM, "depth": GROUND_DEPTH, "surfaceDepth": 0.5,
+        "bottom": floor_of(track), "depth": GROUND_DEPTH, "surfaceDepth": 0.5,
         "surfaceMaterial": f"{root}/Materials/Surface", "bodyMaterial": f"{root}/Materials/Body",
     }]}
+
+
+def floor_of(track):
+    """The ground body reaches this far below the lowest point of the profile."""
+    return r(min(GROUND_BOTTOM, min(y for _, y in track.points) - 6.0))
 
 
 def obstacle_object(kind, name, x, y, extra):
@@ -299,18 +305,13 @@ def ground_at(track, x):
 def sketch_scene(number, track, spec):
     """The level's ground and checkpoints with a bike and the side camera, built from plain engine
     components: a quick ride of a layout without the level scene."""
-    outline = [[r(x), r(y), 0] for x, y in track.points]
-    body = outline + [[outline[-1][0], GROUND_BOTTOM, 0], [outline[0][0], GROUND_BOTTOM, 0]]
     root = "Sketch"
     objs = [
         {"name": root, "children": [materials(spec["world"])]},
         {"name": "Sun", "rotation": [50, 30, 0], "components": [{"type": "Light", "intensity": 1.0}]},
         {"name": "Main Camera", "position": [0, 1.5, -14],
          "components": [{"type": "Camera", "fieldOfView": 50, "farClip": 400}, {"type": "CameraFollow2D"}]},
-        {"name": "Ground", "tag": "Ground", "components": [
-            {"type": "MeshCollider", "profile": outline, "depth": 6.0, "friction": 1.0},
-            {"type": "MeshRenderer", "mesh": "profile", "profile": body, "depth": 6.0,
-             "materials": [f"{root}/Materials/Surface", f"{root}/Materials/Body"]}]},
+        dict(terrain_object(track, root), name="Ground"),
     ]
     for i, x in enumerate(track.checkpoints):
         cp = checkpoint_object(i + 1, x, ground_at(track, x), root)
@@ -328,16 +329,134 @@ def sketch_scene(number, track, spec):
 # The levels, in play order. Forest teaches, desert jumps further, snow combines and drops.
 # ------------------------------------------------------------------------------------------
 
-def level_01(t):  # throttle and a first table-top
-    t.flat(60).jump(1.2, 12, top=6).flat(50)
-    t.checkpoint().flat(30).jump(1.6, 14, top=8).flat(40)
-    t.bumps(3, 0.4, 6).flat(60)
-    t.checkpoint().flat(30).jump(2.0, 15, top=10, land=16).flat(60)
-    t.slope(30, 3).flat(20).slope(30, -3).flat(40).finish()
+def level_01(t):  # forest: throttle and three table-tops in a row, each a little bigger
+    t.flat(80).jump(1.0, 10, top=6).flat(50).jump(1.5, 12, top=8).flat(50)
+    t.jump(2.0, 14, top=10, land=14).flat(40)
+    t.checkpoint().flat(40).slope(40, 4).flat(30).slope(40, -4).flat(60)
+    t.bumps(4, 0.4, 7).flat(60)
+    t.checkpoint().flat(40).jump(2.2, 15, top=12, land=16).flat(60)
+    t.slope(50, 5).flat(40).slope(50, -5).flat(60)
+    t.jump(2.5, 16, top=12, land=18).flat(60).finish()
+
+
+def level_02(t):  # forest: the first gaps, short and landing lower
+    t.flat(80).jump(1.2, 12, top=4).flat(50)
+    t.jump(1.5, 14, gap=3, top=3, land=12).flat(60)
+    t.checkpoint().flat(40).jump(1.8, 15, gap=4, top=3, land=14).flat(50)
+    t.slope(45, 5).flat(20).slope(40, -5).flat(50)
+    t.jump(2.0, 16, gap=5, land_drop=0.5, top=3, land=16).flat(50)
+    t.checkpoint().flat(40).bumps(5, 0.5, 7).flat(50)
+    t.jump(2.2, 16, gap=6, land_drop=0.5, top=4, land=18).flat(60)
+    t.slope(60, 7).flat(30).slope(60, -7).flat(60).finish()
+
+
+def level_03(t):  # forest: hills to climb and rhythm bumps
+    t.flat(70).slope(40, 5).flat(20).slope(40, -5).flat(50)
+    t.bumps(4, 0.6, 8).flat(50)
+    t.checkpoint().flat(40).slope(35, 6).flat(15).jump(1.5, 14, gap=4, land=12).slope(40, -4.5).flat(50)
+    t.jump(2.5, 18, top=10, land=18).flat(50)
+    t.checkpoint().flat(40).slope(50, 8).flat(25).slope(50, -8).flat(40)
+    t.bumps(6, 0.5, 6).flat(50)
+    t.jump(2.4, 18, gap=6, land_drop=0.6, top=3, land=18).flat(70).finish()
+
+
+def level_04(t):  # forest finale: everything the forest taught, closer together
+    t.flat(70).jump(1.8, 15, gap=5, top=3, land=14).flat(40)
+    t.slope(40, 6).flat(20).jump(1.6, 15, gap=5, land_drop=0.5, land=14).slope(40, -5.5).flat(40)
+    t.checkpoint().flat(40).bumps(5, 0.6, 7).flat(30)
+    t.jump(2.6, 20, top=12, land=20).flat(40)
+    t.slope(60, 9).flat(20).slope(50, -9).flat(40)
+    t.checkpoint().flat(40).jump(2.2, 18, gap=6, land_drop=0.8, top=2, land=18).flat(30)
+    t.jump(2.2, 18, gap=6, land_drop=0.8, top=2, land=18).flat(40)
+    t.bumps(4, 0.7, 7).flat(40).jump(2.8, 20, top=10, land=22).flat(70).finish()
+
+
+def level_05(t):  # desert: long dunes and the first wide gap
+    t.flat(80).slope(60, 6).flat(20).slope(60, -6).flat(50)
+    t.jump(2.2, 16, gap=8, top=3, land=18).flat(50)
+    t.checkpoint().flat(40).slope(70, 9).flat(20).slope(70, -9).flat(40)
+    t.jump(2.5, 18, top=14, land=20).flat(50)
+    t.checkpoint().flat(40).bumps(5, 0.8, 9).flat(40)
+    t.jump(2.5, 18, gap=10, land_drop=1.0, top=3, land=20).flat(70).finish()
+
+
+def level_06(t):  # desert: flip jumps with long landings
+    t.flat(80).jump(3.0, 22, top=10, land=24).flat(50)
+    t.jump(3.0, 24, gap=8, land_drop=1.0, top=2, land=24).flat(50)
+    t.checkpoint().flat(40).slope(60, 10).flat(25).slope(60, -10).flat(40)
+    t.jump(3.2, 24, top=14, land=26).flat(50)
+    t.checkpoint().flat(40).jump(3.0, 22, gap=10, land_drop=1.0, top=2, land=24).flat(40)
+    t.bumps(5, 0.8, 8).flat(40).jump(3.5, 25, top=12, land=28).flat(70).finish()
+
+
+def level_07(t):  # desert: mesas to climb and gaps between them
+    t.flat(70).slope(60, 9).flat(30).jump(1.5, 16, gap=8, land_drop=1.5, top=2, land=14).flat(30)
+    t.slope(50, -7.5).flat(40)
+    t.checkpoint().flat(40).slope(70, 12).flat(20).jump(2.0, 18, gap=10, land_drop=2.0, land=20).flat(20)
+    t.slope(60, -10).flat(40)
+    t.checkpoint().flat(40).bumps(6, 0.8, 8).flat(40)
+    t.jump(3.0, 24, gap=12, land_drop=1.5, top=2, land=24).flat(50)
+    t.slope(60, 10).flat(20).slope(60, -10).flat(70).finish()
+
+
+def level_08(t):  # desert finale
+    t.flat(70).jump(2.8, 22, gap=10, land_drop=1.0, top=2, land=22).flat(40)
+    t.slope(60, 10).flat(20).jump(2.0, 20, gap=10, land_drop=2.0, land=20).slope(50, -8).flat(40)
+    t.checkpoint().flat(40).jump(3.2, 25, top=14, land=26).flat(40)
+    t.bumps(6, 0.9, 8).flat(40)
+    t.checkpoint().flat(40).jump(3.0, 24, gap=12, land_drop=1.5, top=2, land=24).flat(30)
+    t.jump(3.0, 24, gap=12, land_drop=1.5, top=2, land=24).flat(40)
+    t.slope(70, 12).flat(20).slope(70, -12).flat(70).finish()
+
+
+def level_09(t):  # snow: the first drops off a wall
+    t.flat(80).slope(60, 10).flat(40).step_down(3).flat(50)
+    t.jump(2.8, 22, gap=12, land_drop=1.0, top=2, land=22).flat(50)
+    t.checkpoint().flat(40).slope(70, 12).flat(40).step_down(4).flat(30).slope(60, -8).flat(40)
+    t.jump(3.5, 25, top=16, land=28).flat(50)
+    t.checkpoint().flat(40).bumps(6, 0.8, 8).flat(40).slope(60, 10).flat(40).step_down(5).flat(30)
+    t.slope(40, -5).flat(70).finish()
+
+
+def level_10(t):  # snow: long gaps
+    t.flat(80).jump(3.0, 24, gap=14, land_drop=1.5, top=2, land=24).flat(50)
+    t.slope(70, 12).flat(30).step_down(4).flat(30).slope(60, -8).flat(40)
+    t.checkpoint().flat(40).jump(3.5, 26, gap=18, land_drop=2.0, top=2, land=28).flat(50)
+    t.bumps(6, 0.9, 8).flat(40)
+    t.checkpoint().flat(40).jump(3.5, 26, gap=20, land_drop=2.5, top=2, land=30).flat(70).finish()
+
+
+def level_11(t):  # snow: big air and steep faces
+    t.flat(80).slope(70, 14).flat(30).jump(2.0, 22, gap=16, land_drop=4.0, land=26).flat(20)
+    t.slope(60, -10).flat(40)
+    t.checkpoint().flat(40).jump(3.8, 28, top=18, land=30).flat(40)
+    t.slope(70, 12).flat(40).step_down(6).flat(30).slope(60, -6).flat(40)
+    t.checkpoint().flat(40).jump(3.5, 26, gap=22, land_drop=3.0, top=2, land=30).flat(70).finish()
+
+
+def level_12(t):  # snow finale: all of it, the widest gap last
+    t.flat(80).jump(3.0, 24, gap=14, land_drop=1.5, top=2, land=24).flat(40)
+    t.slope(70, 14).flat(30).step_down(5).flat(30).slope(60, -9).flat(40)
+    t.checkpoint().flat(40).jump(3.8, 28, top=16, land=30).flat(40).bumps(6, 1.0, 8).flat(40)
+    t.jump(3.5, 26, gap=18, land_drop=2.0, top=2, land=28).flat(40)
+    t.checkpoint().flat(40).slope(80, 16).flat(30).jump(2.5, 24, gap=20, land_drop=5.0, land=30).flat(20)
+    t.slope(70, -11).flat(40)
+    t.jump(4.0, 28, gap=25, land_drop=3.0, top=2, land=34).flat(70).finish()
 
 
 LEVELS = [
     dict(world="forest", course=level_01),
+    dict(world="forest", course=level_02),
+    dict(world="forest", course=level_03),
+    dict(world="forest", course=level_04),
+    dict(world="desert", course=level_05),
+    dict(world="desert", course=level_06),
+    dict(world="desert", course=level_07),
+    dict(world="desert", course=level_08),
+    dict(world="snow", course=level_09),
+    dict(world="snow", course=level_10),
+    dict(world="snow", course=level_11),
+    dict(world="snow", course=level_12),
 ]
 
 

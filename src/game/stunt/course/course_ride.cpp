@@ -5,7 +5,6 @@
 #include "engine/scene/project.h"
 #include "engine/settings/settings.h"
 #include "game/riding/body_trigger.h"
-#include "game/riding/checkpoint.h"
 #include "game/riding/motorcycle_controller.h"
 #include "game/state/game_constant.h"
 #include "game/stunt/gameplay_manger.h"
@@ -22,15 +21,7 @@ EngineOptions engineOptions(const CourseRideOptions& o) {
 }  // namespace
 
 void resetCourseStatics() {
-  Motorcycle_Controller::crash = false;
-  Motorcycle_Controller::crashed = false;
-  Motorcycle_Controller::isControllable = true;
-  Motorcycle_Controller::score = 0;
-  Motorcycle_Controller::inst.reset();
-  Checkpoint::lastPoint.reset();
-  Checkpoint::moto = {};
-  Checkpoint::scoreAtLastPoint = 0;
-  BodyTrigger::finish = false;
+  Motorcycle_Controller::resetForNewProcess();
   GameplayManger::inst.reset();
   GameConstant::resetForNewProcess();
 }
