@@ -460,8 +460,20 @@ LEVELS = [
 ]
 
 
-def render(level):
-    return json.dumps(level, indent=1) + "\n"
+def render(value, indent=0):
+    """JSON laid out for people: short things on one line, ground points one per line."""
+    pad, inner = " " * indent, " " * (indent + 2)
+    flat = json.dumps(value)
+    if len(flat) + indent <= 100 and not (isinstance(value, list) and value and isinstance(value[0], list)):
+        return flat
+    if isinstance(value, dict):
+        items = [f"{inner}{json.dumps(k)}: {render(v, indent + 2)}" for k, v in value.items()]
+        return "{\n" + ",\n".join(items) + "\n" + pad + "}"
+    if isinstance(value, list):
+        per_line = 4 if value and isinstance(value[0], list) else 1
+        rows = [", ".join(render(v, indent + 2) for v in value[i:i + per_line]) for i in range(0, len(value), per_line)]
+        return "[\n" + ",\n".join(inner + row for row in rows) + "\n" + pad + "]"
+    return flat
 
 
 def main():
@@ -478,7 +490,7 @@ def main():
             print(f"level {i:02d}: {e}", file=sys.stderr)
             return 2
         path = os.path.join(out_dir, f"level_{i:02d}.json")
-        text = render(level)
+        text = render(level) + "\n"
         if args.check:
             try:
                 with open(path) as f:
@@ -492,7 +504,7 @@ def main():
             f.write(text)
         if args.sketch:
             with open(os.path.join(ROOT, "assets", "scenes", f"Sketch_{i:02d}.json"), "w") as f:
-                f.write(render(sketch_scene(i, track, spec)))
+                f.write(render(sketch_scene(i, track, spec)) + "\n")
     if args.check:
         extra = sorted(set(n for n in os.listdir(out_dir) if n.startswith("level_") and n.endswith(".json"))
                        - {f"level_{i:02d}.json" for i in range(1, len(LEVELS) + 1)}) if os.path.isdir(out_dir) else []
