@@ -34,6 +34,7 @@
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
 #include "engine/physics/rigid_body.h"
+#include "game/riding/body_trigger.h"
 #include "game/riding/checkpoint.h"
 #include "game/riding/motorcycle_controller.h"
 #include "game/stunt/course/course_ride.h"
@@ -120,6 +121,7 @@ struct Pilot {
   // Run state.
   bool crashDone = false;
   int crashFrame = -1;
+  unsigned lastKeys = 0;
 
   // Keys for this frame from the state the last frame left.
   unsigned decide(CourseRide& ride) {
@@ -132,6 +134,14 @@ struct Pilot {
       return f - crashFrame >= 20 && f - crashFrame < 24 ? static_cast<unsigned>(kRespawn) : 0u;
     }
     crashFrame = -1;
+    // A brake zone locks the rear wheel until the brake key is next let go: tap it.
+    if (b->brake && !(lastKeys & kBrake)) return lastKeys = kBrake;
+    lastKeys = steer(*b);
+    return lastKeys;
+  }
+
+  unsigned steer(Motorcycle_Controller& bike) {
+    Motorcycle_Controller* b = &bike;
     sl::RigidBody& body = *b->body;
     const Vec3 p = body.position(), v = body.velocity();
     const double pitch = signedPitch(body.eulerAngles().z);
@@ -238,7 +248,7 @@ Outcome ridePilot(const Job& job, const Plan& plan) {
   current = &ride;
   Outcome out;
   double stillSince = 0, lastX = -1e9;
-  int crashes = 0;
+  int crashes = 0, afterFinish = 0;
   while (ride.time() < job.maxSeconds) {
     ride.frame();
     const Vec3 p = ride.position();
@@ -246,6 +256,15 @@ Outcome ridePilot(const Job& job, const Plan& plan) {
       out.finished = true;
       out.finishFrame = ride.frameCount();
       break;
+    }
+    // Touching the finish is itself a rider contact: give the complete dialog a moment.
+    if (sl::game::BodyTrigger::finish) {
+      if (++afterFinish > 120) {
+        out.why = "no complete dialog";
+        out.failX = p.x;
+        break;
+      }
+      continue;
     }
     if (Motorcycle_Controller::crash && !pilot.crashDone) {
       out.why = "crash";
