@@ -53,7 +53,7 @@ class Terrain : public Component {
   // The drawn strip: submesh 0 the surface (the top face and the band on the front and back
   // faces), submesh 1 the body (front and back below the band, the two end walls). Texture
   // coordinates run in metres / 4 so one texture repeat covers 4 m at textureScale 1; the
-  // band's v runs 0 at the top edge to 1 at its lower edge.
+  // band's v runs 0 at the top edge to 1 at its lower edge, and the top face uses v 0.05-0.45.
   static MeshData buildMesh(const std::vector<Vec3>& points, float bottom, float depth, float surfaceDepth);
 
  private:
