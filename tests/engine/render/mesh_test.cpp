@@ -129,7 +129,11 @@ TEST(Meshes, LathesAreClosedOutwardSolidsOfTheProfilesVolume) {
       // A pine: trunk, then two tiers that each overhang the one above's base.
       {"pine",
        {{0, 0, 0}, {0.2f, 0, 0}, {0.2f, 1, 0}, {1.2f, 1, 0}, {0.5f, 2.5f, 0}, {0.9f, 2.5f, 0}, {0, 4, 0}},
-       pi * (0.04 * 1 + (1.5 / 3) * (1.44 + 1.2 * 0.5 + 0.25) + (1.5 / 3) * 0.81), 0.02, 1.2f, 0, 4},
+       pi * (0.04 * 1 + (1.5 / 3) * (1.44 + 1.2 * 0.5 + 0.25) + (1.5 / 3) * 0.81),
+       0.02,
+       1.2f,
+       0,
+       4},
       // Few steps around: a faceted boulder, the volume of the prism it is.
       {"boulder", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, 6 * 0.5 * std::sin(pi / 3), 1e-4, 1, 0, 1},
   };
