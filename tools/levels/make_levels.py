@@ -18,6 +18,7 @@ import argparse
 import json
 import math
 import os
+import random
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -256,23 +257,23 @@ def material(name, color, unlit=False):
     return {"name": name, "components": [{"type": "Material", "color": color, "unlit": unlit}]}
 
 
-def materials(world):
+def materials(world, own_ground=False):
     look = LOOK[world]
-    return {"name": "Materials", "children": [
-        material("Surface", hex_color(look["surface"])),
-        material("Body", hex_color(look["body"])),
+    ground = [material("Surface", hex_color(look["surface"])), material("Body", hex_color(look["body"]))]
+    return {"name": "Materials", "children": (ground if own_ground else []) + [
         material("Pole", [0.92, 0.92, 0.92, 1]),
         material("FlagRed", [0.9, 0.15, 0.1, 1], True),
         material("FlagGreen", [0.1, 0.85, 0.2, 1], True),
     ]}
 
 
-def terrain_object(track, root):
+def terrain_object(track, root, mats=None):
+    mats = mats or f"{root}/World/Materials"
     return {"name": "Terrain", "tag": "Ground", "components": [{
         "type": "Terrain",
         "points": [[r(x), r(y), 0] for x, y in track.points],
         "bottom": floor_of(track), "depth": GROUND_DEPTH, "surfaceDepth": 0.5,
-        "surfaceMaterial": f"{root}/Materials/Surface", "bodyMaterial": f"{root}/Materials/Body",
+        "surfaceMaterial": f"{mats}/Surface", "bodyMaterial": f"{mats}/Body",
     }]}
 
 
@@ -337,6 +338,7 @@ def build_level(number, spec):
             if field in registry:
                 raise DesignError(f"{root}: two obstacles need the animation_controller's {field}")
             registry[field] = f"{root}/{name}/{path}"
+    children += props(number, spec["world"], track)
     children.append({"name": "World", "template": f"templates/worlds/{spec['world']}.json"})
     level = {"objects": [{
         "name": root, "position": [0, 0, 0],
@@ -345,6 +347,31 @@ def build_level(number, spec):
         "children": children,
     }]}
     return level, track
+
+
+# The world's props, planted behind the track on level ground away from the obstacles.
+PROPS = {
+    "forest": ["pine", "pine_small", "rock", "fence", "log", "bush", "pine"],
+    "desert": ["cactus", "cactus_small", "rock_bleached", "crate", "crate_stack", "cactus"],
+    "snow": ["pine_snowy", "pine_snowy_small", "pole", "ice_block", "pine_snowy"],
+}
+PROP_SPACING = 32.0
+
+
+def props(number, world, track):
+    rng = random.Random(number)
+    busy = [(x - 5, x + 50) for _, x, _ in track.objects]
+    out = []
+    for x0, x1 in track.flats:
+        x = x0 + rng.uniform(4, 12)
+        while x < x1 - 4:
+            if not any(a <= x <= b for a, b in busy) and abs(x - (track.finish_x or -1e9)) > 8:
+                kind = rng.choice(PROPS[world])
+                out.append({"name": f"Prop{len(out) + 1}", "template": f"templates/props/{world}/{kind}.json",
+                            "position": [r(x), r(ground_at(track, x)), r(rng.uniform(2.4, 3.6))],
+                            "rotation": [0, r(rng.uniform(0, 360)), 0]})
+            x += PROP_SPACING * rng.uniform(0.7, 1.3)
+    return out
 
 
 def ground_at(track, x):
@@ -359,11 +386,11 @@ def sketch_scene(number, track, spec):
     components: a quick ride of a layout without the level scene."""
     root = "Sketch"
     objs = [
-        {"name": root, "children": [materials(spec["world"])]},
+        {"name": root, "children": [materials(spec["world"], own_ground=True)]},
         {"name": "Sun", "rotation": [50, 30, 0], "components": [{"type": "Light", "intensity": 1.0}]},
         {"name": "Main Camera", "position": [0, 1.5, -14],
          "components": [{"type": "Camera", "fieldOfView": 50, "farClip": 400}, {"type": "CameraFollow2D"}]},
-        dict(terrain_object(track, root), name="Ground"),
+        dict(terrain_object(track, root, f"{root}/Materials"), name="Ground"),
     ]
     for i, x in enumerate(track.checkpoints):
         cp = checkpoint_object(i + 1, x, ground_at(track, x), root)

@@ -119,7 +119,8 @@ struct Pilot {
   Plan plan;
   int respawnAfter = 0;  // crash on purpose after passing this many checkpoints; 0: never
   // Run state.
-  bool crashDone = false;
+  bool crashDone = false;  // the crash on purpose has happened
+  int crashStart = -1;     // frame the crash on purpose began
   int crashFrame = -1;
   unsigned lastKeys = 0;
 
@@ -129,6 +130,7 @@ struct Pilot {
     const std::int64_t f = ride.frameCount();
     if (!b || !b->body) return 0;
     if (Motorcycle_Controller::crash) {
+      if (crashStart >= 0) crashDone = true;
       // Tap C once the crash has settled; the new bike appears at the last checkpoint.
       if (crashFrame < 0) crashFrame = static_cast<int>(f);
       return f - crashFrame >= 20 && f - crashFrame < 24 ? static_cast<unsigned>(kRespawn) : 0u;
@@ -136,11 +138,11 @@ struct Pilot {
     crashFrame = -1;
     // A brake zone locks the rear wheel until the brake key is next let go: tap it.
     if (b->brake && !(lastKeys & kBrake)) return lastKeys = kBrake;
-    lastKeys = steer(*b);
+    lastKeys = steer(*b, ride);
     return lastKeys;
   }
 
-  unsigned steer(Motorcycle_Controller& bike) {
+  unsigned steer(Motorcycle_Controller& bike, CourseRide& ride) {
     Motorcycle_Controller* b = &bike;
     sl::RigidBody& body = *b->body;
     const Vec3 p = body.position(), v = body.velocity();
@@ -149,10 +151,11 @@ struct Pilot {
     unsigned keys = 0;
 
     if (respawnAfter > 0 && !crashDone && passed() >= respawnAfter) {
-      // Loop a wheelie over until the rider touches the ground.
-      keys = kGas | kBack;
-      if (pitch > 60 || pitch < -60) crashDone = true;
-      return keys;
+      // Crash on purpose: pull the front up hard, then throw the bike over the bars, until
+      // the rider touches the ground.
+      if (crashStart < 0) crashStart = static_cast<int>(ride.frameCount());
+      const int t = (static_cast<int>(ride.frameCount()) - crashStart) % 150;
+      return t < 75 ? (kGas | kBack) : (kBrake | kFwd);
     }
 
     if (b->inAir()) {
@@ -266,13 +269,13 @@ Outcome ridePilot(const Job& job, const Plan& plan) {
       }
       continue;
     }
-    if (Motorcycle_Controller::crash && !pilot.crashDone) {
+    if (Motorcycle_Controller::crash && pilot.crashStart < 0) {
       out.why = "crash";
       out.failX = p.x;
       break;
     }
-    if (Motorcycle_Controller::crash && pilot.crashDone && crashes == 0) crashes = 1;
-    if (pilot.crashDone && !Motorcycle_Controller::crash && crashes == 1) {
+    if (Motorcycle_Controller::crash && pilot.crashStart >= 0 && crashes == 0) crashes = 1;
+    if (!Motorcycle_Controller::crash && crashes == 1) {
       crashes = 2;
       out.respawned = true;
     }
@@ -295,6 +298,10 @@ Outcome ridePilot(const Job& job, const Plan& plan) {
       out.failX = p.x;
       break;
     }
+  }
+  if (out.finished && job.respawnAfter > 0 && !out.respawned) {
+    out.finished = false;
+    out.why = "no crash after the checkpoint";
   }
   if (!out.finished && out.why.empty()) {
     out.why = "too slow";
