@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -34,6 +35,8 @@ struct Proof {
   std::string file;
   bool respawn = false;
 };
+
+void PrintTo(const Proof& p, std::ostream* os) { *os << p.file; }
 
 std::string levelFile(int n, const char* pattern) {
   char name[48];
