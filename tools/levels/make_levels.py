@@ -269,7 +269,7 @@ def materials(world, own_ground=False):
 
 def terrain_object(track, root, mats=None):
     mats = mats or f"{root}/World/Materials"
-    return {"name": "Terrain", "tag": "Ground", "components": [{
+    return {"name": "Ground", "tag": "Ground", "components": [{
         "type": "Terrain",
         "points": [[r(x), r(y), 0] for x, y in track.points],
         "bottom": floor_of(track), "depth": GROUND_DEPTH, "surfaceDepth": 0.5,

@@ -31,9 +31,12 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/engine_components.h"
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/scene/registry.h"
+#include "game/game_components.h"
 #include "game/riding/body_trigger.h"
 #include "game/riding/checkpoint.h"
 #include "game/riding/motorcycle_controller.h"
@@ -433,6 +436,8 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  sl::registerEngineComponents(sl::ComponentRegistry::global());
+  sl::game::registerGameComponents(sl::ComponentRegistry::global());
   std::vector<int> levels;
   bool all = false, verbose = true;
   int jobs = 1, attempts = 400, respawn = 0;
