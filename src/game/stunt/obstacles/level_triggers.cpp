@@ -5,6 +5,7 @@
 #include "engine/scene/registry.h"
 #include "game/riding/motorcycle_controller.h"
 #include "game/stunt/gameplay_manger.h"
+#include "game/stunt/obstacles/trigger_tweens.h"
 
 namespace sl::game {
 
@@ -29,6 +30,10 @@ void finish_line::onTriggerEnter(const Contact& c) {
   completed_ = true;
   manager->level_complete_dailoug();
 }
+
+void object_active::onCreate() { keepRiderTriggersOut(engine()); }
+void Finish_triger::onCreate() { keepRiderTriggersOut(engine()); }
+void TurnCameras::onCreate() { keepRiderTriggersOut(engine()); }
 
 void object_active::onTriggerEnter(const Contact& c) {
   if (obj1) obj1->setActive(true);
