@@ -172,7 +172,7 @@ WORLDS = {
     "desert": {
         "area": 1,
         "sky": ("#F0B877", "#FFF0D2"), "fog": "#F3DDB5", "fogDensity": 0.0036,
-        "ambient": [0.52, 0.47, 0.42, 1], "sun": ([58, -24, 0], [1.0, 0.93, 0.8, 1], 1.05),
+        "ambient": [0.47, 0.43, 0.39, 1], "sun": ([58, -24, 0], [1.0, 0.93, 0.8, 1], 0.9),
         "surface": ("textures/desert_crust_band.png", "#FFFFFF"),
         "body": ("textures/desert_sand.png", "#FFFFFF"),
         "meadow": "#D8AE68",
@@ -184,7 +184,7 @@ WORLDS = {
         "sky": ("#9CC3E6", "#F3F8FF"), "fog": "#E2ECF4", "fogDensity": 0.0048,
         "ambient": [0.56, 0.6, 0.68, 1], "sun": ([32, 34, 0], [0.96, 0.97, 1.0, 1], 0.95),
         "surface": ("textures/snow_cap_band.png", "#FFFFFF"),
-        "body": ("textures/snow_rock.png", "#FFFFFF"),
+        "body": ("textures/snow_rock.png", "#C8CDD2"),
         "meadow": "#E8F0F6",
         "stone": "#8A96A2",
         "layers": [("#2F4F46", 30), ("#C9D7E3", 80), ("#9FB3C6", 200)],
