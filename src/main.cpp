@@ -1,3 +1,7 @@
 #include "engine/app/app.h"
+#include "game/services/game_options.h"
 
-int main(int argc, char** argv) { return sl::runApp(argc, argv); }
+int main(int argc, char** argv) {
+  sl::game::GameOptions options;
+  return sl::runApp(argc, argv, sl::game::gameEntry(options));
+}

@@ -12,7 +12,9 @@
 #include "engine/scene/registry.h"
 #include "engine/settings/settings.h"
 #include "engine/ui/widgets.h"
+#include "game/riding/body_trigger.h"
 #include "game/riding/camera_follow_2d.h"
+#include "game/riding/camera_look_ahead.h"
 #include "game/riding/checkpoint.h"
 #include "game/riding/ride_presentation.h"
 
@@ -68,6 +70,18 @@ Collider* colliderOf(RigidBody* b) {
 
 void MC::onCreate() { inst = refAs<MC>(); }
 
+void MC::resetForNewProcess() {
+  crash = false;
+  crashed = false;
+  isControllable = true;
+  score = 0;
+  inst.reset();
+  Checkpoint::lastPoint.reset();
+  Checkpoint::moto = {};
+  Checkpoint::scoreAtLastPoint = 0;
+  BodyTrigger::finish = false;
+}
+
 void MC::onFirstFrame() {
   // Every finger is read from the input as it comes: multi-touch needs no switch here.
   crash = false;
@@ -100,7 +114,19 @@ void MC::setCameraTarget(Object* target) {
   if (is2D) {
     CameraFollow2D* follow = main ? main->object().getComponent<CameraFollow2D>() : nullptr;
     if (!follow) follow = engine().findComponent<CameraFollow2D>();
-    if (follow) follow->target = target ? target->ref() : Ref<Object>();
+    if (!follow) return;
+    // While riding, a look-ahead point beside the camera leads the bike; after the crash the
+    // camera follows the rider directly.
+    if (auto* look = follow->object().getComponent<CameraLookAhead>()) {
+      const bool riding = body && target == &body->object();
+      if (riding) {
+        target = look->lead(target);
+      } else {
+        look->release();
+        look->addShake(1.0f);
+      }
+    }
+    follow->target = target ? target->ref() : Ref<Object>();
   } else {
     SmoothFollow* follow = main ? main->object().getComponent<SmoothFollow>() : nullptr;
     if (!follow) follow = engine().findComponent<SmoothFollow>();
@@ -145,9 +171,11 @@ void MC::detectFlips() {
   setText(scoreText.get(), scoreLabel(score));
 }
 
-void MC::lean(float frameTime) {
+// Runs in the physics step, so the hips' target is where the same game time puts it whatever
+// the frame rate; the blend keeps the curve that a per-frame blend gave at 60 frames a second.
+void MC::lean(float stepTime) {
   if (!leftORright || !hips) return;
-  const float t = std::min(1.0f, leanSpeed * frameTime);
+  const float t = leanBlend(leanSpeed, stepTime);
   if (left) hips->setTargetPosition(lerp(hips->targetPosition, leanBackwardTargetPosition, t));
   if (right) hips->setTargetPosition(lerp(hips->targetPosition, leanForwardTargetPosition, t));
 }
@@ -157,7 +185,6 @@ void MC::onFrame() {
   if (isControllable) {
     readInput();
     detectFlips();
-    lean(dt);
     pitch_ = accelerate
                  ? acceleratingPitch(
                        dt, rearWheel ? dot(rearWheel->angularVelocity(), rearWheel->angularVelocity()) : 0, speed)
@@ -203,6 +230,9 @@ void MC::setRearLocked(bool locked) {
 }
 
 void MC::onPhysicsStep() {
+  // A crash reported by the previous step lets the rider go before this one, not at the end of
+  // the frame: at a low frame rate the bike would otherwise drive on for a few more steps.
+  if (crash && !crashed) crashResponse();
   ParticleSystem* dust = dirt.get();
   if (!isControllable) {
     if (dust) dust->stop();
@@ -210,6 +240,9 @@ void MC::onPhysicsStep() {
   }
   if (!body || !rearWheel || !frontWheel) return;
   const float dt = engine().time().fixedDeltaTime;
+  // Input sampled this frame acts from this frame's first step, as it does at any frame rate.
+  readInput();
+  lean(dt);
 
   // Drive: a steady torque about -z on the rear wheel.
   if (accelerate) {

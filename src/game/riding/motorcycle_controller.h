@@ -64,6 +64,10 @@ class Motorcycle_Controller : public Component {
   // Reloads the level being played.
   void restart();
 
+  // Puts every riding static (this class's, the checkpoints', the rider triggers') back to its
+  // value at program start, for tests and benchmarks that ride several times in one process.
+  static void resetForNewProcess();
+
   bool onGround() const { return onGround_; }
   bool inAir() const { return inAir_; }
   bool flipArmed() const { return flips_.flip; }
@@ -72,7 +76,7 @@ class Motorcycle_Controller : public Component {
  private:
   void readInput();
   void detectFlips();
-  void lean(float frameTime);
+  void lean(float stepTime);
   void crashResponse();
   void setRearLocked(bool locked);
   void setCameraTarget(Object* target);

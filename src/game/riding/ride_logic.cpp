@@ -76,12 +76,10 @@ void readKeyboard(const KeyboardSample& in, RideFlags& f, HeldFlags& held) {
     raise(f.left, held.left);
     f.leftORright = true;
   }
-  if (in.h == 0) {
-    if (wantAccel)
-      raise(f.accelerate, held.accelerate);
-    else if (wantBrake)
-      raise(f.brake, held.brake);
-  }
+  if (wantAccel)
+    raise(f.accelerate, held.accelerate);
+  else if (wantBrake)
+    raise(f.brake, held.brake);
 }
 
 void readTilt(float a, bool landscape, RideFlags& f, HeldFlags& held) {
@@ -97,6 +95,12 @@ void readTilt(float a, bool landscape, RideFlags& f, HeldFlags& held) {
   else if (wantRight)
     raise(f.right, held.right);
   if (f.left || f.right) f.leftORright = true;
+}
+
+float leanBlend(float leanSpeed, float seconds) {
+  const float perSixtieth = std::clamp(leanSpeed / 60.0f, 0.0f, 1.0f);
+  if (perSixtieth >= 1.0f) return seconds > 0.0f ? 1.0f : 0.0f;
+  return 1.0f - std::pow(1.0f - perSixtieth, 60.0f * std::max(0.0f, seconds));
 }
 
 float leanTorque(float stepTime, float inputScale, float factor) { return 100.0f * stepTime * inputScale * factor; }

@@ -53,7 +53,8 @@ struct HeldFlags {
 };
 
 // Keyboard and gamepad: h and v are the raw axes (-1, 0, +1); pad1/pad2 are buttons 1 and 2 of
-// the first gamepad. Lean wins over throttle: accelerate and brake are read only when h is 0.
+// the first gamepad. Leaning and throttle (or brake) are read together, as the on-screen
+// buttons allow, so the rider can pull a wheelie or power out of a landing.
 struct KeyboardSample {
   float h = 0, v = 0;
   bool pad1 = false, pad2 = false;
@@ -63,6 +64,10 @@ void readKeyboard(const KeyboardSample& in, RideFlags& flags, HeldFlags& held);
 // Tilt: accelX is the device's sideways acceleration in g; read only in landscape.
 constexpr float kTiltThreshold = 0.07f;
 void readTilt(float accelX, bool landscape, RideFlags& flags, HeldFlags& held);
+
+// How far the hips' target moves toward a lean target in `seconds` (0..1). It is the same
+// curve for any step: min(1, leanSpeed / 60) per sixtieth of a second, compounded.
+float leanBlend(float leanSpeed, float seconds);
 
 // Size of the z torque for a lean (N·m as a continuous torque over one step).
 float leanTorque(float stepTime, float inputScale, float factor);

@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/settings/settings.h"
+#include "game/services/game_options.h"
 
 namespace sl::game {
 
@@ -30,13 +31,11 @@ class LogAnalytics : public AnalyticsSink {
   }
 };
 
-[[maybe_unused]] const bool registered = (addStartupHook(&applyServicesOptions), true);
-
 }  // namespace
 
-void applyServicesOptions(Engine& engine, const AppOptions& o) {
+void applyServicesOptions(Engine& engine, const AppOptions& o, const GameOptions& game) {
   ServicesHub& hub = engine.system<ServicesHub>();
-  if (!o.remoteConfigUrl.empty()) hub.config().remoteConfigUrl = o.remoteConfigUrl;
+  if (!game.remoteConfigUrl.empty()) hub.config().remoteConfigUrl = game.remoteConfigUrl;
   hub.config().dataDir = o.dataDir.empty() ? Settings::defaultDataDir() : o.dataDir;
   hub.screenWidth = o.width;
   hub.screenHeight = o.height;

@@ -19,9 +19,11 @@ struct AppOptions;
 
 namespace sl::game {
 
-// The command line's part in the services (installed as a start-up hook): the remote
+struct GameOptions;
+
+// The command line's part in the services (the game's start-up runs it): the remote
 // address override, the data folder of the analytics log and the screen size.
-void applyServicesOptions(Engine& engine, const AppOptions& options);
+void applyServicesOptions(Engine& engine, const AppOptions& options, const GameOptions& game);
 
 class ServicesHub : public Subsystem {
  public:

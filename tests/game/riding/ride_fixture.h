@@ -18,15 +18,7 @@ namespace sl::game::testing {
 
 // Resets what one ride leaves in the process-wide statics, as a fresh start of the game would.
 inline void resetRidingStatics() {
-  Motorcycle_Controller::crash = false;
-  Motorcycle_Controller::crashed = false;
-  Motorcycle_Controller::isControllable = true;
-  Motorcycle_Controller::score = 0;
-  Motorcycle_Controller::inst.reset();
-  Checkpoint::lastPoint.reset();
-  Checkpoint::moto = {};
-  Checkpoint::scoreAtLastPoint = 0;
-  BodyTrigger::finish = false;
+  Motorcycle_Controller::resetForNewProcess();
   GameplayManger::inst.reset();
 }
 
