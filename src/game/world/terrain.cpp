@@ -27,6 +27,7 @@ SL_REGISTER_COMPONENT(Terrain) {
 namespace {
 
 constexpr float kUvMetres = 4.0f;  // one texture repeat per 4 m
+constexpr float kTopV0 = 0.05f, kTopV1 = 0.45f;
 
 std::uint32_t vertex(MeshData& m, Vec3 p, Vec3 n, float u, float v) {
   m.vertices.push_back({p.x, p.y, p.z, n.x, n.y, n.z, u, v});
@@ -88,10 +89,11 @@ MeshData Terrain::buildMesh(const std::vector<Vec3>& pts, float bottom, float de
     const Vec3 &a = pts[i], &b = pts[i + 1];
     Vec3 na = i > 0 ? jointNormal(i, i - 1) : segN[i];
     Vec3 nb = i + 2 < n ? jointNormal(i, i + 1) : segN[i];
-    auto a0 = vertex(m, {a.x, a.y, zf}, na, a.x / kUvMetres, zf / kUvMetres);
-    auto a1 = vertex(m, {a.x, a.y, zb}, na, a.x / kUvMetres, zb / kUvMetres);
-    auto b1 = vertex(m, {b.x, b.y, zb}, nb, b.x / kUvMetres, zb / kUvMetres);
-    auto b0 = vertex(m, {b.x, b.y, zf}, nb, b.x / kUvMetres, zf / kUvMetres);
+    // Across the top, v stays in the upper part of the band texture (the grass, not its fringe).
+    auto a0 = vertex(m, {a.x, a.y, zf}, na, a.x / kUvMetres, kTopV0);
+    auto a1 = vertex(m, {a.x, a.y, zb}, na, a.x / kUvMetres, kTopV1);
+    auto b1 = vertex(m, {b.x, b.y, zb}, nb, b.x / kUvMetres, kTopV1);
+    auto b0 = vertex(m, {b.x, b.y, zf}, nb, b.x / kUvMetres, kTopV0);
     quad(m, surf, a0, a1, b1, b0, segN[i]);
   }
 

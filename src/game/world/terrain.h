@@ -22,14 +22,14 @@ namespace sl::game {
 class Terrain : public Component {
  public:
   // Scene fields.
-  std::vector<Vec3> points;  // x, y of the top edge, left to right with x increasing; z ignored
-  float bottom = -10.0f;     // y of the body's floor
-  float depth = 8.0f;        // extent along z, centred on 0
+  std::vector<Vec3> points;   // x, y of the top edge, left to right with x increasing; z ignored
+  float bottom = -10.0f;      // y of the body's floor
+  float depth = 8.0f;         // extent along z, centred on 0
   float surfaceDepth = 0.5f;  // thickness of the surface band along the top edge
   Ref<Material> surfaceMaterial;
   Ref<Material> bodyMaterial;
-  bool solid = true;       // static collider, one convex piece per segment
-  float friction = 1.0f;   // of the collider pieces (the practice ground's grip)
+  bool solid = true;      // static collider, one convex piece per segment
+  float friction = 1.0f;  // of the collider pieces (the practice ground's grip)
 
   // Builds the mesh and the collider pieces again from the fields (after changing them at
   // run time). Bad points (fewer than two, x not increasing, not finite, a point at or below
@@ -53,7 +53,7 @@ class Terrain : public Component {
   // The drawn strip: submesh 0 the surface (the top face and the band on the front and back
   // faces), submesh 1 the body (front and back below the band, the two end walls). Texture
   // coordinates run in metres / 4 so one texture repeat covers 4 m at textureScale 1; the
-  // band's v runs 0 at the top edge to 1 at its lower edge.
+  // band's v runs 0 at the top edge to 1 at its lower edge, and the top face uses v 0.05-0.45.
   static MeshData buildMesh(const std::vector<Vec3>& points, float bottom, float depth, float surfaceDepth);
 
  private:

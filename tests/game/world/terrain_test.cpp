@@ -21,8 +21,8 @@ namespace {
 // Ground shapes the levels use: flat run, a kicker with a lip, rolling bumps, a drop.
 const std::vector<Vec3> kFlat = {{-60, 0, 0}, {-20, 0, 0}, {0, 0, 0}, {20, 0, 0}, {60, 0, 0}};
 const std::vector<Vec3> kKicker = {{-60, 0, 0}, {0, 0, 0}, {10, 2.5f, 0}, {14, 3.5f, 0}, {30, 0, 0}, {60, 0, 0}};
-const std::vector<Vec3> kRolling = {{-60, 0, 0}, {-20, 1, 0}, {-10, 2, 0}, {0, 2.4f, 0}, {10, 2, 0},
-                                    {20, 1, 0},  {40, 0, 0}, {60, 0.5f, 0}};
+const std::vector<Vec3> kRolling = {{-60, 0, 0}, {-20, 1, 0}, {-10, 2, 0}, {0, 2.4f, 0},
+                                    {10, 2, 0},  {20, 1, 0},  {40, 0, 0},  {60, 0.5f, 0}};
 const std::vector<Vec3> kDrop = {{-60, 6, 0}, {5, 6, 0}, {6, -2, 0}, {60, -2, 0}};
 
 Object* makeTerrain(Engine& e, const std::vector<Vec3>& pts, float bottom = -10, float depth = 8) {
@@ -89,20 +89,18 @@ TEST_P(TerrainMesh, EveryTriangleFacesOutwardAndTheStripSpansThePoints) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, TerrainMesh,
-                         ::testing::Values(MeshCase{"flat", kFlat, -10, 8, 0.5f},
-                                           MeshCase{"kicker", kKicker, -10, 8, 0.5f},
-                                           MeshCase{"rolling", kRolling, -4, 6, 1.0f},
-                                           MeshCase{"drop", kDrop, -10, 8, 0.5f},
-                                           // A band thicker than the ground stops at the floor.
-                                           MeshCase{"thin", kRolling, -0.3f, 4, 2.0f},
-                                           MeshCase{"no band", kKicker, -10, 8, 0.0f}),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n)
-                             if (ch == ' ') ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, TerrainMesh,
+    ::testing::Values(MeshCase{"flat", kFlat, -10, 8, 0.5f}, MeshCase{"kicker", kKicker, -10, 8, 0.5f},
+                      MeshCase{"rolling", kRolling, -4, 6, 1.0f}, MeshCase{"drop", kDrop, -10, 8, 0.5f},
+                      // A band thicker than the ground stops at the floor.
+                      MeshCase{"thin", kRolling, -0.3f, 4, 2.0f}, MeshCase{"no band", kKicker, -10, 8, 0.0f}),
+    [](const auto& info) {
+      std::string n = info.param.name;
+      for (char& ch : n)
+        if (ch == ' ') ch = '_';
+      return n;
+    });
 
 // --- heights ---
 
@@ -113,8 +111,8 @@ TEST(TerrainHeight, InterpolatesBetweenPointsAndHoldsTheEnds) {
     float x, y;
     bool covered;
   };
-  const Case cases[] = {{-100, 0, false}, {-60, 0, true}, {5, 1.25f, true},  {10, 2.5f, true},
-                        {12, 3.0f, true}, {22, 1.75f, true}, {60, 0, true}, {61, 0, false}};
+  const Case cases[] = {{-100, 0, false}, {-60, 0, true},    {5, 1.25f, true}, {10, 2.5f, true},
+                        {12, 3.0f, true}, {22, 1.75f, true}, {60, 0, true},    {61, 0, false}};
   for (const Case& c : cases) {
     EXPECT_NEAR(t.heightAt(c.x), c.y, 1e-5f) << "x " << c.x;
     EXPECT_EQ(t.covers(c.x), c.covered) << "x " << c.x;
@@ -226,8 +224,7 @@ TEST_P(BikeOnTerrain, ADroppedBikeComesToRestOnTheSurface) {
   loadProject(engine);
   Object* g = makeTerrain(engine, *c.points);
   auto* t = g->getComponent<Terrain>();
-  engine.instantiate("templates/bike_" + std::to_string(c.bike) + ".json", {c.x, t->heightAt(c.x) + 1.0f, 0},
-                     Quat{});
+  engine.instantiate("templates/bike_" + std::to_string(c.bike) + ".json", {c.x, t->heightAt(c.x) + 1.0f, 0}, Quat{});
   engine.runFrames(1);
   Motorcycle_Controller* bike = Motorcycle_Controller::inst.get();
   ASSERT_NE(bike, nullptr);
@@ -245,8 +242,7 @@ TEST_P(BikeOnTerrain, ADroppedBikeComesToRestOnTheSurface) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Grounds, BikeOnTerrain,
-                         ::testing::Values(DropCase{"flat_bike0", &kFlat, 0, 0},
-                                           DropCase{"flat_bike3", &kFlat, 3, 10},
+                         ::testing::Values(DropCase{"flat_bike0", &kFlat, 0, 0}, DropCase{"flat_bike3", &kFlat, 3, 10},
                                            DropCase{"rolling_top_bike1", &kRolling, 1, 0},
                                            DropCase{"on_a_joint_bike2", &kFlat, 2, 0},
                                            DropCase{"drop_ledge_bike4", &kDrop, 4, -20}),
