@@ -1,6 +1,7 @@
 #include "game/riding/motorcycle_controller.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
@@ -46,6 +47,9 @@ SL_REGISTER_COMPONENT(Motorcycle_Controller) {
       .field("leanSpeed", &MC::leanSpeed)
       .field("leanBackwardTargetPosition", &MC::leanBackwardTargetPosition)
       .field("leanForwardTargetPosition", &MC::leanForwardTargetPosition)
+      .field("wheelSpinLimit", &MC::wheelSpinLimit)
+      .field("wheelieHoldAngle", &MC::wheelieHoldAngle)
+      .field("airSpinStop", &MC::airSpinStop)
       .field("forMobile", &MC::forMobile)
       .field("is2D", &MC::is2D)
       .field("usingAccelerometer", &MC::usingAccelerometer)
@@ -102,11 +106,12 @@ void MC::onFirstFrame() {
   }
 
   if (body) audioSource_ = engineSoundOf(body->object());
+  const float topSpin = wheelSpinLimit > 0 ? wheelSpinLimit : speed;
   if (rearWheel) {
-    rearWheel->maxAngularVelocity = speed;
+    rearWheel->maxAngularVelocity = topSpin;
     rearFree_ = {rearWheel->freezeRotationX, rearWheel->freezeRotationY, rearWheel->freezeRotationZ};
   }
-  if (frontWheel) frontWheel->maxAngularVelocity = speed;
+  if (frontWheel) frontWheel->maxAngularVelocity = topSpin;
 }
 
 void MC::setCameraTarget(Object* target) {
@@ -270,15 +275,21 @@ void MC::onPhysicsStep() {
     if (inAir_) {
       body->addTorque({0, 0, leanTorque(dt, k, inAirRotationSpeed)});
     } else {
-      body->addTorque({0, 0, leanTorque(dt, k, groundedWeightFactor)});
+      // Toward the hold angle the rider eases off, so a held wheelie balances instead of looping.
+      const float hold = wheelieHoldScale(wheelieHoldAngle, signedPitchDegrees(body->eulerAngles().z));
+      body->addTorque({0, 0, hold * leanTorque(dt, k, groundedWeightFactor)});
       const Vec3 v = body->velocity();
       const float lift =
-          wheelieForce(wheelieInputScale(forMobile, in.hasAccelerometer(), ax), wheelieStrength, dot(v, v));
+          hold * wheelieForce(wheelieInputScale(forMobile, in.hasAccelerometer(), ax), wheelieStrength, dot(v, v));
       const Vec3 fw = frontWheel->position();
       body->addForceAtPosition(body->object().transform().up() * lift, {fw.x, fw.y - 0.5f, body->position().z});
     }
   } else if (right) {
     body->addTorque({0, 0, -leanTorque(dt, k, inAir_ ? inAirRotationSpeed : groundedWeightFactor)});
+  } else if (inAir_ && airSpinStop > 0) {
+    // Letting go of the lean in the air stops the spin, so a landing can be aimed: the whole
+    // assembly, rider included, loses part of its turn about its centre of mass each step.
+    stopSpin(1.0f - std::exp(-airSpinStop * dt));
   }
 
   // Ground probe under the rear wheel.
@@ -290,6 +301,24 @@ void MC::onPhysicsStep() {
   } else {
     onGround_ = false;
     inAir_ = true;
+  }
+}
+
+void MC::stopSpin(float share) {
+  const auto parts = object().getComponentsInChildren<RigidBody>();
+  float mass = 0;
+  Vec3 centre{0, 0, 0};
+  for (RigidBody* b : parts) {
+    centre = centre + b->worldCenterOfMass() * b->mass;
+    mass += b->mass;
+  }
+  if (mass <= 0) return;
+  centre = centre * (1.0f / mass);
+  const float dw = -body->angularVelocity().z * share;
+  for (RigidBody* b : parts) {
+    const Vec3 r = b->worldCenterOfMass() - centre;
+    b->addTorque({0, 0, dw}, ForceMode::VelocityChange);
+    b->addForce({-dw * r.y, dw * r.x, 0}, ForceMode::VelocityChange);
   }
 }
 

@@ -43,6 +43,10 @@ class Motorcycle_Controller : public Component {
   float leanSpeed = 2;
   Vec3 leanBackwardTargetPosition{0, 0, 0};
   Vec3 leanForwardTargetPosition{0, 0, 0};
+  // Handling aids; 0 leaves each one off.
+  float wheelSpinLimit = 0;    // rad/s, the wheels' top spin (sets top speed); 0: `speed`
+  float wheelieHoldAngle = 0;  // degrees: leaning back on the ground eases off toward it
+  float airSpinStop = 0;       // 1/s: in the air without lean input the spin dies at this rate
 
   // Variant.
   bool forMobile = false;
@@ -79,6 +83,7 @@ class Motorcycle_Controller : public Component {
   void lean(float stepTime);
   void crashResponse();
   void setRearLocked(bool locked);
+  void stopSpin(float share);
   void setCameraTarget(Object* target);
   RideFlags flags() const;
   void setFlags(const RideFlags& f);

@@ -112,6 +112,17 @@ float wheelieInputScale(bool forMobile, bool hasAccelerometer, float accelX) {
   return std::fabs(accelX);
 }
 
+float signedPitchDegrees(float z) {
+  z = std::fmod(z, 360.0f);
+  if (z < 0) z += 360.0f;
+  return z > 180.0f ? z - 360.0f : z;
+}
+
+float wheelieHoldScale(float holdAngle, float pitch) {
+  if (holdAngle <= 0) return 1.0f;
+  return std::clamp((holdAngle - pitch) / kWheelieEaseDegrees, 0.0f, 1.0f);
+}
+
 float wheelieForce(float inputScale, float wheelieStrength, float bodySpeedSquared) {
   return inputScale * wheelieStrength * bodySpeedSquared / 100.0f;
 }

@@ -76,6 +76,12 @@ float leanInputScale(bool forMobile, float accelX);
 // The wheelie's tilt scale: the sideways tilt where a tilt sensor exists; 1 in keyboard play
 // on a machine without one, where the tilt would always read zero.
 float wheelieInputScale(bool forMobile, bool hasAccelerometer, float accelX);
+// Body pitch in degrees within (-180, 180], positive with the front up, from the z angle.
+float signedPitchDegrees(float zDegrees);
+// Share of the grounded lean-back torque at a pitch: all of it up to 12 degrees short of the
+// hold angle, none at or past it; always all of it when holdAngle is 0 (no hold).
+constexpr float kWheelieEaseDegrees = 12.0f;
+float wheelieHoldScale(float holdAngle, float pitchDegrees);
 // Size of the wheelie lift: grows with the squared speed of the bike body (m²/s²).
 float wheelieForce(float inputScale, float wheelieStrength, float bodySpeedSquared);
 

@@ -2,6 +2,7 @@
 // Rides the real bike templates on the real practice ground, headless, with real physics.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "engine/core/engine.h"
@@ -27,11 +28,13 @@ inline float signedPitch(float z) { return z > 180.0f ? z - 360.0f : z; }
 
 class PracticeRide {
  public:
-  explicit PracticeRide(int bikeIndex = 0, float startX = -1.0f) {
+  // Bike 0 where the scene puts it, or the given bike at startX on the flat (the flat runs
+  // from -440 to 60).
+  explicit PracticeRide(int bikeIndex = 0, std::optional<float> startX = std::nullopt) {
     resetRidingStatics();
     loadProject(engine);
     engine.loadSceneNow("Practice");
-    if (bikeIndex != 0 || startX >= 0.0f) spawn(bikeIndex, startX >= 0.0f ? startX : 0.0f);
+    if (bikeIndex != 0 || startX) spawn(bikeIndex, startX.value_or(0.0f));
     engine.runFrames(1);
   }
   ~PracticeRide() { resetRidingStatics(); }
