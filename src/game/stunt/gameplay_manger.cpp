@@ -411,12 +411,14 @@ void GM::showInterstitial(const std::string& adUnitId) {
 
 void GM::quietBikeFinish() {
   // The bike's own finish prompt belongs to the practice ground ("press space for the next
-  // level" loads the next scene of the build); here the level's dialog leads on.
-  BodyTrigger::finish = false;
+  // level" loads the next scene of the build); here the level's dialog leads on. The finish
+  // flag itself stays up: it is what the rest of the game reads as "the rider got there".
   Motorcycle_Controller* b = activeBike();
   if (!b) return;
-  for (BodyTrigger* t : b->object().getComponentsInChildren<BodyTrigger>(true))
+  for (BodyTrigger* t : b->object().getComponentsInChildren<BodyTrigger>(true)) {
+    if (t->enabled()) t->setEnabled(false);
     if (Text* text = t->winText.get()) text->object().setActive(false);
+  }
 }
 
 void GM::freeze() { engine().setTimeScale(kFrozenTimeScale); }

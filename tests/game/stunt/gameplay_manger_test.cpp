@@ -172,6 +172,7 @@ TEST(StuntComplete, TheBikesOwnFinishPromptStaysQuietBehindTheDialog) {
   run.frames(1);
   EXPECT_EQ(run.engine->activeSceneName(), "Level1") << "space on the dialog loads no other scene";
   EXPECT_TRUE(run.shown("Hud/LevelComplete"));
+  EXPECT_TRUE(BodyTrigger::finish) << "the finish stays recorded for whoever asks";
 }
 
 // --- fail ---
