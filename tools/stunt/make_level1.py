@@ -124,7 +124,7 @@ def dialog(name, title, accent, body, buttons, hint):
                      color=TEXT_SOFT, bold=True),
                 *body,
                 *button_row(buttons),
-                text("Hint", hint, 17, pos=(0, -CARD_H / 2 - 26), box=(CARD_W, 30), color=TEXT_SOFT),
+                text("Hint", hint, 18, pos=(0, -CARD_H / 2 - 26), box=(CARD_W, 30), color=TEXT_SOFT),
             ]}
     return {"name": name, "active": False, "components": [fill(), {"type": "Panel", "color": DIM}],
             "children": [card]}
@@ -133,6 +133,13 @@ def dialog(name, title, accent, body, buttons, hint):
 def score_lines():
     return [text("ScoreCaption", "STUNT SCORE", 22, pos=(0, 18), box=(CARD_W - 40, 34), color=TEXT_SOFT),
             text("Score", "0", 64, pos=(0, -34), box=(CARD_W - 40, 76), color=GOLD, bold=True)]
+
+
+def countdown():
+    # A dark plate under the figures keeps them readable over any sky.
+    o = text("CountDown", "1", 150, pos=(0, 180), box=(220, 200), color=GOLD, bold=True)
+    o["components"].insert(1, {"type": "Panel", "color": [0, 0, 0, 0.5], "raycastTarget": False})
+    return o
 
 
 def riding_buttons():
@@ -155,20 +162,20 @@ def hud():
                      pivot=(0.5, 1), color=[1, 1, 1, 0.9]),
                 button("PauseButton", "II", (-24, -24), (76, 76), [0, 0, 0, 0.45], on_click="pause_game_play",
                        font=34, anchor=(1, 1), pivot=(1, 1)),
-                text("CountDown", "1", 150, pos=(0, 190), box=(600, 200), color=GOLD, bold=True),
+                countdown(),
                 riding_buttons(),
                 dialog("Pause", "PAUSED", BLUE, [
-                    text("Note", "Take a breath.", 26, pos=(0, 0), box=(CARD_W - 40, 50), color=TEXT_SOFT)],
+                    text("Note", "Arrows or WASD ride  \u00b7  C: last checkpoint", 24, pos=(0, 0), box=(CARD_W - 40, 50), color=TEXT_SOFT)],
                     [("Home", "HOME", GREY, "home"), ("Restart", "RESTART", GREY, "restart_game_play"),
                      ("Resume", "RESUME", GREEN, "resume_game_play")],
-                    "Esc / P / Start: resume    R: restart"),
+                    "Esc, P or Start: resume  \u00b7  R: restart"),
                 dialog("LevelComplete", "LEVEL COMPLETE", GREEN, score_lines(),
                        [("Home", "HOME", GREY, "home"), ("Restart", "RESTART", GREY, "restart_game_play"),
                         ("Next", "NEXT", ORANGE, "next_level")],
-                       "Enter: next level    R: restart"),
+                       "Enter: next level  \u00b7  R: restart"),
                 dialog("LevelFail", "CRASHED!", RED, score_lines(),
                        [("Home", "HOME", GREY, "home"), ("Restart", "RESTART", ORANGE, "restart_game_play")],
-                       "Enter / R: restart"),
+                       "Enter or R: restart"),
             ]}
 
 

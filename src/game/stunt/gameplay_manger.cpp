@@ -188,6 +188,8 @@ void GM::onFrame() {
       !bikeTemplates[static_cast<std::size_t>(bikeIndex_)].empty())
     Checkpoint::moto = bikeTemplates[static_cast<std::size_t>(bikeIndex_)];
 
+  if (phase_ == Phase::Completed) quietBikeFinish();
+
   const bool pauseKey = in.keyDown(Key::Escape) || in.keyDown(Key::P) || in.gamepadButtonDown(kPadStart);
   if (pauseKey) {
     if (phase_ == Phase::Paused)
@@ -226,6 +228,7 @@ void GM::level_complete_dailoug() {
   unlockNextLevelOnCompletion(settings);
   engine().system<DeviceServices>().vibrate();
   holdBike(true);
+  quietBikeFinish();
   setActive(level_complete, true);
   showCallout("FINISH");
   startRoutine(completeRoutine());
@@ -403,6 +406,18 @@ void GM::showInterstitial(const std::string& adUnitId) {
   if (AdsPlugin* a = AdsPlugin::get()) {
     a->requestInterstitialPreLoadAd(adUnitId);
     a->showInterstitialPreLoadAd(adUnitId);
+  }
+}
+
+void GM::quietBikeFinish() {
+  // The bike's own finish prompt belongs to the practice ground ("press space for the next
+  // level" loads the next scene of the build); here the level's dialog leads on. The finish
+  // flag itself stays up: it is what the rest of the game reads as "the rider got there".
+  Motorcycle_Controller* b = activeBike();
+  if (!b) return;
+  for (BodyTrigger* t : b->object().getComponentsInChildren<BodyTrigger>(true)) {
+    if (t->enabled()) t->setEnabled(false);
+    if (Text* text = t->winText.get()) text->object().setActive(false);
   }
 }
 

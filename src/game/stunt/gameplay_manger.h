@@ -97,6 +97,7 @@ class GameplayManger : public Component {
   void clickSound();
   void showInterstitial(const std::string& adUnitId);
   void freeze();
+  void quietBikeFinish();
   void holdBike(bool held);
   void leaveLevel();
   void showCallout(const std::string& text);

@@ -154,6 +154,27 @@ TEST(StuntComplete, CompletingDuringTheCountdownKeepsTheBikeHeld) {
   EXPECT_TRUE(run.manager().rb->isKinematic);
 }
 
+TEST(StuntComplete, TheBikesOwnFinishPromptStaysQuietBehindTheDialog) {
+  StuntRun run;
+  run.seconds(4.2);
+  // The rider's body reaches the finish volume, then the finish line calls the manager.
+  Object* finish = run.engine->findWithTag("ss");
+  ASSERT_NE(finish, nullptr);
+  Contact c;
+  c.otherObject = finish;
+  BodyTrigger* torso = run.find("Bike_0/Rider/Torso/Trigger")->getComponent<BodyTrigger>();
+  torso->onTriggerEnter(c);
+  ASSERT_TRUE(BodyTrigger::finish);
+  run.manager().level_complete_dailoug();
+  run.frames(1);
+  EXPECT_FALSE(run.shown("Bike_0/Hud/WinText"));
+  run.tapKey(Key::Space);
+  run.frames(1);
+  EXPECT_EQ(run.engine->activeSceneName(), "Level1") << "space on the dialog loads no other scene";
+  EXPECT_TRUE(run.shown("Hud/LevelComplete"));
+  EXPECT_TRUE(BodyTrigger::finish) << "the finish stays recorded for whoever asks";
+}
+
 // --- fail ---
 
 TEST(StuntFail, ShowsTheStoredTotalOpensTheDialogAfterOneSecondAndFreezesAfterTwoWithOrWithoutSound) {
@@ -199,7 +220,7 @@ TEST(StuntFail, ARealCrashOfTheRiderStartsTheFailFlow) {
   Object* head = run.find("Bike_0/Rider/Head/Trigger");
   ASSERT_NE(head, nullptr);
   Contact c;
-  c.otherObject = run.find(levelPath(0) + "/Ground");
+  c.otherObject = run.engine->findWithTag("Ground");
   ASSERT_NE(c.otherObject, nullptr);
   head->getComponent<BodyTrigger>()->onTriggerEnter(c);
   EXPECT_EQ(run.manager().phase(), Phase::Failed);
