@@ -1,6 +1,6 @@
 // The start-up, in order: component types, then the game's start-up hook (its subsystems
-// after the engine's), then the command line with the game's own options, the first scene
-// and the frame loop.
+// after the engine's), then the command line (the engine's options and the game's own), the
+// game's start (its options handed to its services), the first scene and the frame loop.
 #include "engine/app/app.h"
 #include "engine/engine_components.h"
 #include "engine/scene/registry.h"

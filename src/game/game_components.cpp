@@ -13,6 +13,7 @@ void registerGameComponents(ComponentRegistry& registry) {
   SL_ADD_COMPONENT(registry, Checkpoint);
   SL_ADD_COMPONENT(registry, CameraFollow2D);
   SL_ADD_COMPONENT(registry, CameraLookAhead);
+  SL_ADD_COMPONENT(registry, Callouts);
   // Worlds
   SL_ADD_COMPONENT(registry, Terrain);
   // Stunt levels: the manager, the course root, triggers, obstacles and scenery effects

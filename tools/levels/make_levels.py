@@ -523,13 +523,13 @@ def level_10(t):  # snow: long gaps, a ladder, barrels and the duct
     t.checkpoint().flat(40).jump(3.5, 26, gap=20, land_drop=2.5, top=2, land=30).flat(70).finish()
 
 
-def level_11(t):  # snow: big air, steep faces, the pillar, the boat and the dropping net
+def level_11(t):  # snow: big air, steep faces, the pillar, the boat and the sliding ladder
     t.flat(80).slope(70, 14).flat(30).jump(2.0, 22, gap=16, land_drop=4.0, land=26).flat(20)
     t.slope(60, -10).flat(10).obstacle("pillar").flat(30)
     t.checkpoint().flat(40).jump(3.8, 28, top=18, land=30).flat(20)
     t.obstacle("boat").flat(30)
     t.slope(70, 12).flat(40).step_down(6).flat(30).slope(60, -6).flat(40)
-    t.checkpoint().flat(10).obstacle("net_drop").flat(30)
+    t.checkpoint().flat(10).obstacle("ladder").flat(30)
     t.jump(3.5, 26, gap=22, land_drop=3.0, top=2, land=30).flat(70).finish()
 
 

@@ -255,7 +255,9 @@ Outcome ridePilot(const Job& job, const Plan& plan) {
   Outcome out;
   double stillSince = 0, lastX = -1e9;
   int crashes = 0, afterFinish = 0;
-  while (ride.time() < job.maxSeconds) {
+  // Frames, not scaled time: an end dialog freezes the scene and time would hardly pass.
+  auto clock = [&] { return static_cast<double>(ride.frameCount()) * job.ride.frameTime; };
+  while (clock() < job.maxSeconds) {
     ride.frame();
     const Vec3 p = ride.position();
     if (ride.finished()) {
@@ -287,7 +289,7 @@ Outcome ridePilot(const Job& job, const Plan& plan) {
       out.failX = p.x;
       break;
     }
-    if (crashes == 1 && ride.time() - stillSince > 8) {
+    if (crashes == 1 && clock() - stillSince > 8) {
       out.why = "no respawn";
       out.failX = p.x;
       break;
@@ -295,8 +297,8 @@ Outcome ridePilot(const Job& job, const Plan& plan) {
     out.progress = std::max(out.progress, static_cast<double>(p.x));
     if (std::fabs(p.x - lastX) > 1.0) {
       lastX = p.x;
-      stillSince = ride.time();
-    } else if (ride.time() - stillSince > 6.0) {
+      stillSince = clock();
+    } else if (clock() - stillSince > 6.0) {
       out.why = "stuck";
       out.failX = p.x;
       break;
@@ -310,7 +312,7 @@ Outcome ridePilot(const Job& job, const Plan& plan) {
     out.why = "too slow";
     out.failX = ride.position().x;
   }
-  out.seconds = ride.time();
+  out.seconds = clock();
   out.frames = input->frames;
   if (out.finished) out.frames.resize(static_cast<std::size_t>(out.finishFrame) + 1, 0);
   return out;
@@ -382,12 +384,18 @@ int findLevel(const Job& job, const std::string& outFile, int attempts, unsigned
     const int from = std::max(0, failB - span - static_cast<int>(uni(rng) * 3)), to = std::max(from, failB);
     const double mode = uni(rng);
     const double factor = 0.55 + uni(rng) * 0.8;
-    for (int i = from; i <= to && i < static_cast<int>(buckets); ++i) {
+    // A hazard that needs time (a net that drops, a ladder that slides in) wants one slow
+    // speed over a long approach.
+    const double slow = 3.0 + uni(rng) * 9.0;
+    const int first = mode < 0.75 ? from : std::max(0, failB - 12);
+    for (int i = first; i <= to && i < static_cast<int>(buckets); ++i) {
       double& s = cand.speed[static_cast<std::size_t>(i)];
-      if (mode < 0.5)
+      if (mode < 0.4)
         s = std::clamp(s * factor, 3.0, 30.0);
-      else
+      else if (mode < 0.75)
         s = 4.0 + uni(rng) * 24.0;
+      else
+        s = slow;
     }
     Outcome o = ridePilot(job, cand);
     ++tries;

@@ -3,6 +3,7 @@
 // rides crash after a checkpoint, come back there with C and still finish.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -100,7 +101,9 @@ RideLog play(const Proof& p) {
   RideLog log;
   const Motorcycle_Controller* lastBike = nullptr;
   bool wasCrashed = false;
-  while (ride.time() < kLongestRide + 10) {
+  // Bounded in frames: a frozen scene (an end dialog) hardly advances scaled time.
+  const auto maxFrames = static_cast<std::int64_t>((kLongestRide + 10) / kFrameTime);
+  while (ride.frameCount() < maxFrames) {
     ride.frame();
     if (const Motorcycle_Controller* b = ride.bike(); b && b != lastBike) {
       lastBike = b;
@@ -109,7 +112,7 @@ RideLog play(const Proof& p) {
     if (Object* cp = Checkpoint::lastPoint.get()) log.checkpoints.insert(cp->name);
     if (ride.finished()) {
       log.finished = true;
-      log.finishTime = ride.time();
+      log.finishTime = static_cast<double>(ride.frameCount()) * kFrameTime;
       log.area = GameConstant::area;
       break;
     }
