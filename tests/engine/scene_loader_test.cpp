@@ -314,8 +314,13 @@ TEST(ContentReaders, TheGamesTemplatesAreWithinTheLimits) {
   sl::Engine e(o);
   sl::loadProject(e);
   ASSERT_FALSE(e.buildList().empty());
-  for (auto& entry : std::filesystem::directory_iterator(std::string(STUNTLINE_SOURCE_DIR) + "/assets/templates")) {
-    std::string rel = "templates/" + entry.path().filename().string();
+  const std::filesystem::path root = std::string(STUNTLINE_SOURCE_DIR) + "/assets";
+  int checked = 0;
+  for (auto& entry : std::filesystem::recursive_directory_iterator(root / "templates")) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
+    const std::string rel = std::filesystem::relative(entry.path(), root).string();
     EXPECT_NO_THROW(sl::SceneLoader(e).instantiate(rel, {}, {}, nullptr)) << rel;
+    ++checked;
   }
+  EXPECT_GE(checked, 5) << "the bikes at least";
 }
