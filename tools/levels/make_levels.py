@@ -485,8 +485,8 @@ def level_07(t):  # desert: a pier and a rising dune, a boat that turns level, a
     t.checkpoint().flat(10).obstacle("boat").flat(40)
     t.slope(70, 12).flat(20).jump(2.0, 18, gap=10, land_drop=2.0, land=20).flat(20)
     t.slope(60, -10).flat(40)
-    t.checkpoint().flat(10).obstacle("net_drop").flat(40).bumps(6, 0.8, 8).flat(40)
-    t.jump(3.0, 24, gap=12, land_drop=1.5, top=2, land=24).flat(50)
+    t.checkpoint().flat(10).obstacle("net_drop").flat(40).bumps(6, 0.8, 8).flat(20)
+    t.checkpoint().flat(40).jump(3.0, 24, gap=12, land_drop=1.5, top=2, land=24).flat(50)
     t.slope(60, 10).flat(20).slope(60, -10).flat(70).finish()
 
 
@@ -497,8 +497,8 @@ def level_08(t):  # desert finale: the long ladder, the sinking swing, big gaps
     t.checkpoint().flat(10).obstacle("swing").flat(40)
     t.jump(3.2, 25, top=14, land=26).flat(40).bumps(6, 0.9, 8).flat(40)
     t.checkpoint().flat(40).jump(3.0, 24, gap=12, land_drop=1.5, top=2, land=24).flat(30)
-    t.obstacle("barrels").flat(30)
-    t.jump(3.0, 24, gap=12, land_drop=1.5, top=2, land=24).flat(40)
+    t.obstacle("barrels").flat(10)
+    t.checkpoint().flat(30).jump(3.0, 24, gap=12, land_drop=1.5, top=2, land=24).flat(40)
     t.slope(70, 12).flat(20).slope(70, -12).flat(70).finish()
 
 
@@ -515,8 +515,8 @@ def level_09(t):  # snow: the first drops off a wall, a gate and a ceiling on th
 
 def level_10(t):  # snow: long gaps, a ladder, barrels and the duct
     t.flat(50).obstacle("ladder").flat(30)
-    t.jump(3.0, 24, gap=14, land_drop=1.5, top=2, land=24).flat(50)
-    t.slope(70, 12).flat(30).step_down(4).flat(30).slope(60, -8).flat(40)
+    t.jump(3.0, 24, gap=14, land_drop=1.5, top=2, land=24).flat(20)
+    t.checkpoint().flat(30).slope(70, 12).flat(30).step_down(4).flat(30).slope(60, -8).flat(40)
     t.checkpoint().flat(10).obstacle("barrels").flat(30)
     t.jump(3.5, 26, gap=18, land_drop=2.0, top=2, land=28).flat(50)
     t.obstacle("air_duct").flat(30).bumps(6, 0.9, 8).flat(40)
@@ -535,15 +535,16 @@ def level_11(t):  # snow: big air, steep faces, the pillar, the boat and the sli
 
 def level_12(t):  # snow finale: all of it, the widest gap last
     t.flat(50).obstacle("swing").flat(30)
-    t.jump(3.0, 24, gap=14, land_drop=1.5, top=2, land=24).flat(40)
-    t.slope(70, 14).flat(30).step_down(5).flat(30).slope(60, -9).flat(10)
+    t.jump(3.0, 24, gap=14, land_drop=1.5, top=2, land=24).flat(10)
+    t.checkpoint().flat(30).slope(70, 14).flat(30).step_down(5).flat(30).slope(60, -9).flat(10)
     t.obstacle("tower_turn").flat(30)
     t.checkpoint().flat(40).jump(3.8, 28, top=16, land=30).flat(40).bumps(6, 1.0, 8).flat(10)
     t.obstacle("net_stretch").flat(30)
     t.jump(3.5, 26, gap=18, land_drop=2.0, top=2, land=28).flat(40)
     t.checkpoint().flat(10).obstacle("brake_zone").flat(30).slope(80, 16).flat(30)
     t.jump(2.5, 24, gap=20, land_drop=5.0, land=30).flat(20)
-    t.slope(70, -11).flat(10).obstacle("ladder2").flat(40)
+    t.slope(70, -11).flat(10)
+    t.checkpoint().flat(10).obstacle("ladder2").flat(40)
     t.jump(4.0, 28, gap=25, land_drop=3.0, top=2, land=34).flat(70).finish()
 
 
