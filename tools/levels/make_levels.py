@@ -178,8 +178,8 @@ class Track:
         self.checkpoints.append(self.x)
         return self
 
-    def obstacle(self, kind, sight=30.0):
-        """An obstacle from the templates: a flat sight run before it (1.5 s at 20 m/s), then
+    def obstacle(self, kind, sight=45.0):
+        """An obstacle from the templates: a flat sight run before it (1.5 s at top speed), then
         the ground it needs under it (level, or a pit its bridge spans), then level ground on."""
         ob = OBSTACLES[kind]
         self.flat(sight)
@@ -427,7 +427,7 @@ def level_02(t):  # forest: the first gaps, short and landing lower; a gate that
     t.jump(2.0, 16, gap=5, land_drop=0.5, top=3, land=16).flat(50)
     t.checkpoint().flat(40).bumps(5, 0.5, 7).flat(50)
     t.jump(2.2, 16, gap=6, land_drop=0.5, top=4, land=18).flat(60)
-    t.slope(60, 7).flat(30).slope(60, -7).flat(30).obstacle("gate").flat(40).finish()
+    t.slope(60, 7).flat(20).slope(60, -7).obstacle("gate").flat(30).finish()
 
 
 def level_03(t):  # forest: under a ceiling that slides in, past a house, hills and bumps
@@ -446,9 +446,9 @@ def level_04(t):  # forest finale: a tower that rises, a ceiling that drops, a d
     t.flat(50).obstacle("tower_rise").flat(40)
     t.jump(1.8, 15, gap=5, top=3, land=14).flat(40)
     t.slope(40, 6).flat(20).jump(1.6, 15, gap=5, land_drop=0.5, land=14).slope(40, -5.5).flat(40)
-    t.checkpoint().flat(10).obstacle("ceiling_drop").flat(40).bumps(5, 0.6, 7).flat(30)
-    t.jump(2.6, 20, top=12, land=20).flat(40)
-    t.obstacle("air_duct").flat(40)
+    t.checkpoint().flat(10).obstacle("ceiling_drop").flat(20).bumps(5, 0.6, 7).flat(30)
+    t.jump(2.6, 20, top=12, land=20)
+    t.obstacle("air_duct").flat(30)
     t.slope(60, 9).flat(20).slope(50, -9).flat(40)
     t.checkpoint().flat(10).obstacle("brake_zone").flat(30)
     t.jump(2.2, 18, gap=6, land_drop=0.8, top=2, land=18).flat(30)
