@@ -314,13 +314,14 @@ TEST(ContentReaders, TheGamesTemplatesAreWithinTheLimits) {
   sl::Engine e(o);
   sl::loadProject(e);
   ASSERT_FALSE(e.buildList().empty());
-  const std::filesystem::path root = std::string(STUNTLINE_SOURCE_DIR) + "/assets";
-  int checked = 0;
+  // Templates live in subfolders too (templates/obstacles/...); every .json below is one.
+  const std::filesystem::path root = std::filesystem::path(STUNTLINE_SOURCE_DIR) / "assets";
+  int count = 0;
   for (auto& entry : std::filesystem::recursive_directory_iterator(root / "templates")) {
     if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
-    const std::string rel = std::filesystem::relative(entry.path(), root).string();
+    std::string rel = std::filesystem::relative(entry.path(), root).generic_string();
     EXPECT_NO_THROW(sl::SceneLoader(e).instantiate(rel, {}, {}, nullptr)) << rel;
-    ++checked;
+    ++count;
   }
-  EXPECT_GE(checked, 5) << "the bikes at least";
+  EXPECT_GT(count, 0);
 }

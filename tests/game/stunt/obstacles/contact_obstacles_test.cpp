@@ -315,14 +315,18 @@ TEST(BrakeZoneRide, EnteringSwapsTheSignalAndPutsTheBrakeOn) {
 }
 
 TEST(BrakeZone, ASetBikeFieldBrakesThatBikeWhoeverEnters) {
-  ObstacleCourse course;
-  course.place("brake_zone.json", "Brake", {30, 0, 0});
-  Motorcycle_Controller& bike = course.spawnBike(-4);
-  auto* zone = course.find("Brake/Trigger")->getComponent<object_active>();
-  zone->bike = bike.object().ref();
-  course.probe(course.find("Brake/Trigger")->transform().position(), "Untagged", "Default");
-  course.frames(3);
-  EXPECT_TRUE(bike.brake);
+  // The field may name the bike's root or one of its parts.
+  for (bool part : {false, true}) {
+    SCOPED_TRACE(part ? "a part of the bike" : "the bike's root");
+    ObstacleCourse course;
+    course.place("brake_zone.json", "Brake", {30, 0, 0});
+    Motorcycle_Controller& bike = course.spawnBike(-4);
+    auto* zone = course.find("Brake/Trigger")->getComponent<object_active>();
+    zone->bike = part ? bike.body->object().ref() : bike.object().ref();
+    course.probe(course.find("Brake/Trigger")->transform().position(), "Untagged", "Default");
+    course.frames(3);
+    EXPECT_TRUE(bike.brake);
+  }
 }
 
 // ---------- see-through walls ----------
