@@ -6,7 +6,8 @@
 #include "engine/scene/scene_loader.h"
 #include "support/fixture_engine.h"
 
-namespace {
+// In a named namespace: the test component list (tests/support/test_components.cpp) names it.
+namespace sl::test {
 
 struct TestHolder : sl::Component {
   bool flag = false;
@@ -45,8 +46,11 @@ SL_REGISTER_COMPONENT(TestHolder) {
       .op("bump", &TestHolder::bump);
 }
 
-using sl::test::fixtureEngine;
+}  // namespace sl::test
 
+namespace {
+using sl::test::fixtureEngine;
+using sl::test::TestHolder;
 }  // namespace
 
 TEST(SceneLoader, SetsEveryFieldKindAndResolvesReferences) {

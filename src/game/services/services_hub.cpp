@@ -30,8 +30,6 @@ class LogAnalytics : public AnalyticsSink {
   }
 };
 
-[[maybe_unused]] const bool registered = (addStartupHook(&applyServicesOptions), true);
-
 }  // namespace
 
 void applyServicesOptions(Engine& engine, const AppOptions& o) {
