@@ -168,6 +168,7 @@ WORLDS = {
         "meadow": "#5F9440",
         "stone": "#8C8A80",
         "layers": [("#3E6B34", 30), ("#4E7F3A", 80), ("#8FB0A0", 200)],
+        "cloud": "#FFFFFF", "cloudGap": (60, 130),
     },
     "desert": {
         "area": 1,
@@ -178,6 +179,7 @@ WORLDS = {
         "meadow": "#D8AE68",
         "stone": "#C9A27A",
         "layers": [("#D9A566", 30), ("#B3704A", 80), ("#C48A66", 200)],
+        "cloud": "#FFF4E6", "cloudGap": (150, 320),
     },
     "snow": {
         "area": 2,
@@ -188,6 +190,7 @@ WORLDS = {
         "meadow": "#E8F0F6",
         "stone": "#8A96A2",
         "layers": [("#2F4F46", 30), ("#C9D7E3", 80), ("#9FB3C6", 200)],
+        "cloud": "#F7FAFF", "cloudGap": (50, 110),
     },
 }
 
@@ -225,6 +228,29 @@ def background(world, w):
     return layers
 
 
+def clouds(world, w):
+    """Flat puffs of three or four squashed spheres, unlit, between the mid and far layers."""
+    rng = random.Random("clouds-" + world)
+    out = []
+    x = TRACK_START - 200
+    i = 0
+    while x < TRACK_END + 200:
+        x += rng.uniform(*w["cloudGap"])
+        y = rng.uniform(55, 95)
+        z = rng.uniform(160, 180)
+        size = rng.uniform(16, 32)
+        puffs = []
+        for k in range(rng.choice((3, 4))):
+            dx = (k - 1.2) * size * 0.38 + rng.uniform(-2, 2)
+            s = size * rng.uniform(0.45, 0.7)
+            puffs.append({"name": "Puff%d" % k, "position": [r2(dx), r2(rng.uniform(-1, 2.5)), 0],
+                          "scale": [r2(s), r2(s * 0.42), r2(s * 0.3)],
+                          "components": [renderer("sphere", ["World/Materials/Cloud"])]})
+        out.append({"name": "Cloud%02d" % i, "position": [r2(x), r2(y), r2(z)], "children": puffs})
+        i += 1
+    return {"name": "Clouds", "children": out}
+
+
 def world_template(world, w):
     sun_rot, sun_col, sun_int = w["sun"]
     mats = [
@@ -236,6 +262,7 @@ def world_template(world, w):
     ]
     for (c, _), n in zip(w["layers"], ("Near", "Mid", "Far")):
         mats.append(material(n, rgb(c), unlit=True))
+    mats.append(material("Cloud", rgb(w["cloud"]), unlit=True))
     x0, x1 = TRACK_START - 250, TRACK_END + 250
     root = {
         "name": "World",
@@ -252,7 +279,7 @@ def world_template(world, w):
             # The ground behind the track, just under its usual height: props behind stand on it.
             {"name": "Backdrop", "position": [(x0 + x1) / 2, -0.75, 26], "scale": [x1 - x0, 0.5, 42],
              "components": [renderer("box", ["World/Materials/Meadow"])]},
-            {"name": "Background", "children": background(world, w)},
+            {"name": "Background", "children": background(world, w) + [clouds(world, w)]},
         ],
     }
     return {"objects": [root]}
