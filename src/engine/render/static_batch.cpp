@@ -8,7 +8,6 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
-#include "engine/physics/colliders.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/registry.h"
@@ -21,11 +20,14 @@ SL_REGISTER_COMPONENT(StaticBatch) {
 
 namespace {
 
+// Scenery only: untagged, and nothing on it but renderers and materials. Tagged objects are
+// what gameplay looks for; anything with a collider is something the bike meets, which a
+// script elsewhere may move (its collider would move, its frozen picture would not).
 bool still(const Object& o) {
+  if (o.tag != "Untagged") return false;
   for (auto& c : o.components()) {
     Component* p = c.get();
     if (dynamic_cast<MeshRenderer*>(p) || dynamic_cast<Material*>(p) || dynamic_cast<StaticBatch*>(p)) continue;
-    if (auto* col = dynamic_cast<Collider*>(p); col && !col->isTrigger) continue;
     return false;
   }
   return true;

@@ -109,13 +109,27 @@ TEST(StaticBatch, WhatMayMoveOrChangeIsLeftAlone) {
          return s.part("P", nullptr, {0, 0, 0}, s.stone);
        },
        true},
-      {"a part with a solid collider",
+      {"a part with a solid collider (an obstacle a script may move)",
        [](BatchScene& s) {
          auto* r = s.part("P", nullptr, {0, 0, 0}, s.stone);
          r->object().addComponent<BoxCollider>();
          return r;
        },
-       true},
+       false},
+      {"a tagged part",
+       [](BatchScene& s) {
+         auto* r = s.part("P", nullptr, {0, 0, 0}, s.stone);
+         r->object().tag = "Ground";
+         return r;
+       },
+       false},
+      {"a part under a tagged holder",
+       [](BatchScene& s) {
+         Object* holder = s.engine.createObject("Finish", s.root);
+         holder->tag = "ss";
+         return s.part("P", holder, {0, 0, 0}, s.stone);
+       },
+       false},
       {"a part under a plain holder",
        [](BatchScene& s) {
          return s.part("P", s.engine.createObject("Holder", s.root), {0, 0, 0}, s.stone);
