@@ -160,6 +160,22 @@ def stripes(name, a, b, bands=6, w=16, h=64):
     write_png(name, w, h, lambda x, y: a if (y * bands // h) % 2 == 0 else b)
 
 
+def ice(name, base, w=64, h=64, seed=1):
+    """Clear ice: a pale gradient with diagonal glints and a few dark inner cracks."""
+    base = hexrgb(base)
+
+    def px(x, y):
+        k = 0.9 + 0.15 * fbm(x, y, w, h, seed, (16, 8, 4))
+        c = shade(base, k * (1.05 - 0.15 * y / h))
+        if (x + y + int(6 * value_noise(x, y, 16, w, h, seed + 1))) % 23 < 2:
+            c = mix(c, (255, 255, 255), 0.6)
+        if abs(value_noise(x, y, 32, w, h, seed + 2) - 0.5) < 0.015:
+            c = shade(c, 0.8)
+        return c
+
+    write_png(name, w, h, px)
+
+
 def main():
     band("forest_grass_band.png", "#6FA24A", "#7A5A3A", seed=3)
     body_tex("forest_earth.png", "#7A5A3A", seed=4, strata=0.05, pebbles=0.45)
@@ -170,6 +186,7 @@ def main():
     body_tex("stone.png", "#9A9A94", w=64, h=64, seed=9, cracks=1.5)
     wood("wood.png", "#8A6238", seed=10)
     stripes("pole_stripes.png", "#D9362B", "#F4F4F0")
+    ice("ice.png", "#BFE6F2", seed=12)
 
 
 if __name__ == "__main__":

@@ -407,7 +407,7 @@ def props_snow():
         out[name] = prop(name, [bark, needles, snowm], [
             part("Trunk", "lathe", name + "/Materials/Bark", profile=trunk, segments=6),
             part("Crown", "lathe", name + "/Materials/Needles", profile=crown, segments=8)] + caps)
-    ice = material("Ice", rgb("#BFE6F2"))
+    ice = material("Ice", [1, 1, 1, 1], texture="textures/ice.png")
     out["ice_block"] = prop("ice_block", [ice, snowm], [
         part("Block", "box", "ice_block/Materials/Ice", position=(0, 0.6, 0), scale=(1.4, 1.2, 1.2), rotation=[0, 8, 0]),
         part("Top", "box", "ice_block/Materials/Snow", position=(0, 1.23, 0), scale=(1.42, 0.08, 1.22), rotation=[0, 8, 0])])
