@@ -5,12 +5,16 @@ Band textures (*_band.png) cover the lighter surface band of a Terrain: the top 
 ground's top edge, the bottom row the band's lower edge, where a ragged fringe runs into the
 body's colour. Body textures tile both ways at 4 m a repeat. Every texture wraps across x.
 Run from anywhere: python3 tools/worlds/make_textures.py
+(--check: change nothing, list the textures that differ from what the script makes, exit 1 if any).
 """
 import math
 import os
 import struct
+import sys
 import zlib
 
+CHECK = "--check" in sys.argv  # compare with the files on disk instead of writing them
+STALE = []
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "textures")
 
 
@@ -27,7 +31,17 @@ def write_png(name, w, h, pixel):
 
     png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
-    with open(os.path.join(OUT, name), "wb") as f:
+    path = os.path.join(OUT, name)
+    if CHECK:
+        try:
+            with open(path, "rb") as f:
+                same = f.read() == png
+        except OSError:
+            same = False
+        if not same:
+            STALE.append(name)
+        return
+    with open(path, "wb") as f:
         f.write(png)
 
 
@@ -187,6 +201,10 @@ def main():
     wood("wood.png", "#8A6238", seed=10)
     stripes("pole_stripes.png", "#D9362B", "#F4F4F0")
     ice("ice.png", "#BFE6F2", seed=12)
+    if CHECK:
+        for name in STALE:
+            print("out of date: assets/textures/" + name + " (run python3 tools/worlds/make_textures.py)")
+        sys.exit(1 if STALE else 0)
 
 
 if __name__ == "__main__":

@@ -10,11 +10,13 @@ The background is cut into chunks along x so each profile stays small (the outli
 triangulated when it loads) and off-screen chunks are culled. Layers are silhouettes: unlit,
 one colour each, softened by the world's fog. Everything is seeded, so a run reproduces the
 files exactly. Run from anywhere: python3 tools/worlds/make_worlds.py
+(--check: change nothing, list the files that differ from what the script makes, exit 1 if any).
 """
 import json
 import math
 import os
 import random
+import sys
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 ASSETS = os.path.join(ROOT, "assets")
@@ -44,12 +46,27 @@ def renderer(mesh, mats, **kw):
     return c
 
 
+CHECK = "--check" in sys.argv  # compare with the files on disk instead of writing them
+WRITTEN = set()
+STALE = []
+
+
 def write(path, doc):
     full = os.path.join(ASSETS, path)
+    text = json.dumps(doc, indent=1) + "\n"
+    WRITTEN.add(os.path.normpath(full))
+    if CHECK:
+        try:
+            with open(full) as f:
+                same = f.read() == text
+        except OSError:
+            same = False
+        if not same:
+            STALE.append(path)
+        return
     os.makedirs(os.path.dirname(full), exist_ok=True)
     with open(full, "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
+        f.write(text)
 
 
 # --- background silhouettes ---------------------------------------------------------------
@@ -501,6 +518,15 @@ def main():
         for name, doc in props.items():
             write("templates/props/%s/%s.json" % (world, name), doc)
         write("scenes/WorldPreview_%s.json" % world, preview(world))
+    if CHECK:
+        # Files in the generated folders that no longer come out of this script.
+        for folder in ["templates/worlds"] + ["templates/props/" + w for w in WORLDS]:
+            for name in sorted(os.listdir(os.path.join(ASSETS, folder))):
+                if os.path.normpath(os.path.join(ASSETS, folder, name)) not in WRITTEN:
+                    STALE.append(folder + "/" + name + " (not generated)")
+        for path in STALE:
+            print("out of date: assets/" + path + " (run python3 tools/worlds/make_worlds.py)")
+        sys.exit(1 if STALE else 0)
 
 
 if __name__ == "__main__":
