@@ -441,8 +441,9 @@ def side_stones(world, w):
     x = -2.6
     i = 0
     while x < 2.6:
-        h = rng.uniform(0.22, 0.4)
-        r = rng.uniform(0.3, 0.5)
+        # Low enough to stay under the camera's line to the wheels' contact with the track.
+        h = rng.uniform(0.12, 0.24)
+        r = rng.uniform(0.25, 0.45)
         parts.append(part("Stone%d" % i, "lathe", "side_stones/Materials/Stone", profile=rock_profile(rng, h, r),
                           segments=rng.choice((5, 6, 7)), position=(x, 0, rng.uniform(-0.15, 0.15)),
                           scale=(rng.uniform(1.0, 1.4), 1, 0.8)))
@@ -454,7 +455,7 @@ def side_stones(world, w):
         for k, p in enumerate(list(parts)):
             if k % 2 == 0:
                 parts.append(part("Cap%d" % k, "sphere", "side_stones/Materials/Snow",
-                                  position=(p["position"][0], 0.28, p["position"][2]), scale=(0.55, 0.14, 0.4)))
+                                  position=(p["position"][0], 0.17, p["position"][2]), scale=(0.5, 0.1, 0.36)))
     return prop("side_stones", mats, parts)
 
 
@@ -464,17 +465,17 @@ PREVIEW_GROUND = [[-80, 0, 0], [20, 0, 0], [32, 2.2, 0], [38, 3.0, 0], [44, 2.6,
                   [110, 1.2, 0], [130, 0.6, 0], [160, 0, 0], [200, 0, 0]]
 
 PREVIEW_PROPS = {
-    # name, x, z (behind the track > 4, the front edge about -3.7); y comes from the ground
+    # name, x, z (behind the track > 4, the front edge about -3.8); y comes from the ground
     "forest": [("pine", -22, 9), ("pine_small", -15, 7), ("pine", -6, 14), ("rock", 4, 6.5), ("fence", 12, 5.5),
                ("pine", 24, 11), ("log", 50, 6), ("bush", 56, 5.6), ("pine_small", 64, 8), ("pine", 74, 15),
-               ("rock", 84, 5.8), ("fence", 100, 5.5), ("pine", 112, 9), ("side_stones", -10, -3.6),
-               ("side_stones", 8, -3.6), ("side_stones", 70, -3.6)],
+               ("rock", 84, 5.8), ("fence", 100, 5.5), ("pine", 112, 9), ("side_stones", -10, -3.8),
+               ("side_stones", 8, -3.8), ("side_stones", 70, -3.8)],
     "desert": [("cactus", -20, 8), ("rock_bleached", -10, 7), ("cactus_small", -2, 5.6), ("crate_stack", 10, 6),
                ("cactus", 26, 12), ("crate", 52, 5.5), ("rock_bleached", 62, 9), ("cactus", 76, 7),
-               ("cactus_small", 90, 6), ("side_stones", -10, -3.6), ("side_stones", 8, -3.6), ("side_stones", 70, -3.6)],
+               ("cactus_small", 90, 6), ("side_stones", -10, -3.8), ("side_stones", 8, -3.8), ("side_stones", 70, -3.8)],
     "snow": [("pine_snowy", -22, 9), ("pine_snowy_small", -14, 7), ("pole", -4, 5.2), ("ice_block", 4, 6),
              ("pine_snowy", 14, 13), ("pole", 40, 5.2), ("ice_block", 54, 7), ("pine_snowy_small", 64, 6.5),
-             ("pine_snowy", 78, 10), ("side_stones", -10, -3.6), ("side_stones", 8, -3.6), ("side_stones", 70, -3.6)],
+             ("pine_snowy", 78, 10), ("side_stones", -10, -3.8), ("side_stones", 8, -3.8), ("side_stones", 70, -3.8)],
 }
 
 

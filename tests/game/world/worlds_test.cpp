@@ -144,7 +144,12 @@ TEST_P(World, PropsStandOnTheirBasesWithTheirOwnMaterials) {
     // Rooted at the base: it reaches the ground and sinks in no more than a snowdrift does.
     EXPECT_LE(lo, 0.02f) << name;
     EXPECT_GE(lo, -0.2f) << name;
-    EXPECT_GT(hi, 0.2f) << name;
+    EXPECT_GT(hi, 0.1f) << name;
+    // The stones go on the track's front edge, between the camera and the wheels: low enough
+    // to stay under the camera's line to where the wheels touch the track.
+    if (name == "side_stones") {
+      EXPECT_LE(hi, 0.3f) << w.name;
+    }
     p->destroy();
     engine.flushDestroyed();
   }
