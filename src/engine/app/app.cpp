@@ -1,5 +1,8 @@
 #include "engine/app/app.h"
 
+#include <cfloat>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -22,15 +25,39 @@ std::vector<StartupHook>& hooks() {
   return h;
 }
 
+// The text without a leading '+' (from_chars takes none).
+const char* afterPlus(const std::string& v) { return v.c_str() + (!v.empty() && v[0] == '+' ? 1 : 0); }
+
+// A whole decimal integer, nothing before or after it ("1e3", "0x10", "5abc" are not).
+bool wholeLong(const std::string& v, long& out) {
+  if (v.empty() || v[0] == '+') return false;
+  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+  return ec == std::errc() && end == v.data() + v.size();
+}
+
 void applySet(Settings& s, const std::string& key, const std::string& value) {
   static const std::regex intRe(R"(^[+-]?\d+$)");
   static const std::regex floatRe(R"(^[+-]?(\d+\.\d*|\.\d+)([eE][+-]?\d+)?$)");
+  const std::string where = "--set " + key + "=" + value;
   if (std::regex_match(value, intRe)) {
-    long long v = std::stoll(value);
-    if (v < INT32_MIN || v > INT32_MAX) throw std::invalid_argument("--set " + key + ": integer out of 32-bit range");
+    const char* first = afterPlus(value);
+    long long v = 0;
+    auto [end, ec] = std::from_chars(first, value.c_str() + value.size(), v);
+    if (ec != std::errc() || v < INT32_MIN || v > INT32_MAX)
+      throw std::invalid_argument(where + ": integer outside the 32-bit range -2147483648 to 2147483647");
+    (void)end;
     s.setInt(key, static_cast<std::int32_t>(v));
   } else if (std::regex_match(value, floatRe)) {
-    s.setFloat(key, std::stof(value));
+    const char* first = afterPlus(value);
+    double d = 0;
+    auto [end, ec] = std::from_chars(first, value.c_str() + value.size(), d);
+    (void)end;
+    if (ec != std::errc() || !std::isfinite(d) || std::fabs(d) > static_cast<double>(FLT_MAX))
+      throw std::invalid_argument(where + ": number outside the 32-bit float range (largest 3.4e38)");
+    auto f = static_cast<float>(d);
+    if (d != 0 && f == 0)
+      throw std::invalid_argument(where + ": number too small for a 32-bit float (smallest 1.4e-45); it would read 0");
+    s.setFloat(key, f);
   } else {
     s.setString(key, value);
   }
@@ -38,12 +65,13 @@ void applySet(Settings& s, const std::string& key, const std::string& value) {
 
 void printSettings(const Settings& s) {
   for (auto& [k, v] : s.all()) {
+    std::string key = escapeSettingText(k);
     if (auto* i = std::get_if<std::int32_t>(&v))
-      std::printf("%s\tint\t%d\n", k.c_str(), *i);
+      std::printf("%s\tint\t%d\n", key.c_str(), *i);
     else if (auto* f = std::get_if<float>(&v))
-      std::printf("%s\tfloat\t%g\n", k.c_str(), static_cast<double>(*f));
+      std::printf("%s\tfloat\t%g\n", key.c_str(), static_cast<double>(*f));
     else
-      std::printf("%s\tstring\t%s\n", k.c_str(), std::get<std::string>(v).c_str());
+      std::printf("%s\tstring\t%s\n", key.c_str(), escapeSettingText(std::get<std::string>(v)).c_str());
   }
 }
 
@@ -59,27 +87,68 @@ class HeadlessDriver : public FrameDriver {
 
 std::unique_ptr<FrameDriver> makeHeadlessDriver() { return std::make_unique<HeadlessDriver>(); }
 
-void addStartupHook(StartupHook hook) { hooks().push_back(hook); }
-
-std::string usage() {
-  return "usage: stuntline [options]\n"
-         "  --headless            no window, no GL, no audio device\n"
-         "  --frames N            run N frames, then exit 0\n"
-         "  --scene NAME          start in this scene instead of build index 0\n"
-         "  --data-dir DIR        where the settings store lives\n"
-         "  --input FILE          scripted input (see docs/input-scripts.md)\n"
-         "  --settings            print every stored key as key<TAB>type<TAB>value and exit\n"
-         "  --set KEY=VALUE       write a key before the first scene (repeatable)\n"
-         "  --dump FILE           at exit, write the scene tree as JSON\n"
-         "  --screenshot FILE     write the last frame as PNG (with --frames)\n"
-         "  --size WxH            window size (default 1280x720)\n"
-         "  --benchmark           uncapped frames, no sleeping\n"
-         "  --remote-config URL   remote configuration address\n"
-         "  --assets DIR          content folder (default: the build's assets/)\n"
-         "  --help                this text\n";
+bool isSceneName(const std::string& name) {
+  static const std::regex re(R"(^[A-Za-z0-9_][A-Za-z0-9_ -]{0,63}$)");
+  return std::regex_match(name, re);
 }
 
-AppOptions parseArgs(int argc, char** argv) {
+std::string escapeSettingText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    auto u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (u < 0x20 || u == 0x7f) {
+          static const char* hex = "0123456789abcdef";
+          out += "\\x";
+          out += hex[u >> 4];
+          out += hex[u & 15];
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out;
+}
+
+void addStartupHook(StartupHook hook) { hooks().push_back(hook); }
+
+std::string usage(const std::vector<GameOption>& gameOptions) {
+  std::string text =
+      "usage: stuntline [options]\n"
+      "  --headless            no window, no GL, no audio device\n"
+      "  --frames N            run N frames, then exit 0\n"
+      "  --scene NAME          start in this scene instead of build index 0\n"
+      "  --data-dir DIR        where the settings store lives\n"
+      "  --input FILE          scripted input (see docs/input-scripts.md)\n"
+      "  --settings            print every stored key as key<TAB>type<TAB>value and exit\n"
+      "                        (\\\\, \\t, \\n, \\r and \\xHH stand for a backslash, tab, newline,\n"
+      "                        carriage return and other control bytes in keys and values)\n"
+      "  --set KEY=VALUE       write a key before the first scene (repeatable)\n"
+      "  --dump FILE           at exit, write the scene tree as JSON\n"
+      "  --screenshot FILE     write the last frame as PNG (with --frames)\n"
+      "  --size WxH            window size (default 1280x720)\n"
+      "  --benchmark           uncapped frames, no sleeping\n"
+      "  --frame-time SECONDS  real time each headless frame advances (default 1/60, at most 1)\n"
+      "  --assets DIR          content folder (default: the build's assets/)\n"
+      "  --help                this text\n";
+  for (const GameOption& g : gameOptions) {
+    std::string head = "  " + g.flag + " " + g.valueName;
+    if (head.size() < 24)
+      head.resize(24, ' ');
+    else
+      head += ' ';
+    text += head + g.help + "\n";
+  }
+  return text;
+}
+
+AppOptions parseArgs(int argc, char** argv, const std::vector<GameOption>& gameOptions) {
   AppOptions o;
   auto need = [&](int& i, const std::string& flag) -> std::string {
     if (i + 1 >= argc) throw std::invalid_argument(flag + " needs a value");
@@ -91,15 +160,27 @@ AppOptions parseArgs(int argc, char** argv) {
       o.headless = true;
     else if (a == "--frames") {
       std::string v = need(i, a);
-      try {
-        o.frames = std::stol(v);
-      } catch (...) {
-        throw std::invalid_argument("--frames expects a number, found \"" + v + "\"");
-      }
-      if (o.frames < 0) throw std::invalid_argument("--frames must not be negative");
-    } else if (a == "--scene")
+      long n = 0;
+      if (!wholeLong(v, n))
+        throw std::invalid_argument("--frames expects a number: a whole count of frames, found \"" + v + "\"");
+      if (n < 0) throw std::invalid_argument("--frames must not be negative");
+      o.frames = n;
+    } else if (a == "--frame-time") {
+      std::string v = need(i, a);
+      double t = 0;
+      auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), t, std::chars_format::general);
+      if (v.empty() || ec != std::errc() || end != v.data() + v.size() || !std::isfinite(t) || t <= 0 || t > 1)
+        throw std::invalid_argument(
+            "--frame-time expects seconds greater than 0 and at most 1 (0.0166667 is 60 fps), "
+            "found \"" +
+            v + "\"");
+      o.headlessFrameTime = t;
+    } else if (a == "--scene") {
       o.scene = need(i, a);
-    else if (a == "--data-dir")
+      if (!isSceneName(o.scene))
+        throw std::invalid_argument("--scene expects a scene name (letters, digits, '_', '-', spaces), found \"" +
+                                    o.scene + "\"");
+    } else if (a == "--data-dir")
       o.dataDir = need(i, a);
     else if (a == "--input")
       o.inputFile = need(i, a);
@@ -119,30 +200,39 @@ AppOptions parseArgs(int argc, char** argv) {
       o.benchmark = true;
     else if (a == "--assets")
       o.assetsDir = need(i, a);
-    else if (a == "--remote-config")
-      o.remoteConfigUrl = need(i, a);
     else if (a == "--size") {
       std::string v = need(i, a);
-      if (std::sscanf(v.c_str(), "%dx%d", &o.width, &o.height) != 2 || o.width < 16 || o.height < 16)
-        throw std::invalid_argument("--size expects WxH, found \"" + v + "\"");
+      auto x = v.find('x');
+      long w = 0, h = 0;
+      if (x == std::string::npos || !wholeLong(v.substr(0, x), w) || !wholeLong(v.substr(x + 1), h) || w < 16 ||
+          h < 16 || w > 16384 || h > 16384)
+        throw std::invalid_argument("--size expects WxH, each from 16 to 16384, found \"" + v + "\"");
+      o.width = static_cast<int>(w);
+      o.height = static_cast<int>(h);
     } else if (a == "--help" || a == "-h")
       o.help = true;
-    else
-      throw std::invalid_argument("unknown option \"" + a + "\" (see --help)");
+    else {
+      const GameOption* g = nullptr;
+      for (const GameOption& candidate : gameOptions)
+        if (candidate.flag == a) g = &candidate;
+      if (!g) throw std::invalid_argument("unknown option \"" + a + "\" (see --help)");
+      std::string v = need(i, a);
+      if (g->take) g->take(v);
+    }
   }
   return o;
 }
 
-int runApp(int argc, char** argv) {
+int runApp(int argc, char** argv, const GameEntry& game) {
   AppOptions o;
   try {
-    o = parseArgs(argc, argv);
+    o = parseArgs(argc, argv, game.options);
   } catch (const std::invalid_argument& e) {
     std::fprintf(stderr, "stuntline: %s\n", e.what());
     return 2;
   }
   if (o.help) {
-    std::fputs(usage().c_str(), stdout);
+    std::fputs(usage(game.options).c_str(), stdout);
     return 0;
   }
   EngineOptions eo;
@@ -174,6 +264,7 @@ int runApp(int argc, char** argv) {
   try {
     loadProject(engine);
     for (StartupHook h : hooks()) h(engine, o);
+    if (game.start) game.start(engine, o);
     std::unique_ptr<FrameDriver> driver;
     if (!o.headless) driver = makeWindowDriver(engine, o);
     if (!driver) {

@@ -1,5 +1,6 @@
 #pragma once
 // The program's entry: command line, settings store, first scene and the frame loop.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,8 @@ namespace sl {
 
 class Engine;
 
+// What the engine itself reads from the command line. Options only the game uses live in
+// the game (see GameOption).
 struct AppOptions {
   bool headless = false;
   long frames = -1;   // run this many frames, then exit 0
@@ -22,15 +25,38 @@ struct AppOptions {
   std::string screenshotFile;
   bool benchmark = false;  // uncapped frames, no sleeping
   std::string assetsDir;
-  double headlessFrameTime = 1.0 / 60.0;
+  double headlessFrameTime = 1.0 / 60.0;  // real seconds each headless frame advances
   int width = 1280, height = 720;
-  std::string remoteConfigUrl;
   bool help = false;
 };
 
+// An option of the game's own. The engine's parser only routes it: the game's handler gets
+// the value and keeps it where the game wants it.
+struct GameOption {
+  std::string flag;                                    // "--remote-config"
+  std::string valueName;                               // "URL" (every game option takes one value)
+  std::string help;                                    // one line for --help
+  std::function<void(const std::string& value)> take;  // throws std::invalid_argument on a bad value
+};
+
+// The game on top of the engine: its options and its start-up.
+struct GameEntry {
+  std::vector<GameOption> options;
+  // Runs after the start-up hooks, before the first scene.
+  std::function<void(Engine&, const AppOptions&)> start;
+};
+
 // Throws std::invalid_argument with a message for bad arguments.
-AppOptions parseArgs(int argc, char** argv);
-std::string usage();
+AppOptions parseArgs(int argc, char** argv, const std::vector<GameOption>& gameOptions = {});
+std::string usage(const std::vector<GameOption>& gameOptions = {});
+
+// Scene names on the command line: letters, digits, '_', '-' and spaces, nothing that could
+// reach outside the content folder.
+bool isSceneName(const std::string& name);
+
+// A value as --settings prints it: backslash, tab, newline, carriage return and other
+// control bytes as \\, \t, \n, \r and \xHH, so each key stays on one line of three fields.
+std::string escapeSettingText(const std::string& text);
 
 // Drives frames: the window (real clock, events, presentation) or the headless loop.
 class FrameDriver {
@@ -48,6 +74,6 @@ std::unique_ptr<FrameDriver> makeHeadlessDriver();
 using StartupHook = void (*)(Engine&, const AppOptions&);
 void addStartupHook(StartupHook hook);
 
-int runApp(int argc, char** argv);
+int runApp(int argc, char** argv, const GameEntry& game = {});
 
 }  // namespace sl

@@ -4,14 +4,22 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/scene/json_limits.h"
+
 namespace sl {
 
 FlatJsonResult parseFlatJsonObject(const std::string& text) {
   FlatJsonResult r;
+  // A flat object needs one level; refuse deep nesting before the parser builds it.
+  if (std::string deep = jsonNestingProblem(text, 8); !deep.empty()) {
+    r.error = deep;
+    return r;
+  }
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // Syntax errors, and numbers out of range ("1e99999") alike.
     r.error = e.what();
     return r;
   }
@@ -28,7 +36,8 @@ FlatJsonResult parseFlatJsonObject(const std::string& text) {
     else if (v.is_string())
       out[k] = v.get<std::string>();
     else {
-      r.error = "\"" + k + "\": expected a boolean, number or string, found " + v.type_name();
+      std::string name = k.size() > 60 ? k.substr(0, 57) + "..." : k;
+      r.error = "\"" + name + "\": expected a boolean, number or string, found " + v.type_name();
       return r;
     }
   }

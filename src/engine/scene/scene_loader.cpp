@@ -1,5 +1,9 @@
 #include "engine/scene/scene_loader.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -9,6 +13,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
+#include "engine/scene/json_limits.h"
 #include "engine/scene/registry.h"
 
 namespace sl {
@@ -21,6 +26,45 @@ namespace {
 std::map<std::string, std::shared_ptr<const json>>& templateCache() {
   static std::map<std::string, std::shared_ptr<const json>> cache;
   return cache;
+}
+
+// Templates inside templates deeper than this are refused (a cycle is named before that).
+constexpr std::size_t kMaxTemplateDepth = 32;
+
+// A short, bounded rendering of a value: the first few dozen characters, never the whole of a
+// huge or deeply nested value.
+void sketch(const json& v, std::string& out, std::size_t limit, int depth) {
+  if (out.size() > limit) return;
+  switch (v.type()) {
+    case json::value_t::array:
+    case json::value_t::object: {
+      bool isArray = v.is_array();
+      out += isArray ? '[' : '{';
+      if (depth >= 4 && !v.empty()) {
+        out += "...";
+      } else {
+        bool first = true;
+        for (auto it = v.begin(); it != v.end() && out.size() <= limit; ++it) {
+          if (!first) out += ',';
+          first = false;
+          if (!isArray) {
+            sketch(json(it.key()), out, limit, depth + 1);
+            out += ':';
+          }
+          sketch(*it, out, limit, depth + 1);
+        }
+      }
+      out += isArray ? ']' : '}';
+      return;
+    }
+    case json::value_t::string: {
+      const auto& str = v.get_ref<const std::string&>();
+      std::string head = str.size() > limit ? str.substr(0, limit) : str;
+      out += json(head).dump(-1, ' ', false, json::error_handler_t::replace);
+      return;
+    }
+    default: out += v.dump(); return;
+  }
 }
 
 std::string describe(const json& v) {
@@ -36,7 +80,8 @@ std::string describe(const json& v) {
     case json::value_t::object: kind = "an object"; break;
     default: kind = "a value"; break;
   }
-  std::string text = v.dump();
+  std::string text;
+  sketch(v, text, 60, 0);
   if (text.size() > 60) text = text.substr(0, 57) + "...";
   return kind + " " + text;
 }
@@ -46,13 +91,34 @@ std::shared_ptr<const json> readJsonFile(const std::string& fullPath, const std:
   if (!in) throw ContentError(shownPath + ": cannot open the file");
   std::stringstream ss;
   ss << in.rdbuf();
+  const std::string text = ss.str();
+  if (std::string deep = jsonNestingProblem(text); !deep.empty())
+    throw ContentError(shownPath + ": invalid JSON: " + deep);
   try {
-    return std::make_shared<const json>(json::parse(ss.str()));
-  } catch (const json::parse_error& e) {
+    return std::make_shared<const json>(json::parse(text));
+  } catch (const json::exception& e) {
+    // Syntax errors, and numbers out of range ("1e99999") alike.
     std::string what = e.what();
     auto pos = what.find("] ");
     throw ContentError(shownPath + ": invalid JSON: " + (pos == std::string::npos ? what : what.substr(pos + 2)));
   }
+}
+
+// Integers that fit an int, numbers that fit a float: anything else is bad content, not a
+// value to wrap around or turn into infinity.
+bool fitsInt(const json& v) {
+  if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT32_MAX);
+  if (v.is_number_integer()) {
+    auto i = v.get<std::int64_t>();
+    return i >= INT32_MIN && i <= INT32_MAX;
+  }
+  return false;
+}
+
+bool fitsFloat(const json& v) {
+  if (!v.is_number()) return false;
+  double d = v.get<double>();
+  return std::isfinite(d) && std::fabs(d) <= static_cast<double>(FLT_MAX);
 }
 
 }  // namespace
@@ -61,7 +127,9 @@ std::shared_ptr<const json> readJsonFile(const std::string& fullPath, const std:
 // the file), then the fields-applied hooks.
 class SceneBuild {
  public:
-  SceneBuild(Engine& engine, std::string file) : engine_(engine), file_(std::move(file)) {}
+  // chain: the template files being built around this one, outermost first (cycle check).
+  SceneBuild(Engine& engine, std::string file, std::vector<std::string> chain = {})
+      : engine_(engine), file_(std::move(file)), chain_(std::move(chain)) {}
 
   Object* object(const json& j, Object* parent, const std::string& parentPath) {
     std::string name = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "";
@@ -84,7 +152,7 @@ class SceneBuild {
         if (!v.is_string()) fail(path, key, "a string", v);
         o->tag = v.get<std::string>();
       } else if (key == "layer") {
-        if (v.is_number_integer() && v.get<int>() >= 0 && v.get<int>() < 32) {
+        if (fitsInt(v) && v.get<int>() >= 0 && v.get<int>() < 32) {
           o->setLayer(v.get<int>());
         } else if (v.is_string() && engine_.layerNumber(v.get<std::string>()) >= 0) {
           o->setLayer(engine_.layerNumber(v.get<std::string>()));
@@ -165,16 +233,38 @@ class SceneBuild {
   Vec3 vec3(const json& v, const std::string& path, const std::string& field) const {
     if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
       fail(path, field, "a 3-vector [x, y, z]", v);
+    for (const json& e : v)
+      if (!fitsFloat(e)) fail(path, field, "a 3-vector of numbers within the float range", v);
     return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
   }
 
   Object* templateInstance(const json& j, Object* parent, const std::string& path) {
     if (!j["template"].is_string()) fail(path, "template", "a template file path", j["template"]);
     std::string tpl = j["template"].get<std::string>();
+    if (tpl.find("..") != std::string::npos || (!tpl.empty() && tpl.front() == '/'))
+      fail(path, "template", "a template file path inside assets/", j["template"]);
     std::string full = engine_.assetPath(tpl);
     if (!fs::is_regular_file(full)) fail(path, "template", "an existing template file under assets/", j["template"]);
-    SceneBuild inner(engine_, tpl);
-    Object* root = inner.buildTemplateRoot(full, parent);
+    std::vector<std::string> chain = chain_;
+    std::string key = fs::path(tpl).lexically_normal().string();
+    if (std::find(chain.begin(), chain.end(), key) != chain.end()) {
+      std::string cycle;
+      for (auto it = std::find(chain.begin(), chain.end(), key); it != chain.end(); ++it) cycle += *it + " -> ";
+      throw ContentError(file_ + ": object \"" + path + "\", field \"template\": template cycle: " + cycle + key);
+    }
+    if (chain.size() >= kMaxTemplateDepth)
+      throw ContentError(file_ + ": object \"" + path + "\", field \"template\": templates nested deeper than " +
+                         std::to_string(kMaxTemplateDepth) + " levels");
+    chain.push_back(key);
+    SceneBuild inner(engine_, tpl, std::move(chain));
+    Object* root;
+    try {
+      root = inner.buildTemplateRoot(full, parent);
+    } catch (...) {
+      // What the inner file built goes with the rest when the load is discarded.
+      for (Object* o : inner.built()) built_.push_back(o);
+      throw;
+    }
     root->name = j["name"].get<std::string>();
     // The template's own paths, re-rooted at this instance.
     for (auto& [p, obj] : inner.byPath()) {
@@ -255,10 +345,10 @@ class SceneBuild {
     switch (p) {
       case OpParam::None: fail(path, field, "no argument (the operation takes none)", v);
       case OpParam::Int:
-        if (!v.is_number_integer()) fail(path, field, "an integer argument", v);
+        if (!fitsInt(v)) fail(path, field, "an integer argument", v);
         return v.get<int>();
       case OpParam::Float:
-        if (!v.is_number()) fail(path, field, "a number argument", v);
+        if (!fitsFloat(v)) fail(path, field, "a number argument", v);
         return v.get<float>();
       case OpParam::Bool:
         if (!v.is_boolean()) fail(path, field, "a boolean argument", v);
@@ -302,10 +392,12 @@ class SceneBuild {
     };
     auto asInt = [&](const json& x, const std::string& n) {
       if (!x.is_number_integer()) fail(path, n, "an integer", x);
+      if (!fitsInt(x)) fail(path, n, "an integer from -2147483648 to 2147483647", x);
       return x.get<int>();
     };
     auto asFloat = [&](const json& x, const std::string& n) {
       if (!x.is_number()) fail(path, n, "a number", x);
+      if (!fitsFloat(x)) fail(path, n, "a number within the float range", x);
       return x.get<float>();
     };
     auto asString = [&](const json& x, const std::string& n) {
@@ -316,7 +408,7 @@ class SceneBuild {
     auto asColor = [&](const json& x, const std::string& n) {
       if (!x.is_array() || (x.size() != 3 && x.size() != 4)) fail(path, n, "a colour [r, g, b] or [r, g, b, a]", x);
       for (auto& e : x)
-        if (!e.is_number()) fail(path, n, "a colour [r, g, b] or [r, g, b, a]", x);
+        if (!fitsFloat(e)) fail(path, n, "a colour [r, g, b] or [r, g, b, a]", x);
       return Color{x[0].get<float>(), x[1].get<float>(), x[2].get<float>(), x.size() == 4 ? x[3].get<float>() : 1.0f};
     };
     auto asObject = [&](const json& x, const std::string& n) {
@@ -383,6 +475,7 @@ class SceneBuild {
 
   Engine& engine_;
   std::string file_;
+  std::vector<std::string> chain_;
   std::map<std::string, Object*> byPath_;
   std::vector<PendingComponent> pending_;
   std::vector<Object*> built_;
@@ -421,7 +514,7 @@ void SceneLoader::loadScene(const std::string& relativePath) {
 
 Object* SceneLoader::instantiate(const std::string& relativePath, const Vec3& position, const Quat& rotation,
                                  Object* parent) {
-  SceneBuild b(engine_, relativePath);
+  SceneBuild b(engine_, relativePath, {fs::path(relativePath).lexically_normal().string()});
   Object* root;
   try {
     root = b.buildTemplateRoot(engine_.assetPath(relativePath), parent);

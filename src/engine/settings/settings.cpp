@@ -1,11 +1,12 @@
 #include "engine/settings/settings.h"
 
 #include <sqlite3.h>
-
 #include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "engine/core/log.h"
 
@@ -41,52 +42,329 @@ void Settings::put(const std::string& key, Value v) {
 
 namespace {
 
+using Values = std::map<std::string, Settings::Value>;
+
 class MemorySettings : public Settings {
+ public:
+  MemorySettings() = default;
+  explicit MemorySettings(Values v) { values_ = std::move(v); }
+
  protected:
   void store(const std::string&, const Value&) override {}
 };
+
+// Only these mean the bytes of the file are bad. Everything else (full disk, read-only,
+// locked, permission, I/O) says nothing about the file, which must then stay as it is.
+bool isCorruption(int rc) {
+  int primary = rc & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+std::string timestamp() {
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+// Reads every row it can; returns SQLITE_DONE, or the code of the error that stopped it.
+int readRows(sqlite3* db, Values& out, std::string& why) {
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM settings", -1, &st, nullptr);
+  if (rc != SQLITE_OK) {
+    why = sqlite3_errmsg(db);
+    return sqlite3_extended_errcode(db);
+  }
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    int type = sqlite3_column_int(st, 1);
+    if (!k) continue;
+    if (type == 0)
+      out[k] = static_cast<std::int32_t>(sqlite3_column_int(st, 2));
+    else if (type == 1)
+      out[k] = static_cast<float>(sqlite3_column_double(st, 2));
+    else {
+      const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+      out[k] = std::string(t ? t : "");
+    }
+  }
+  if (rc != SQLITE_DONE) {
+    why = sqlite3_errmsg(db);
+    rc = sqlite3_extended_errcode(db);
+  }
+  sqlite3_finalize(st);
+  return rc;
+}
+
+// What can still be read from a file this process may not write: nothing is changed on disk
+// (a read-only connection never checkpoints or deletes the write-ahead log).
+Values readOnlyCopy(const std::string& file) {
+  std::error_code ec;
+  if (!fs::exists(file, ec)) return {};
+  // Then with a read-only shared-memory index: on a full disk the index cannot grow, but the
+  // log can still be read into memory. '%', '?' and '#' would end a URI's file name.
+  std::string uri = "file:";
+  for (char c : file) {
+    if (c == '%' || c == '?' || c == '#') {
+      static const char* hex = "0123456789ABCDEF";
+      uri += '%';
+      uri += hex[(static_cast<unsigned char>(c) >> 4) & 15];
+      uri += hex[static_cast<unsigned char>(c) & 15];
+    } else {
+      uri += c;
+    }
+  }
+  std::vector<std::string> names = {file, uri + "?readonly_shm=1"};
+  // With no pending log the main file is the whole store: read it as it stands (a folder that
+  // cannot take the log or its index still shows the player's progress).
+  std::error_code sizeEc;
+  auto walSize = fs::file_size(file + "-wal", sizeEc);
+  if (sizeEc || walSize == 0) names.push_back(uri + "?immutable=1");
+  for (const std::string& name : names) {
+    Values v;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    std::string why;
+    if (rc == SQLITE_OK) {
+      sqlite3_busy_timeout(db, 200);
+      rc = readRows(db, v, why);
+    }
+    sqlite3_close(db);
+    if (rc == SQLITE_DONE) return v;
+  }
+  return {};
+}
+
+// Every row that still reads from a damaged file, in key-row order; a damaged stretch of the
+// table is stepped over (jumping ahead, then narrowing down to the first row that reads).
+Values salvage(const std::string& file) {
+  Values out;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return out;
+  }
+  // Lets a file shorter than its header says be read at all (the missing pages fail alone).
+  sqlite3_exec(db, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT rowid, key, type, value FROM settings WHERE rowid >= ? ORDER BY rowid", -1, &st,
+                         nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return out;
+  }
+  // SQLITE_ROW when a scan from rowid `from` starts on a readable row, SQLITE_DONE past the end.
+  auto probe = [&](sqlite3_int64 from) {
+    sqlite3_reset(st);
+    sqlite3_bind_int64(st, 1, from);
+    int rc = sqlite3_step(st);
+    return rc;
+  };
+  sqlite3_int64 from = INT64_MIN;
+  for (int stretch = 0; stretch < 1000; ++stretch) {
+    int rc = probe(from);
+    sqlite3_int64 last = from;
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
+      last = sqlite3_column_int64(st, 0);
+      const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+      int type = sqlite3_column_int(st, 2);
+      if (!k) continue;
+      if (type == 0)
+        out[k] = static_cast<std::int32_t>(sqlite3_column_int(st, 3));
+      else if (type == 1)
+        out[k] = static_cast<float>(sqlite3_column_double(st, 3));
+      else if (type == 2) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+        out[k] = std::string(t ? t : "");
+      }
+    }
+    if (rc == SQLITE_DONE) break;
+    // A damaged page: find a later start that reads.
+    if (last == INT64_MIN) last = 0;
+    sqlite3_int64 bad = last, good = 0;
+    int found = SQLITE_ERROR;
+    for (sqlite3_int64 jump = 1; jump > 0 && jump < (sqlite3_int64{1} << 40); jump *= 2) {
+      found = probe(last + jump);
+      if (found == SQLITE_ROW || found == SQLITE_DONE) {
+        good = last + jump;
+        break;
+      }
+      bad = last + jump;
+    }
+    if (found == SQLITE_DONE && good == bad + 1) break;
+    if (found != SQLITE_ROW && found != SQLITE_DONE) break;
+    while (good - bad > 1) {
+      sqlite3_int64 mid = bad + (good - bad) / 2;
+      int m = probe(mid);
+      if (m == SQLITE_ROW || m == SQLITE_DONE)
+        good = mid;
+      else
+        bad = mid;
+    }
+    from = good;
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
+}
 
 // One row per key; each write is its own committed transaction, so a killed process keeps
 // every write that returned.
 class SqliteSettings : public Settings {
  public:
-  ~SqliteSettings() override {
+  explicit SqliteSettings(std::string file) : file_(std::move(file)) {}
+  ~SqliteSettings() override { close(); }
+
+  // SQLITE_OK, or the (extended) code of the first failure with a message in why.
+  int open(std::string& why) {
+    close();
+    int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) return failOpen(rc, why);
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, 2000);
+    for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"})
+      if ((rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr)) != SQLITE_OK) return failOpen(rc, why);
+    // Damage in any page (an index, say) is found now, not as a failed write later on.
+    if ((rc = quickCheck(why)) != SQLITE_OK) {
+      close();
+      return rc;
+    }
+    rc = sqlite3_exec(
+        db_, "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)",
+        nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return failOpen(rc, why);
+    Values loaded;
+    if ((rc = readRows(db_, loaded, why)) != SQLITE_DONE) {
+      close();
+      return rc;
+    }
+    rc = sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO settings(key, type, value) VALUES(?, ?, ?)", -1, &upsert_,
+                            nullptr);
+    if (rc != SQLITE_OK) return failOpen(rc, why);
+    values_ = std::move(loaded);
+    return SQLITE_OK;
+  }
+
+  void close() {
     if (upsert_) sqlite3_finalize(upsert_);
     if (db_) sqlite3_close(db_);
+    upsert_ = nullptr;
+    db_ = nullptr;
   }
 
-  // Returns nullptr (with a message) when the file is not a usable store.
-  static std::unique_ptr<SqliteSettings> tryOpen(const std::string& file, std::string& why) {
-    auto s = std::unique_ptr<SqliteSettings>(new SqliteSettings());
-    if (sqlite3_open_v2(file.c_str(), &s->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-      why = s->db_ ? sqlite3_errmsg(s->db_) : "cannot open";
-      return nullptr;
-    }
-    sqlite3_busy_timeout(s->db_, 2000);
-    const char* setup =
-        "PRAGMA journal_mode=WAL;"
-        "PRAGMA synchronous=NORMAL;"
-        "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value);";
-    char* err = nullptr;
-    if (sqlite3_exec(s->db_, setup, nullptr, nullptr, &err) != SQLITE_OK) {
-      why = err ? err : "setup failed";
-      sqlite3_free(err);
-      return nullptr;
-    }
-    if (!s->readAll(why)) return nullptr;
-    if (sqlite3_prepare_v2(s->db_, "INSERT OR REPLACE INTO settings(key, type, value) VALUES(?, ?, ?)", -1, &s->upsert_,
-                           nullptr) != SQLITE_OK) {
-      why = sqlite3_errmsg(s->db_);
-      return nullptr;
-    }
-    return s;
+  bool persistent() const override { return db_ != nullptr; }
+  const std::string& file() const { return file_; }
+  void adopt(Values v) { values_ = std::move(v); }
+
+  // Renames the file (with its write-ahead log, which may hold committed rows) to
+  // settings.db.corrupt-<ms>; returns that name, or "" when it cannot.
+  std::string setAside() {
+    close();
+    const std::string aside = file_ + ".corrupt-" + timestamp();
+    std::error_code ec;
+    fs::rename(file_, aside, ec);
+    if (ec) return "";
+    if (fs::exists(file_ + "-wal", ec)) fs::rename(file_ + "-wal", aside + "-wal", ec);
+    fs::remove(file_ + "-shm", ec);
+    return aside;
   }
 
-  bool persistent() const override { return !failed_; }
+  // Writes what is held in memory into the (fresh) file as one transaction.
+  int writeAll(std::string& why) {
+    int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      why = sqlite3_errmsg(db_);
+      return rc;
+    }
+    for (auto& [k, v] : values_)
+      if ((rc = upsert(k, v)) != SQLITE_DONE) {
+        why = sqlite3_errmsg(db_);
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return rc;
+      }
+    rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      why = sqlite3_errmsg(db_);
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    return rc;
+  }
 
  protected:
   void store(const std::string& key, const Value& v) override {
-    if (failed_) return;
+    if (!db_) return;
+    int rc = upsert(key, v);
+    if (rc == SQLITE_DONE) return;
+    std::string why = sqlite3_errmsg(db_);
+    if (isCorruption(rc)) {
+      // The file went bad under us: keep it for inspection and go on in a fresh one with
+      // everything this session knows.
+      Values keep = values_;
+      std::string aside = setAside();
+      std::string again;
+      if (!aside.empty() && open(again) == SQLITE_OK) {
+        values_ = std::move(keep);
+        if (writeAll(again) == SQLITE_OK) {
+          log::error("settings store: " + file_ + " is damaged (" + why + "); kept aside as " + aside +
+                     ", continuing in a fresh file with the " + std::to_string(values_.size()) + " key(s) in memory");
+          return;
+        }
+        close();
+        log::error("settings store: " + file_ + " is damaged (" + why + "); kept aside as " + aside +
+                   "; the fresh file failed too (" + again + "); settings will not be kept this session");
+        return;
+      }
+      values_ = std::move(keep);
+      log::error("settings store: " + file_ + " is damaged (" + why + ")" +
+                 (aside.empty() ? "" : "; kept aside as " + aside) + "; settings will not be kept this session");
+      close();
+      return;
+    }
+    // Full disk, read-only, locked: the file is fine as it is; play on from memory.
+    log::error("settings store: write failed (" + why + "); " + file_ +
+               " is left as it is and settings will not be kept this session");
+    close();
+  }
+
+ private:
+  int failOpen(int rc, std::string& why) {
+    why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    if (db_) rc = sqlite3_extended_errcode(db_);
+    close();
+    return rc ? rc : SQLITE_ERROR;
+  }
+
+  int quickCheck(std::string& why) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check(3)", -1, &st, nullptr);
+    if (rc != SQLITE_OK) {
+      why = sqlite3_errmsg(db_);
+      return sqlite3_extended_errcode(db_);
+    }
+    std::string problems;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      std::string line = t ? t : "";
+      if (line == "ok") continue;
+      // One line of the log per problem: drop the banner, fold the report's own line breaks.
+      if (auto banner = line.find("*** in database main ***"); banner != std::string::npos) line.erase(banner, 24);
+      for (char& ch : line)
+        if (ch == '\n' || ch == '\r') ch = ' ';
+      line.erase(0, line.find_first_not_of(' '));
+      if (line.empty()) continue;
+      if (line.size() > 120) line = line.substr(0, 117) + "...";
+      problems += (problems.empty() ? "" : "; ") + line;
+    }
+    if (rc != SQLITE_DONE) {
+      why = sqlite3_errmsg(db_);
+      rc = sqlite3_extended_errcode(db_);
+      sqlite3_finalize(st);
+      return rc;
+    }
+    sqlite3_finalize(st);
+    if (problems.empty()) return SQLITE_OK;
+    why = "integrity check: " + problems;
+    return SQLITE_CORRUPT;
+  }
+
+  int upsert(const std::string& key, const Value& v) {
     sqlite3_reset(upsert_);
     sqlite3_bind_text(upsert_, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int(upsert_, 2, static_cast<int>(v.index()));
@@ -98,51 +376,16 @@ class SqliteSettings : public Settings {
       auto& s = std::get<std::string>(v);
       sqlite3_bind_text(upsert_, 3, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
     }
-    if (sqlite3_step(upsert_) != SQLITE_DONE) {
-      // Keep playing from memory; say so once.
-      log::error(std::string("settings store: write failed, continuing in memory: ") + sqlite3_errmsg(db_));
-      failed_ = true;
-    }
+    int rc = sqlite3_step(upsert_);
+    if (rc != SQLITE_DONE) rc = sqlite3_extended_errcode(db_);
+    sqlite3_reset(upsert_);
+    return rc;
   }
 
- private:
-  SqliteSettings() = default;
-  bool readAll(std::string& why) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT key, type, value FROM settings", -1, &st, nullptr) != SQLITE_OK) {
-      why = sqlite3_errmsg(db_);
-      return false;
-    }
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-      int type = sqlite3_column_int(st, 1);
-      if (!k) continue;
-      if (type == 0)
-        values_[k] = static_cast<std::int32_t>(sqlite3_column_int(st, 2));
-      else if (type == 1)
-        values_[k] = static_cast<float>(sqlite3_column_double(st, 2));
-      else {
-        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
-        values_[k] = std::string(t ? t : "");
-      }
-    }
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) {
-      why = sqlite3_errmsg(db_);
-      return false;
-    }
-    return true;
-  }
+  std::string file_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
-  bool failed_ = false;
 };
-
-std::string timestamp() {
-  auto now = std::chrono::system_clock::now().time_since_epoch();
-  return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
 
 }  // namespace
 
@@ -158,25 +401,46 @@ std::unique_ptr<Settings> Settings::open(const std::string& dataDir) {
   std::error_code ec;
   fs::create_directories(dataDir, ec);
   const std::string file = (fs::path(dataDir) / "settings.db").string();
+  auto s = std::make_unique<SqliteSettings>(file);
   std::string why;
-  if (auto s = SqliteSettings::tryOpen(file, why)) return s;
+  int rc = s->open(why);
+  if (rc == SQLITE_OK) return s;
 
-  // Unwritable folder: nothing to move aside, play on in memory.
-  bool writable = !ec && ::access(dataDir.c_str(), W_OK) == 0;
-  if (!writable) {
-    log::error("settings store: data folder " + dataDir + " is not writable (" + why +
-               "); settings will not be kept this session");
-    return inMemory();
+  if (!isCorruption(rc)) {
+    // Not the file's fault: leave it and its log alone, play on with what can be read.
+    bool writable = !ec && ::access(dataDir.c_str(), W_OK) == 0;
+    Values readable = readOnlyCopy(file);
+    if (!writable)
+      log::error("settings store: data folder " + dataDir + " is not writable (" + why +
+                 "); settings will not be kept this session");
+    else
+      log::error("settings store: cannot use " + file + " (" + why + "); the file is left as it is, " +
+                 std::to_string(readable.size()) + " stored key(s) read, settings will not be kept this session");
+    return std::make_unique<MemorySettings>(std::move(readable));
   }
-  // A corrupt or foreign file: keep it aside for inspection, start afresh.
-  const std::string aside = file + ".corrupt-" + timestamp();
-  fs::rename(file, aside, ec);
-  for (const char* suffix : {"-wal", "-shm"}) fs::remove(file + suffix, ec);
-  log::error("settings store: " + file + " is unreadable (" + why + "); kept aside as " + aside +
-             ", starting with defaults");
-  if (auto s = SqliteSettings::tryOpen(file, why)) return s;
-  log::error("settings store: cannot create " + file + " (" + why + "); settings will not be kept this session");
-  return inMemory();
+
+  // A damaged or foreign file: save what still reads, keep the file aside for inspection
+  // and start a fresh one with the saved keys.
+  Values saved = salvage(file);
+  std::string aside = s->setAside();
+  if (aside.empty()) {
+    log::error("settings store: " + file + " is unreadable (" + why +
+               ") and cannot be moved aside; settings will not be kept this session");
+    return std::make_unique<MemorySettings>(std::move(saved));
+  }
+  log::error(
+      "settings store: " + file + " is unreadable (" + why + "); kept aside as " + aside + ", " +
+      (saved.empty() ? std::string("starting with defaults") : std::to_string(saved.size()) + " key(s) saved from it"));
+  if ((rc = s->open(why)) != SQLITE_OK) {
+    log::error("settings store: cannot create " + file + " (" + why + "); settings will not be kept this session");
+    return std::make_unique<MemorySettings>(std::move(saved));
+  }
+  if (!saved.empty()) {
+    s->adopt(std::move(saved));
+    if (s->writeAll(why) != SQLITE_OK)
+      log::error("settings store: cannot write the saved keys to " + file + " (" + why + ")");
+  }
+  return s;
 }
 
 }  // namespace sl

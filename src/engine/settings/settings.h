@@ -16,8 +16,11 @@ class Settings {
 
   // A store that keeps nothing after the process ends.
   static std::unique_ptr<Settings> inMemory();
-  // The store file settings.db in dataDir. A file that cannot be opened or is corrupt is
-  // moved aside and a fresh store started; an unwritable folder gives an in-memory store.
+  // The store file settings.db in dataDir. A file SQLite calls damaged (not a database, a
+  // failed integrity check, a write that reports corruption) is moved aside as
+  // settings.db.corrupt-<ms> and a fresh store starts with whatever could still be read.
+  // Any other trouble (full disk, read-only, locked, permission) leaves the file and its log
+  // untouched and plays on in memory for this run, with the keys that could be read.
   static std::unique_ptr<Settings> open(const std::string& dataDir);
   // $XDG_DATA_HOME/stuntline, or ~/.local/share/stuntline.
   static std::string defaultDataDir();

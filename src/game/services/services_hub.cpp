@@ -34,7 +34,6 @@ class LogAnalytics : public AnalyticsSink {
 
 void applyServicesOptions(Engine& engine, const AppOptions& o) {
   ServicesHub& hub = engine.system<ServicesHub>();
-  if (!o.remoteConfigUrl.empty()) hub.config().remoteConfigUrl = o.remoteConfigUrl;
   hub.config().dataDir = o.dataDir.empty() ? Settings::defaultDataDir() : o.dataDir;
   hub.screenWidth = o.width;
   hub.screenHeight = o.height;

@@ -19,8 +19,9 @@ struct AppOptions;
 
 namespace sl::game {
 
-// The command line's part in the services (installed as a start-up hook): the remote
-// address override, the data folder of the analytics log and the screen size.
+// The engine's command line as the services need it: the data folder of the analytics log
+// and the screen size. The game's own options (the remote address) come through
+// applyGameOptions (game_options.h).
 void applyServicesOptions(Engine& engine, const AppOptions& options);
 
 class ServicesHub : public Subsystem {

@@ -5,6 +5,7 @@
 
 #include "engine/app/app.h"
 #include "engine/net/loopback_http_server.h"
+#include "game/services/game_options.h"
 #include "game/services/services_config.h"
 #include "services_fixture.h"
 
@@ -37,9 +38,13 @@ TEST(ServicesSettings, BadFilesAreReportedAndKeepTheDefaults) {
       {R"({"houseRewardedSeconds": "long"})", "houseRewardedSeconds"},
       {R"({"bannerAdUnitId": "x",)", "services.json"},
       {R"({"bannerAdUnitId": "x", "remoteConfigTimeoutMs": "soon"})", "remoteConfigTimeoutMs"},
+      {R"({"bannerAdUnitId": "x", "remoteConfigTimeoutMs": 1e99999})", "number overflow"},
   };
-  for (const Case& c : cases) {
-    std::ofstream(dir + "/services.json") << c.text;
+  const std::string deep = R"({"bannerAdUnitId": "x", "n": )" + std::string(30000, '[') + std::string(30000, ']') + "}";
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({deep.c_str(), "nested deeper than"});
+  for (const Case& c : all) {
+    std::ofstream(dir + "/services.json", std::ios::trunc) << c.text;
     ServicesConfig cfg;
     std::string error;
     EXPECT_FALSE(cfg.loadFile(dir + "/services.json", &error)) << c.text;
@@ -60,12 +65,20 @@ TEST(ServicesSettings, TheCommandLineOverridesTheAddressAndNamesTheDataFolder) {
   char prog[] = "stuntline", a1[] = "--remote-config", a2[] = "http://127.0.0.1:9/x.json", a3[] = "--data-dir";
   std::string d = dir;
   char* argv[] = {prog, a1, a2, a3, d.data()};
-  applyServicesOptions(*e, parseArgs(5, argv));
+  GameOptions game;
+  AppOptions app = parseArgs(5, argv, gameCommandLine(game));
+  EXPECT_EQ(game.remoteConfigUrl, "http://127.0.0.1:9/x.json");
+  applyServicesOptions(*e, app);
+  applyGameOptions(*e, game);
   EXPECT_EQ(e->system<ServicesHub>().config().remoteConfigUrl, "http://127.0.0.1:9/x.json");
   EXPECT_EQ(e->system<ServicesHub>().config().dataDir, dir);
   char* none[] = {prog};
-  applyServicesOptions(*e, parseArgs(1, none));  // no override: the address stays
+  GameOptions noGame;
+  applyServicesOptions(*e, parseArgs(1, none, gameCommandLine(noGame)));
+  applyGameOptions(*e, noGame);  // no override: the address stays
   EXPECT_EQ(e->system<ServicesHub>().config().remoteConfigUrl, "http://127.0.0.1:9/x.json");
+  // Without the game's table the engine does not know the option at all.
+  EXPECT_THROW(parseArgs(5, argv), std::invalid_argument);
 }
 
 TEST(ServicesSettings, TheBinaryFetchesFromTheAddressGivenOnItsCommandLine) {

@@ -1,0 +1,62 @@
+#include "game/stunt/obstacles/level_triggers.h"
+
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/scene/registry.h"
+#include "game/riding/motorcycle_controller.h"
+#include "game/stunt/gameplay_manger.h"
+#include "game/stunt/obstacles/trigger_tweens.h"
+
+namespace sl::game {
+
+SL_REGISTER_COMPONENT(finish_line) {}
+SL_REGISTER_COMPONENT(object_active) {
+  reg.field("obj1", &object_active::obj1).field("obj2", &object_active::obj2).field("bike", &object_active::bike);
+}
+SL_REGISTER_COMPONENT(Finish_triger) {}
+SL_REGISTER_COMPONENT(TurnCameras) {}
+
+namespace {
+bool isPlayer(const Contact& c) { return c.otherObject && c.otherObject->tag == "Player"; }
+}  // namespace
+
+void finish_line::onTriggerEnter(const Contact& c) {
+  if (completed_ || !isPlayer(c)) return;
+  GameplayManger* manager = GameplayManger::inst.get();
+  if (!manager) {
+    log::error("finish_line on " + object().path() + ": no GameplayManger in the scene");
+    return;
+  }
+  completed_ = true;
+  manager->level_complete_dailoug();
+}
+
+void object_active::onCreate() { keepRiderTriggersOut(engine()); }
+void Finish_triger::onCreate() { keepRiderTriggersOut(engine()); }
+void TurnCameras::onCreate() { keepRiderTriggersOut(engine()); }
+
+void object_active::onTriggerEnter(const Contact& c) {
+  if (obj1) obj1->setActive(true);
+  if (obj2) obj2->setActive(false);
+  // The scene's bike (a part of it will do); unset, the bike that entered, else the current one.
+  Motorcycle_Controller* mc = nullptr;
+  if (bike)
+    mc = bike->getComponentInParent<Motorcycle_Controller>();
+  else if (c.otherObject)
+    mc = c.otherObject->getComponentInParent<Motorcycle_Controller>();
+  if (!mc && !bike) mc = Motorcycle_Controller::inst.get();
+  if (mc) mc->brake = true;
+}
+
+void Finish_triger::onTriggerEnter(const Contact& c) {
+  log::error("ss" + (c.otherCollider ? c.otherCollider->object().name : std::string()));
+}
+
+void TurnCameras::onTriggerEnter(const Contact& c) {
+  if (isPlayer(c)) ++playerContacts_;
+}
+void TurnCameras::onTriggerExit(const Contact& c) {
+  if (isPlayer(c)) --playerContacts_;
+}
+
+}  // namespace sl::game
