@@ -459,6 +459,31 @@ def side_stones(world, w):
     return prop("side_stones", mats, parts)
 
 
+def side_stones_any():
+    """One world-neutral strip of stones that takes the stone of the world being played
+    (SideStoneMatChange reads GameConstant::area one frame after it is created). A single
+    extruded row of rounded bumps: one draw, for levels that are not tied to one world."""
+    rng = random.Random("side-any")
+    top = []
+    x = -2.6
+    while x < 2.6:
+        w = rng.uniform(0.5, 0.9)
+        h = rng.uniform(0.14, 0.24)
+        for k in range(5):
+            t = k / 4.0
+            top.append((x + w * t, 0.03 + h * math.sin(math.pi * t) ** 0.6))
+        x += w + rng.uniform(0.02, 0.12)
+    outline = [[r2(px), r2(py), 0] for px, py in top[::-1]] + [[r2(top[0][0]), 0, 0], [r2(top[-1][0]), 0, 0]]
+    mats = [material("Default", rgb("#8C8A80"), texture="textures/stone.png")]
+    for world, w in WORLDS.items():
+        mats.append(material(world.capitalize(), rgb(w["stone"]), texture="textures/stone.png"))
+    strip = {"name": "Strip", "components": [
+        renderer("profile", ["side_stones/Materials/Default"], profile=outline, depth=0.6),
+        {"type": "SideStoneMatChange", "forest": ["side_stones/Materials/Forest"],
+         "desert": ["side_stones/Materials/Desert"], "snow": ["side_stones/Materials/Snow"]}]}
+    return prop("side_stones", mats, [strip])
+
+
 # --- preview scenes --------------------------------------------------------------------------
 
 PREVIEW_GROUND = [[-80, 0, 0], [20, 0, 0], [32, 2.2, 0], [38, 3.0, 0], [44, 2.6, 0], [60, 0.4, 0], [90, 0, 0],
@@ -519,6 +544,7 @@ def main():
         for name, doc in props.items():
             write("templates/props/%s/%s.json" % (world, name), doc)
         write("scenes/WorldPreview_%s.json" % world, preview(world))
+    write("templates/props/side_stones.json", side_stones_any())
     if CHECK:
         # Files in the generated folders that no longer come out of this script.
         for folder in ["templates/worlds"] + ["templates/props/" + w for w in WORLDS]:
