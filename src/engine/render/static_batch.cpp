@@ -84,6 +84,7 @@ int StaticBatch::build() {
 
       const Transform& t = o->transform();
       const Vec3 s = t.lossyScale();
+      if (s.x == 0 || s.y == 0 || s.z == 0) continue;  // squashed flat: nothing to draw, no normals
       const Quat rot = t.rotation();
       const bool mirrored = s.x * s.y * s.z < 0;
       const Vec3 centre = t.transformPoint((md->boundsMin + md->boundsMax) * 0.5f);

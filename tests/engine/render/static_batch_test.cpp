@@ -174,6 +174,13 @@ TEST(StaticBatch, WhatMayMoveOrChangeIsLeftAlone) {
          return r;
        },
        false},
+      {"a part squashed to nothing (no normals to carry over)",
+       [](BatchScene& s) {
+         auto* r = s.part("P", nullptr, {0, 0, 0}, s.stone);
+         r->object().transform().localScale = {1, 0, 1};
+         return r;
+       },
+       false},
       {"a disabled renderer",
        [](BatchScene& s) {
          auto* r = s.part("P", nullptr, {0, 0, 0}, s.stone);
