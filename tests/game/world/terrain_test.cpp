@@ -14,6 +14,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/project.h"
 #include "engine/scene/scene_loader.h"
+#include "support/fixture_engine.h"
 
 namespace sl::game {
 namespace {
@@ -157,6 +158,24 @@ TEST(TerrainFields, BadPointsAreRefusedWithTheFieldNamed) {
     EXPECT_EQ(t->renderer(), nullptr) << c.what;
     EXPECT_TRUE(t->pieces().empty()) << c.what;
   }
+}
+
+// From a file the same check stops the load, names the object and the field, and leaves
+// nothing half-made behind.
+TEST(TerrainFields, ABadTerrainInASceneFileStopsTheLoadCleanly) {
+  auto engine = test::fixtureEngine();
+  try {
+    engine->loadSceneNow("BadTerrain");
+    ADD_FAILURE() << "loaded";
+  } catch (const ContentError& e) {
+    const std::string msg = e.what();
+    EXPECT_NE(msg.find("\"Ground\""), std::string::npos) << msg;
+    EXPECT_NE(msg.find("Terrain.points"), std::string::npos) << msg;
+    EXPECT_NE(msg.find("x increasing"), std::string::npos) << msg;
+  }
+  engine->flushDestroyed();
+  EXPECT_EQ(engine->find("Ground"), nullptr);
+  EXPECT_EQ(engine->find("Materials"), nullptr);
 }
 
 // --- collider pieces ---
