@@ -228,6 +228,9 @@ void GM::level_complete_dailoug() {
   unlockNextLevelOnCompletion(settings);
   engine().system<DeviceServices>().vibrate();
   holdBike(true);
+  // The bike may cross the line before any part of the rider does: the ride is over either way,
+  // and a later touch of the rider must not count as a crash.
+  BodyTrigger::finish = true;
   quietBikeFinish();
   setActive(level_complete, true);
   showCallout("FINISH");

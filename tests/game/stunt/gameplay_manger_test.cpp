@@ -62,6 +62,9 @@ TEST(StuntStartUp, TheChosenLevelAndBikeAloneAreActiveAndTheBikeStandsOnTheSpawn
     EXPECT_NEAR(at.y, spawn.y, 1e-3);
     EXPECT_EQ(m.rb.get(), bike.body.get()) << "the held body is the active bike's";
     EXPECT_EQ(run.label("Hud/LevelLabel"), "LEVEL " + std::to_string(c.expectLevel + 1));
+    ASSERT_NE(run.sound(), nullptr);
+    EXPECT_TRUE(run.channelPlays(SoundManager_Script::kMusic, run.sound()->gpSound)) << "the gameplay music";
+    EXPECT_FLOAT_EQ(run.sound()->channel(SoundManager_Script::kMusic)->volume, SoundManager_Script::kMusicStartVolume);
   }
 }
 
@@ -128,6 +131,7 @@ TEST(StuntComplete, CreditsXpUnlocksOnlyFromTheHighestLevelShowsTheStoredTotalAn
     EXPECT_TRUE(run.channelPlays(SoundManager_Script::kResult, run.sound()->levelComplete));
     EXPECT_FALSE(run.sound()->channel(SoundManager_Script::kMusic)->isPlaying());
     EXPECT_EQ(countLogged("Vibrate"), 1);
+    EXPECT_TRUE(BodyTrigger::finish) << "the ride counts as finished";
 
     run.seconds(1.9);
     EXPECT_FLOAT_EQ(run.timeScale(), 1.0f);
