@@ -7,6 +7,8 @@ JOBS=$(nproc)
 
 echo "== formatting =="
 bash scripts/check-format.sh
+echo "== component lists =="
+bash scripts/check-components.sh
 
 run_suite() {
   local dir=$1; shift

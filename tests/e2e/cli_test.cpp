@@ -1,9 +1,11 @@
 // The binary's command line: options, exit codes, content errors and the scene dump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "support/process.h"
 
@@ -36,6 +38,11 @@ TEST(Cli, OptionsAndExitCodes) {
        "scenes/Broken.json: object \"Stage/Prop\", field \"LifecycleDemo.tickSeconds\": expected a number, found a "
        "string \"soon\""},
       {{"--headless", "--data-dir", dir, "--scene", "Lifecycle", "--frames", "5"}, 0, "root: first frame"},
+      {{"--help"}, 0, "--remote-config URL"},
+      {{"--help"}, 0, "--frame-time SECONDS"},
+      {{"--headless", "--data-dir", dir, "--remote-config", "ftp://example.org/x", "--frames", "1"},
+       2,
+       "--remote-config expects an http:// or https:// address"},
   };
   for (const Case& c : cases) {
     auto r = run(game(c.args));
@@ -67,5 +74,138 @@ TEST(Cli, DumpWritesTheTreeWithWorldPosesAndRegisteredFields) {
   // The quit on frame 20 ends the run before 100 frames: 21 frames at 1/60 s tick once.
   EXPECT_NE(r.err.find("prop: tick 1"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("prop: tick 2"), std::string::npos) << r.err;
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Cli, ValuesAreTakenWholeOrRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string mention;
+  };
+  std::string dir = sl::test::tempDir("cli-values");
+  // A scene file outside the content folder, reachable by climbing out of scenes/.
+  std::string outside = sl::test::tempDir("cli-outside");
+  std::ofstream(outside + "/file.json") << R"({"objects": [{"name": "Intruder"}]})";
+  std::string climb =
+      std::filesystem::relative(outside + "/file", std::string(STUNTLINE_SOURCE_DIR) + "/assets/scenes").string();
+  ASSERT_EQ(climb.rfind("../", 0), 0u) << climb;
+  const Case cases[] = {
+      {{"--frames", "1e3"}, "--frames expects a number"},
+      {{"--frames", "0x10"}, "--frames expects a number"},
+      {{"--frames", "5abc"}, "--frames expects a number"},
+      {{"--frames", " 5"}, "--frames expects a number"},
+      {{"--frames", "99999999999999999999999"}, "--frames expects a number"},
+      {{"--frames", "-1"}, "--frames must not be negative"},
+      {{"--size", "640x480abc"}, "--size expects WxH"},
+      {{"--size", "5abcx480"}, "--size expects WxH"},
+      {{"--size", "99999999999x480"}, "--size expects WxH"},
+      {{"--scene", climb}, "--scene expects a scene name"},
+      {{"--scene", "../../somewhere/file"}, "--scene expects a scene name"},
+      {{"--scene", "/etc/hostname"}, "--scene expects a scene name"},
+      {{"--scene", "Lifecycle/../Lifecycle"}, "--scene expects a scene name"},
+      {{"--scene", ""}, "--scene expects a scene name"},
+      {{"--frame-time", "0"}, "--frame-time expects seconds greater than 0 and at most 1"},
+      {{"--frame-time", "-0.016"}, "--frame-time expects seconds"},
+      {{"--frame-time", "2"}, "--frame-time expects seconds"},
+      {{"--frame-time", "nan"}, "--frame-time expects seconds"},
+      {{"--frame-time", "inf"}, "--frame-time expects seconds"},
+      {{"--frame-time", "1e-99999"}, "--frame-time expects seconds"},
+      {{"--frame-time", "1/60"}, "--frame-time expects seconds"},
+      {{"--frame-time", "0.016s"}, "--frame-time expects seconds"},
+      {{"--frame-time", ""}, "--frame-time expects seconds"},
+      {{"--set", "k=99999999999999999999"}, "integer outside the 32-bit range"},
+      {{"--set", "k=2147483648"}, "integer outside the 32-bit range"},
+      {{"--set", "k=-2147483649"}, "integer outside the 32-bit range"},
+      {{"--set", "k=1.0e39"}, "outside the 32-bit float range"},
+      {{"--set", "k=-1.0e39"}, "outside the 32-bit float range"},
+      {{"--set", "k=1.0e99999"}, "outside the 32-bit float range"},
+      {{"--set", "k=1.0e-50"}, "too small for a 32-bit float"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--headless", "--data-dir", dir, "--frames", "2"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("--settings");
+    auto r = run(game(args));
+    EXPECT_EQ(r.exitCode, 2) << c.args.back() << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.mention), std::string::npos) << c.args.back() << ": " << r.err;
+  }
+  // The store took none of the refused values, and the edges of the ranges are values.
+  auto r = run(game({"--data-dir", dir, "--set", "lo=-2147483648", "--set", "hi=2147483647", "--set", "tiny=1.0e-45",
+                     "--set", "big=3.4e38", "--settings"}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.find("k\t"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("lo\tint\t-2147483648\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("hi\tint\t2147483647\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("tiny\tfloat\t1.4013e-45\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("big\tfloat\t3.4e+38\n"), std::string::npos) << r.out;
+  std::filesystem::remove_all(dir);
+  std::filesystem::remove_all(outside);
+}
+
+TEST(Cli, FrameTimeSetsTheRealTimeOfEachHeadlessFrameAndScriptsKeepTheirFrames) {
+  // The prop ticks every 0.25 s of game time; the script quits on frame 20 at any frame rate.
+  struct Case {
+    const char* frameTime;
+    double seconds;
+  };
+  const Case cases[] = {{"0.0333333", 1.0 / 30}, {"0.00694444", 1.0 / 144}, {"0.13", 0.13}};
+  std::string dir = sl::test::tempDir("frame-time");
+  std::string script = dir + "/quit.txt";
+  std::ofstream(script) << "20 quit\n";
+  for (const Case& c : cases) {
+    auto r = run(game({"--headless", "--data-dir", dir, "--assets", kFixtures, "--scene", "Demo", "--frames", "1000",
+                       "--input", script, "--frame-time", c.frameTime}));
+    ASSERT_EQ(r.exitCode, 0) << c.frameTime << "\n" << r.err;
+    int ticks = static_cast<int>(21 * c.seconds / 0.25);
+    if (ticks > 0) {
+      EXPECT_NE(r.err.find("prop: tick " + std::to_string(ticks) + "\n"), std::string::npos) << c.frameTime << r.err;
+    }
+    EXPECT_EQ(r.err.find("prop: tick " + std::to_string(ticks + 1) + "\n"), std::string::npos) << c.frameTime << r.err;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Cli, SettingsListingEscapesSoEachKeyIsOneLineOfThreeFields) {
+  std::string dir = sl::test::tempDir("settings-escape");
+  auto r = run(game({"--data-dir", dir, "--set", "tab\there=line one\nline two", "--set", "back\\slash=C:\\new",
+                     "--set", "bell=\a\r", "--settings"}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("tab\\there\tstring\tline one\\nline two\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("back\\\\slash\tstring\tC:\\\\new\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("bell\tstring\t\\x07\\r\n"), std::string::npos) << r.out;
+  std::istringstream lines(r.out);
+  int n = 0;
+  for (std::string line; std::getline(lines, line); ++n)
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 2) << line;
+  EXPECT_EQ(n, 3);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Cli, ThePracticeRideGoesTheSameWayAt30And60And144FramesASecond) {
+  // Full throttle from frame 0 for three seconds of game time, on the real ground and bike.
+  struct Case {
+    const char* frameTime;
+    double seconds;
+  };
+  const Case cases[] = {{"0.0333333", 1.0 / 30}, {"0.0166667", 1.0 / 60}, {"0.00694444", 1.0 / 144}};
+  std::string dir = sl::test::tempDir("ride-rates");
+  std::ofstream(dir + "/gas.txt") << "0 keydown Up\n";
+  std::vector<double> reached;
+  for (const Case& c : cases) {
+    std::string dump = dir + "/tree.json";
+    auto r = run(
+        game({"--headless", "--data-dir", dir, "--scene", "Practice", "--input", dir + "/gas.txt", "--frames",
+              std::to_string(static_cast<long>(3.0 / c.seconds + 0.5)), "--frame-time", c.frameTime, "--dump", dump}));
+    ASSERT_EQ(r.exitCode, 0) << c.frameTime << "\n" << r.err;
+    std::ifstream in(dump);
+    auto doc = nlohmann::json::parse(in);
+    double x = -1;
+    for (const auto& o : doc["objects"])
+      if (o["path"] == "Bike/Body") x = o["position"][0].get<double>();
+    EXPECT_GT(x, 8.0) << c.frameTime << ": the bike rode off under throttle";
+    reached.push_back(x);
+  }
+  auto [lo, hi] = std::minmax_element(reached.begin(), reached.end());
+  EXPECT_LT(*hi - *lo, 1.5) << "the distance ridden does not depend on the frame rate";
   std::filesystem::remove_all(dir);
 }

@@ -1,6 +1,9 @@
 // Routines: waits in scaled and real time, one frame, and how they end.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+
 #include "engine/core/engine.h"
 #include "engine/core/routine_scheduler.h"
 
@@ -173,4 +176,47 @@ TEST(Routines, StartingOnAnInactiveObjectDoesNothing) {
   o->setActive(true);
   e.runFrames(3);
   EXPECT_TRUE(w->marks.empty());
+}
+
+// A routine started between frames waits as long on its engine's clock whether or not another
+// engine was built, run further or run in step beside it (tests build several per process).
+TEST(Routines, EachEngineMeasuresWaitsOnItsOwnClock) {
+  enum class Wait { Scaled, Real, Frame };
+  enum class Other { None, BuiltAfter, RunFurther, RunInStep };
+  struct Case {
+    const char* name;
+    Wait wait;
+    float seconds;
+  };
+  const Case cases[] = {
+      {"one scaled second", Wait::Scaled, 1.0f},
+      {"half a real second", Wait::Real, 0.5f},
+      {"one frame", Wait::Frame, 0.0f},
+  };
+  // Frames of engine a until the routine resumes.
+  auto framesUntilResumed = [](const Case& c, Other other) {
+    auto a = std::make_unique<Engine>();
+    a->runFrames(100, 0.02);  // a: 2 s, 100 frames
+    std::unique_ptr<Engine> b;
+    if (other != Other::None) b = std::make_unique<Engine>();
+    if (other == Other::RunFurther) b->runFrames(400, 0.05);  // b: 20 s, 400 frames
+    auto* w = a->createObject("w")->addComponent<Waiter>();
+    if (c.wait == Wait::Scaled) w->startRoutine(w->scaled(c.seconds));
+    if (c.wait == Wait::Real) w->startRoutine(w->real(c.seconds));
+    if (c.wait == Wait::Frame) w->startRoutine(w->frames(1));
+    int frames = 0;
+    while (w->marks.empty() && frames < 2000) {
+      a->runFrame(0.02);
+      if (other == Other::RunInStep) b->runFrame(0.05);
+      ++frames;
+    }
+    return frames;
+  };
+  for (const Case& c : cases) {
+    const int alone = framesUntilResumed(c, Other::None);
+    const int expected = c.wait == Wait::Frame ? 1 : static_cast<int>(std::lround(c.seconds / 0.02f));
+    EXPECT_NEAR(alone, expected, 1) << c.name;
+    for (Other other : {Other::BuiltAfter, Other::RunFurther, Other::RunInStep})
+      EXPECT_EQ(framesUntilResumed(c, other), alone) << c.name << ", other engine case " << static_cast<int>(other);
+  }
 }

@@ -1,12 +1,20 @@
 // Scene and template files: every field kind set through the registry, and clear errors.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+
 #include "engine/core/engine.h"
+#include "engine/scene/project.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_loader.h"
 #include "support/fixture_engine.h"
+#include "support/process.h"
 
-namespace {
+// In a named namespace: the test component list (tests/support/test_components.cpp) names it.
+namespace sl::test {
 
 struct TestHolder : sl::Component {
   bool flag = false;
@@ -45,8 +53,11 @@ SL_REGISTER_COMPONENT(TestHolder) {
       .op("bump", &TestHolder::bump);
 }
 
-using sl::test::fixtureEngine;
+}  // namespace sl::test
 
+namespace {
+using sl::test::fixtureEngine;
+using sl::test::TestHolder;
 }  // namespace
 
 TEST(SceneLoader, SetsEveryFieldKindAndResolvesReferences) {
@@ -146,4 +157,165 @@ TEST(SceneLoader, RegistryCreatesByNameAndRejectsUnknownTypes) {
   EXPECT_EQ(t->field("peers")->kind, sl::FieldKind::ObjectRef);
   EXPECT_TRUE(t->field("peers")->isArray);
   EXPECT_EQ(t->op("bump")->param, sl::OpParam::Int);
+}
+
+namespace {
+
+std::string repeat(const std::string& s, int n) {
+  std::string r;
+  r.reserve(s.size() * static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+// An object nested `depth` levels deep through "children".
+std::string nestedChildren(int depth) {
+  return repeat(R"({"name":"n","children":[)", depth) + R"({"name":"leaf"})" + repeat("]}", depth);
+}
+
+std::string scene(const std::string& objects) { return R"({"objects":[)" + objects + "]}"; }
+
+std::string holder(const std::string& fields) {
+  return scene(R"({"name":"A","components":[{"type":"TestHolder",)" + fields + "}]}");
+}
+
+const std::string kProject = R"({"scenes":["Bad"],"layers":{"8":"Obstacle"}})";
+
+}  // namespace
+
+TEST(ContentReaders, BadNumbersAndRecursiveContentAreBadContentNotACrash) {
+  enum class Reader { Scene, Template, Project };
+  struct Case {
+    const char* name;
+    Reader reader;
+    std::map<std::string, std::string> files;  // under a fresh content folder
+    std::vector<std::string> mentions;
+  };
+  std::vector<Case> cases = {
+      {"scene: number overflow",
+       Reader::Scene,
+       {{"scenes/Bad.json", scene(R"({"name":"A","position":[1e99999,0,0]})")}},
+       {"scenes/Bad.json", "invalid JSON", "1e99999"}},
+      {"scene: beyond the float range",
+       Reader::Scene,
+       {{"scenes/Bad.json", scene(R"({"name":"A","position":[1e300,0,0]})")}},
+       {"object \"A\"", "position", "float range"}},
+      {"scene: float field beyond the float range",
+       Reader::Scene,
+       {{"scenes/Bad.json", holder(R"("speed": 1e39)")}},
+       {"TestHolder.speed", "float range"}},
+      {"scene: integer field beyond int",
+       Reader::Scene,
+       {{"scenes/Bad.json", holder(R"("count": 99999999999)")}},
+       {"TestHolder.count", "-2147483648 to 2147483647", "99999999999"}},
+      {"scene: integer field beyond 64 bits",
+       Reader::Scene,
+       {{"scenes/Bad.json", holder(R"("count": 18446744073709551615)")}},
+       {"TestHolder.count", "-2147483648 to 2147483647"}},
+      {"scene: layer that wraps to a valid one",
+       Reader::Scene,
+       {{"scenes/Bad.json", scene(R"({"name":"A","layer":4294967304})")}},
+       {"field \"layer\"", "4294967304"}},
+      {"scene: children nested twenty thousand deep",
+       Reader::Scene,
+       {{"scenes/Bad.json", scene(nestedChildren(20000))}},
+       {"scenes/Bad.json", "nested deeper than 100 levels"}},
+      {"scene: field value nested fifty thousand deep",
+       Reader::Scene,
+       {{"scenes/Bad.json", holder(R"("speeds": )" + repeat("[", 50000) + repeat("]", 50000))}},
+       {"scenes/Bad.json", "nested deeper than 100 levels", "line 1"}},
+      {"scene: brackets inside strings do not count",
+       Reader::Scene,
+       {{"scenes/Bad.json", holder(R"("label": ")" + repeat("[{", 5000) + R"(", "speed": "x")")}},
+       {"TestHolder.speed", "expected a number"}},
+      {"scene: a deep wrong value is described briefly",
+       Reader::Scene,
+       {{"scenes/Bad.json", holder(R"("label": )" + repeat("[", 90) + repeat("]", 90))}},
+       {"TestHolder.label", "expected a string", "an array [[[[", "..."}},
+      {"template: instances itself",
+       Reader::Template,
+       {{"templates/bad.json", scene(R"({"name":"S","children":[{"name":"again","template":"templates/bad.json"}]})")}},
+       {"templates/bad.json", "object \"S/again\"", "template cycle: templates/bad.json -> templates/bad.json"}},
+      {"template: instances itself through another",
+       Reader::Scene,
+       {{"scenes/Bad.json", scene(R"({"name":"I","template":"templates/a.json"})")},
+        {"templates/a.json", scene(R"({"name":"A","children":[{"name":"b","template":"templates/b.json"}]})")},
+        {"templates/b.json", scene(R"({"name":"B","children":[{"name":"a","template":"./templates/a.json"}]})")}},
+       {"templates/b.json", "template cycle: templates/a.json -> templates/b.json -> templates/a.json"}},
+      {"template: number overflow",
+       Reader::Template,
+       {{"templates/bad.json", scene(R"({"name":"T","scale":[1,-1e99999,1]})")}},
+       {"templates/bad.json", "invalid JSON", "1e99999"}},
+      {"template: children nested twenty thousand deep",
+       Reader::Template,
+       {{"templates/bad.json", scene(nestedChildren(20000))}},
+       {"templates/bad.json", "nested deeper than 100 levels"}},
+      {"project: number overflow",
+       Reader::Project,
+       {{"project.json", R"({"scenes":["Bad"],"layers":{"8":"Obstacle"},"version":1e99999})"}},
+       {"project.json", "invalid JSON", "1e99999"}},
+      {"project: nested a hundred thousand deep",
+       Reader::Project,
+       {{"project.json", R"({"scenes":["Bad"],"extra":)" + repeat("[", 100000) + repeat("]", 100000) + "}"}},
+       {"project.json", "nested deeper than 100 levels"}},
+      {"project: layer number with trailing letters",
+       Reader::Project,
+       {{"project.json", R"({"scenes":["Bad"],"layers":{"8abc":"Obstacle"}})"}},
+       {"project.json", "field \"layers\"", "8abc"}},
+  };
+  // A chain of templates deeper than any real content, without a cycle.
+  Case chain{"template: nested forty templates deep", Reader::Template, {}, {"templates nested deeper than 32 levels"}};
+  for (int i = 0; i < 40; ++i)
+    chain.files["templates/t" + std::to_string(i) + ".json"] = scene(
+        R"({"name":"T","children":[{"name":"next","template":"templates/t)" + std::to_string(i + 1) + R"(.json"}]})");
+  chain.files["templates/t40.json"] = scene(R"({"name":"end"})");
+  chain.files["templates/bad.json"] = scene(R"({"name":"start","template":"templates/t0.json"})");
+  cases.push_back(chain);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dir = sl::test::tempDir("content-readers");
+    std::filesystem::create_directories(dir + "/scenes");
+    std::filesystem::create_directories(dir + "/templates");
+    std::ofstream(dir + "/project.json") << kProject;
+    for (auto& [path, text] : c.files) std::ofstream(dir + "/" + path) << text;
+    sl::EngineOptions o;
+    o.assetsDir = dir;
+    sl::Engine e(o);
+    sl::SceneLoader::clearCache();
+    std::size_t before = e.objectCount();
+    try {
+      switch (c.reader) {
+        case Reader::Scene:
+          sl::loadProject(e);
+          sl::SceneLoader(e).loadScene("scenes/Bad.json");
+          break;
+        case Reader::Template:
+          sl::loadProject(e);
+          sl::SceneLoader(e).instantiate("templates/bad.json", {}, {}, nullptr);
+          break;
+        case Reader::Project: sl::loadProject(e); break;
+      }
+      ADD_FAILURE() << "read without error";
+    } catch (const sl::ContentError& err) {
+      std::string msg = err.what();
+      for (const std::string& m : c.mentions) EXPECT_NE(msg.find(m), std::string::npos) << msg << "\n  lacks: " << m;
+      EXPECT_LT(msg.size(), 400u) << "a message stays short: " << msg.substr(0, 400);
+    }
+    EXPECT_EQ(e.objectCount(), before) << "a failed load leaves nothing behind";
+    sl::SceneLoader::clearCache();
+    std::filesystem::remove_all(dir);
+  }
+}
+
+TEST(ContentReaders, TheGamesTemplatesAreWithinTheLimits) {
+  // The limits leave room for every template the game has.
+  sl::EngineOptions o;
+  sl::Engine e(o);
+  sl::loadProject(e);
+  ASSERT_FALSE(e.buildList().empty());
+  for (auto& entry : std::filesystem::directory_iterator(std::string(STUNTLINE_SOURCE_DIR) + "/assets/templates")) {
+    std::string rel = "templates/" + entry.path().filename().string();
+    EXPECT_NO_THROW(sl::SceneLoader(e).instantiate(rel, {}, {}, nullptr)) << rel;
+  }
 }

@@ -1,10 +1,17 @@
 // The settings store, in-process and through the real binary.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <sstream>
 
+#include "engine/core/log.h"
 #include "engine/settings/settings.h"
 #include "support/process.h"
 
@@ -105,4 +112,439 @@ TEST(SettingsProcess, AnUnwritableDataFolderRunsInMemory) {
   EXPECT_NE(r.err.find("not writable"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("start number 1"), std::string::npos) << "play goes on: " << r.err;
   fs::remove_all(base);
+}
+
+namespace {
+
+// The faults a player's machine can have, as SQLite sees them: a VFS over the platform's that
+// refuses what a full disk, a read-only folder or file, or a denied permission refuses.
+enum class Fault { None, FullDisk, ReadOnlyFolder, ReadOnlyFile, PermissionDenied, CorruptOnNextWrite };
+
+Fault g_fault = Fault::None;
+sqlite3_vfs* g_real = nullptr;
+
+struct ShimFile {
+  sqlite3_file base;
+  sqlite3_file* real;
+};
+
+sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<ShimFile*>(f)->real; }
+
+int shimClose(sqlite3_file* f) { return realOf(f)->pMethods->xClose(realOf(f)); }
+int shimRead(sqlite3_file* f, void* p, int n, sqlite3_int64 off) {
+  return realOf(f)->pMethods->xRead(realOf(f), p, n, off);
+}
+int shimWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 off) {
+  if (g_fault == Fault::FullDisk) return SQLITE_FULL;
+  if (g_fault == Fault::CorruptOnNextWrite) {
+    g_fault = Fault::None;
+    return SQLITE_CORRUPT;
+  }
+  return realOf(f)->pMethods->xWrite(realOf(f), p, n, off);
+}
+int shimTruncate(sqlite3_file* f, sqlite3_int64 size) { return realOf(f)->pMethods->xTruncate(realOf(f), size); }
+int shimSync(sqlite3_file* f, int flags) { return realOf(f)->pMethods->xSync(realOf(f), flags); }
+int shimFileSize(sqlite3_file* f, sqlite3_int64* size) { return realOf(f)->pMethods->xFileSize(realOf(f), size); }
+int shimLock(sqlite3_file* f, int l) { return realOf(f)->pMethods->xLock(realOf(f), l); }
+int shimUnlock(sqlite3_file* f, int l) { return realOf(f)->pMethods->xUnlock(realOf(f), l); }
+int shimCheckReservedLock(sqlite3_file* f, int* out) { return realOf(f)->pMethods->xCheckReservedLock(realOf(f), out); }
+int shimFileControl(sqlite3_file* f, int op, void* arg) {
+  return realOf(f)->pMethods->xFileControl(realOf(f), op, arg);
+}
+int shimSectorSize(sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); }
+int shimDeviceCharacteristics(sqlite3_file* f) { return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f)); }
+int shimShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+  return realOf(f)->pMethods->xShmMap(realOf(f), region, size, extend, out);
+}
+int shimShmLock(sqlite3_file* f, int offset, int n, int flags) {
+  return realOf(f)->pMethods->xShmLock(realOf(f), offset, n, flags);
+}
+void shimShmBarrier(sqlite3_file* f) { realOf(f)->pMethods->xShmBarrier(realOf(f)); }
+int shimShmUnmap(sqlite3_file* f, int del) { return realOf(f)->pMethods->xShmUnmap(realOf(f), del); }
+
+const sqlite3_io_methods kShimMethods = {2,
+                                         shimClose,
+                                         shimRead,
+                                         shimWrite,
+                                         shimTruncate,
+                                         shimSync,
+                                         shimFileSize,
+                                         shimLock,
+                                         shimUnlock,
+                                         shimCheckReservedLock,
+                                         shimFileControl,
+                                         shimSectorSize,
+                                         shimDeviceCharacteristics,
+                                         shimShmMap,
+                                         shimShmLock,
+                                         shimShmBarrier,
+                                         shimShmUnmap,
+                                         nullptr,
+                                         nullptr};
+
+int shimOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+  auto* shim = reinterpret_cast<ShimFile*>(file);
+  shim->base.pMethods = nullptr;
+  shim->real = reinterpret_cast<sqlite3_file*>(shim + 1);
+  if (g_fault == Fault::PermissionDenied) return SQLITE_CANTOPEN;
+  if (g_fault == Fault::ReadOnlyFolder && name && (flags & SQLITE_OPEN_CREATE) && !fs::exists(name))
+    return SQLITE_CANTOPEN;
+  if (g_fault == Fault::ReadOnlyFile && (flags & SQLITE_OPEN_MAIN_DB) && (flags & SQLITE_OPEN_READWRITE))
+    flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+  int rc = g_real->xOpen(g_real, name, shim->real, flags, outFlags);
+  if (rc == SQLITE_OK) shim->base.pMethods = &kShimMethods;
+  return rc;
+}
+
+int shimDelete(sqlite3_vfs*, const char* name, int syncDir) {
+  if (g_fault == Fault::ReadOnlyFolder || g_fault == Fault::PermissionDenied) return SQLITE_IOERR_DELETE;
+  return g_real->xDelete(g_real, name, syncDir);
+}
+
+int shimAccess(sqlite3_vfs*, const char* name, int flags, int* out) {
+  return g_real->xAccess(g_real, name, flags, out);
+}
+int shimFullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
+  return g_real->xFullPathname(g_real, name, n, out);
+}
+
+// Installs itself as the default VFS for its lifetime.
+class FaultyVfs {
+ public:
+  explicit FaultyVfs(Fault f) {
+    g_real = sqlite3_vfs_find(nullptr);
+    vfs_ = *g_real;
+    vfs_.zName = "stuntline-faulty";
+    vfs_.szOsFile = static_cast<int>(sizeof(ShimFile)) + g_real->szOsFile;
+    vfs_.xOpen = shimOpen;
+    vfs_.xDelete = shimDelete;
+    vfs_.xAccess = shimAccess;
+    vfs_.xFullPathname = shimFullPathname;
+    vfs_.pNext = nullptr;
+    sqlite3_vfs_register(&vfs_, 1);
+    g_fault = f;
+  }
+  ~FaultyVfs() {
+    g_fault = Fault::None;
+    sqlite3_vfs_unregister(&vfs_);
+    sqlite3_vfs_register(g_real, 1);
+  }
+  static void set(Fault f) { g_fault = f; }
+
+ private:
+  sqlite3_vfs vfs_{};
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> asideFiles(const std::string& dir) {
+  std::vector<std::string> r;
+  for (auto& e : fs::directory_iterator(dir)) {
+    std::string n = e.path().filename().string();
+    if (n.rfind("settings.db.corrupt-", 0) == 0 && n.find("-wal") == std::string::npos) r.push_back(n);
+  }
+  return r;
+}
+
+std::string settingsLog() {
+  std::string text;
+  for (auto& l : sl::log::recent(200))
+    if (l.text.find("settings store:") != std::string::npos) text += l.text + "\n";
+  return text;
+}
+
+int countLines(const std::string& text, const std::string& what) {
+  int n = 0;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.find(what) != std::string::npos) ++n;
+  return n;
+}
+
+// A store worth losing: progress keys whose rows and index entries fill many pages.
+std::map<std::string, std::int32_t> progressKeys(int n) {
+  std::map<std::string, std::int32_t> keys;
+  for (int i = 0; i < n; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "progress/level-%03d/best-time-in-milliseconds", i);
+    keys[name] = 1000 + i * 7;
+  }
+  return keys;
+}
+
+void fill(const std::string& dir, const std::map<std::string, std::int32_t>& keys) {
+  auto s = Settings::open(dir);
+  ASSERT_TRUE(s->persistent());
+  for (auto& [k, v] : keys) s->setInt(k, v);
+  s->setString("notes", std::string(3000, 'n'));
+}
+
+// What the running game had while the store was in trouble.
+struct Session {
+  std::map<std::string, std::int32_t> seen;  // of the stored keys
+  std::int32_t probe = -1;                   // the key written during the session
+  std::string log;                           // the settings store's lines
+};
+
+Session inProcess(const std::string& dir, const std::map<std::string, std::int32_t>& keys, Fault f) {
+  Session out;
+  sl::log::clear();
+  FaultyVfs vfs(f);
+  auto s = Settings::open(dir);
+  s->setInt("Probe", 1);
+  out.probe = s->getInt("Probe", -1);
+  for (auto& [k, v] : keys)
+    if (s->hasKey(k)) out.seen[k] = s->getInt(k, -1);
+  out.log = settingsLog();
+  return out;
+}
+
+// The real binary on a full disk: writes past the file-size limit fail as ENOSPC would (SQLite
+// gets an I/O error), reads work, and a signal-free failure is all the process sees.
+Session fullDisk(const std::string& dir, const std::map<std::string, std::int32_t>& keys) {
+  auto r = run({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\"", STUNTLINE_BINARY, "--data-dir", dir,
+                "--set", "Probe=1", "--settings"});
+  Session out;
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) {
+    auto a = line.find('\t'), b = line.rfind('\t');
+    if (a == std::string::npos || a == b || line.substr(a + 1, b - a - 1) != "int") continue;
+    std::string k = line.substr(0, a);
+    auto v = static_cast<std::int32_t>(std::stol(line.substr(b + 1)));
+    if (k == "Probe")
+      out.probe = v;
+    else if (keys.count(k))
+      out.seen[k] = v;
+  }
+  std::istringstream err(r.err);
+  for (std::string line; std::getline(err, line);)
+    if (line.find("settings store:") != std::string::npos) out.log += line + "\n";
+  return out;
+}
+
+// A copy of the store as a killed process leaves it: committed rows still in the log.
+void crashImage(const std::string& dir, const std::map<std::string, std::int32_t>& keys) {
+  std::string live = sl::test::tempDir("settings-live");
+  auto s = Settings::open(live);
+  for (auto& [k, v] : keys) s->setInt(k, v);
+  for (const char* suffix : {"", "-wal", "-shm"})
+    fs::copy_file(live + "/settings.db" + suffix, dir + "/settings.db" + suffix, fs::copy_options::overwrite_existing);
+  s.reset();
+  fs::remove_all(live);
+  ASSERT_GT(fs::file_size(dir + "/settings.db-wal"), 0u);
+}
+
+}  // namespace
+
+TEST(SettingsStore, TroubleThatIsNotDamageKeepsTheFileAndItsLogAndPlaysOnInMemory) {
+  const auto keys = progressKeys(40);
+  struct Case {
+    const char* name;
+    bool pendingLog;  // the store's last rows are still in its write-ahead log
+    std::function<Session(const std::string& dir)> session;
+    bool keysReadable;  // the session still saw what was stored
+  };
+  const Case cases[] = {
+      {"full disk", false, [&](const std::string& d) { return fullDisk(d, keys); }, true},
+      {"full disk, pending log", true, [&](const std::string& d) { return fullDisk(d, keys); }, true},
+      {"full disk during play", false, [&](const std::string& d) { return inProcess(d, keys, Fault::FullDisk); }, true},
+      {"full disk during play, pending log", true,
+       [&](const std::string& d) { return inProcess(d, keys, Fault::FullDisk); }, true},
+      {"read-only folder", false, [&](const std::string& d) { return inProcess(d, keys, Fault::ReadOnlyFolder); },
+       true},
+      {"read-only file", false, [&](const std::string& d) { return inProcess(d, keys, Fault::ReadOnlyFile); }, true},
+      {"permission denied", false, [&](const std::string& d) { return inProcess(d, keys, Fault::PermissionDenied); },
+       false},
+      {"locked by another connection", false,
+       [&](const std::string& d) {
+         sqlite3* other = nullptr;
+         EXPECT_EQ(sqlite3_open((d + "/settings.db").c_str(), &other), SQLITE_OK);
+         EXPECT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+                   SQLITE_OK);
+         Session s = inProcess(d, keys, Fault::None);
+         sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+         sqlite3_close(other);
+         return s;
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dir = sl::test::tempDir("settings-trouble");
+    if (c.pendingLog)
+      crashImage(dir, keys);
+    else
+      fill(dir, keys);
+    const std::string db = slurp(dir + "/settings.db"), wal = slurp(dir + "/settings.db-wal");
+
+    Session s = c.session(dir);
+    EXPECT_EQ(s.probe, 1) << "play goes on from memory";
+    if (c.keysReadable) {
+      EXPECT_EQ(s.seen, keys) << "what could be read was read";
+    }
+    EXPECT_EQ(countLines(s.log, "settings store:"), 1) << "one clear line:\n" << s.log;
+    EXPECT_NE(s.log.find("settings.db"), std::string::npos) << s.log;
+    EXPECT_TRUE(asideFiles(dir).empty()) << "nothing is set aside: " << s.log;
+    EXPECT_EQ(slurp(dir + "/settings.db"), db) << "the file is untouched";
+    EXPECT_EQ(slurp(dir + "/settings.db-wal"), wal) << "the pending log is kept";
+
+    // The trouble over, the next session has every key and none of the in-memory ones.
+    sl::log::clear();
+    auto after = Settings::open(dir);
+    EXPECT_TRUE(after->persistent());
+    for (auto& [k, v] : keys) EXPECT_EQ(after->getInt(k, -1), v) << k;
+    EXPECT_FALSE(after->hasKey("Probe"));
+    EXPECT_EQ(settingsLog(), "");
+    after.reset();
+    fs::remove_all(dir);
+  }
+}
+
+namespace {
+
+// The first page of the index over the keys, as SQLite's catalogue names it.
+int indexRootPage(const std::string& file) {
+  sqlite3* db = nullptr;
+  sqlite3_open(file.c_str(), &db);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE type = 'index' AND tbl_name = 'settings'", -1, &st,
+                     nullptr);
+  int page = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return page;
+}
+
+void overwrite(const std::string& file, std::size_t offset, const std::string& bytes) {
+  std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(offset));
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string noise(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(rng() & 0xff);
+  return s;
+}
+
+}  // namespace
+
+TEST(SettingsStore, ADamagedStoreIsSetAsideWithWhatStillReads) {
+  const auto keys = progressKeys(400);
+  constexpr std::size_t kPage = 4096;
+  enum class Saved { Nothing, Everything, Some, AllButOnePage };
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& file)> damage;
+    Saved saved;
+  };
+  const Case cases[] = {
+      {"not a database",
+       [](const std::string& f) {
+         std::ofstream(f, std::ios::binary | std::ios::trunc) << "this is not a database" << std::string(5000, '.');
+       },
+       Saved::Nothing},
+      {"index page damaged",
+       [&](const std::string& f) {
+         int root = indexRootPage(f);
+         ASSERT_GT(root, 1);
+         overwrite(f, static_cast<std::size_t>(root - 1) * kPage + 8, std::string(kPage - 8, '\x5a'));
+       },
+       Saved::Everything},
+      {"truncated", [&](const std::string& f) { fs::resize_file(f, (fs::file_size(f) / kPage / 2) * kPage); },
+       Saved::Some},
+      {"scribbled",
+       [&](const std::string& f) {
+         // A page of rows (a table leaf, type byte 13) from the middle of the keys.
+         const std::string bytes = slurp(f);
+         std::size_t at = bytes.find("progress/level-200/");
+         while (at != std::string::npos && bytes[at / kPage * kPage] != 13)
+           at = bytes.find("progress/level-200/", at + 1);
+         ASSERT_NE(at, std::string::npos);
+         overwrite(f, at / kPage * kPage, noise(kPage, 7));
+       },
+       Saved::AllButOnePage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string dir = sl::test::tempDir("settings-damaged");
+    fill(dir, keys);
+    ASSERT_FALSE(fs::exists(dir + "/settings.db-wal")) << "everything is in the main file";
+    c.damage(dir + "/settings.db");
+
+    sl::log::clear();
+    auto s = Settings::open(dir);
+    std::string log = settingsLog();
+    EXPECT_TRUE(s->persistent()) << "a fresh file takes the writes: " << log;
+    EXPECT_EQ(asideFiles(dir).size(), 1u) << log;
+    EXPECT_NE(log.find("kept aside"), std::string::npos) << log;
+    std::size_t saved = 0;
+    for (auto& [k, v] : keys)
+      if (s->hasKey(k)) {
+        ++saved;
+        EXPECT_EQ(s->getInt(k, -1), v) << k;
+      }
+    switch (c.saved) {
+      case Saved::Nothing: EXPECT_EQ(saved, 0u); break;
+      case Saved::Everything: EXPECT_EQ(saved, keys.size()); break;
+      case Saved::Some:
+        EXPECT_GT(saved, 0u);
+        EXPECT_LT(saved, keys.size());
+        break;
+      case Saved::AllButOnePage:
+        // A page holds a few dozen of these rows; the rows after it are found again.
+        EXPECT_LT(saved, keys.size());
+        EXPECT_GE(saved, keys.size() - 80);
+        EXPECT_TRUE(s->hasKey("progress/level-399/best-time-in-milliseconds"));
+        break;
+    }
+    if (saved) {
+      EXPECT_NE(log.find(std::to_string(s->all().size()) + " key(s) saved"), std::string::npos) << log;
+    }
+    EXPECT_EQ(countLines(log, "settings store:"), 1) << "one line, whatever the report says:\n" << log;
+    s->setInt("Probe", 5);
+    s.reset();
+
+    // The next session finds a healthy store with what was saved and the new write.
+    sl::log::clear();
+    auto again = Settings::open(dir);
+    EXPECT_EQ(settingsLog(), "");
+    EXPECT_EQ(again->getInt("Probe", -1), 5);
+    std::size_t kept = 0;
+    for (auto& [k, v] : keys) kept += again->getInt(k, -1) == v ? 1 : 0;
+    EXPECT_EQ(kept, saved);
+    again.reset();
+    fs::remove_all(dir);
+  }
+}
+
+TEST(SettingsStore, AWriteThatReportsDamageMovesOnToAFreshFileWithEverythingInMemory) {
+  const auto keys = progressKeys(20);
+  std::string dir = sl::test::tempDir("settings-write-damage");
+  fill(dir, keys);
+  sl::log::clear();
+  {
+    FaultyVfs vfs(Fault::None);
+    auto s = Settings::open(dir);
+    FaultyVfs::set(Fault::CorruptOnNextWrite);
+    s->setInt("Probe", 9);
+    EXPECT_TRUE(s->persistent()) << settingsLog();
+    s->setInt("After", 10);
+  }
+  std::string log = settingsLog();
+  EXPECT_EQ(asideFiles(dir).size(), 1u) << log;
+  EXPECT_EQ(countLines(log, "kept aside"), 1) << log;
+  auto again = Settings::open(dir);
+  EXPECT_EQ(again->getInt("Probe", -1), 9);
+  EXPECT_EQ(again->getInt("After", -1), 10);
+  for (auto& [k, v] : keys) EXPECT_EQ(again->getInt(k, -1), v) << k;
+  again.reset();
+  fs::remove_all(dir);
 }

@@ -1,12 +1,28 @@
 #pragma once
-// An engine over the test content in tests/fixtures/assets (its own build list and layers).
+// Start-up for tests and benchmarks: the same registration and installation lists main() uses,
+// and an engine over the test content in tests/fixtures/assets (its own build list and layers).
 #include <memory>
 #include <string>
 
 #include "engine/core/engine.h"
+#include "engine/engine_components.h"
 #include "engine/scene/project.h"
+#include "engine/scene/registry.h"
+#include "game/game_components.h"
+#include "game/game_subsystems.h"
 
 namespace sl::test {
+
+// Component types defined by tests themselves (tests/support/test_components.cpp).
+void registerTestComponents(ComponentRegistry& registry);
+
+// Every component type a test may meet; the test binary's main() calls it once.
+inline void registerAllComponents() {
+  ComponentRegistry& r = ComponentRegistry::global();
+  registerEngineComponents(r);
+  game::registerGameComponents(r);
+  registerTestComponents(r);
+}
 
 inline std::unique_ptr<Engine> fixtureEngine() {
   EngineOptions o;

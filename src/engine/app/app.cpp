@@ -69,7 +69,7 @@ void printSettings(const Settings& s) {
     if (auto* i = std::get_if<std::int32_t>(&v))
       std::printf("%s\tint\t%d\n", key.c_str(), *i);
     else if (auto* f = std::get_if<float>(&v))
-      std::printf("%s\tfloat\t%.9g\n", key.c_str(), static_cast<double>(*f));
+      std::printf("%s\tfloat\t%g\n", key.c_str(), static_cast<double>(*f));
     else
       std::printf("%s\tstring\t%s\n", key.c_str(), escapeSettingText(std::get<std::string>(v)).c_str());
   }

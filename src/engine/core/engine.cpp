@@ -1,22 +1,21 @@
 #include "engine/core/engine.h"
 
+#include <cxxabi.h>
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <unordered_set>
 
 #include "engine/core/log.h"
 #include "engine/core/routine_scheduler.h"
+#include "engine/engine_subsystems.h"
 #include "engine/input/input.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/settings/settings.h"
 
 namespace sl {
-
-namespace detail {
-// frame: the index of the frame running now, or of the last one between frames.
-void setCurrentClock(const Time& t, std::int64_t frame);
-}  // namespace detail
 
 namespace {
 std::string lower(std::string_view s) {
@@ -34,7 +33,8 @@ Engine::Engine(EngineOptions options)
   layers_[2] = "Ignore Raycast";
   layers_[4] = "Water";
   layers_[5] = "UI";
-  detail::setCurrentClock(time_, -1);
+  routines_->setClock(time_.time, time_.realTime, -1);
+  installEngineSubsystems(*this);
 }
 
 Engine::~Engine() {
@@ -62,6 +62,44 @@ std::string Engine::assetPath(const std::string& relative) const {
 }
 
 Input& Engine::input() { return *input_; }
+
+// --- subsystems ---
+
+void Engine::declareSubsystem(std::type_index type, std::string name, std::unique_ptr<Subsystem> (*make)(Engine&)) {
+  for (auto& s : slots_)
+    if (s.type == type) throw std::logic_error("subsystem \"" + name + "\" is installed twice");
+  slots_.push_back({type, std::move(name), make});
+}
+
+Subsystem* Engine::makeSystem(std::type_index type) {
+  auto slot = std::find_if(slots_.begin(), slots_.end(), [&](const SubsystemSlot& s) { return s.type == type; });
+  if (slot == slots_.end()) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+    throw std::logic_error(std::string("subsystem ") + (status == 0 && name ? name.get() : type.name()) +
+                           " is used but not installed (engine/engine_subsystems.cpp or the game's list)");
+  }
+  const std::size_t at = static_cast<std::size_t>(slot - slots_.begin());
+  auto made = slot->make(*this);  // may make other subsystems (and grow slots_) on the way
+  Subsystem* raw = made.get();
+  systems_.push_back(std::move(made));
+  slots_[at].instance = raw;
+  systemIndex_[type] = raw;
+  return raw;
+}
+
+template <class Hook>
+void Engine::forEachSystem(Hook hook) {
+  // By index: a hook may make a subsystem; one later in the order still runs in this pass.
+  for (std::size_t i = 0; i < slots_.size(); ++i)
+    if (Subsystem* s = slots_[i].instance) hook(*s);
+}
+
+std::vector<std::string> Engine::subsystemOrder() const {
+  std::vector<std::string> r;
+  for (auto& s : slots_) r.push_back(s.name);
+  return r;
+}
 
 Settings& Engine::settings() {
   if (!settings_) settings_ = Settings::inMemory();
@@ -277,9 +315,9 @@ void Engine::runFrame(double realSeconds) {
   double scaled = realSeconds * time_.timeScale;
   scaled = std::min(scaled, static_cast<double>(time_.maxFrameTime));
   time_.deltaTime = static_cast<float>(scaled);
-  detail::setCurrentClock(time_, time_.frameCount);
+  routines_->setClock(time_.time, time_.realTime, time_.frameCount);
 
-  for (auto& s : systems_) s->beginFrame();
+  forEachSystem([](Subsystem& s) { s.beginFrame(); });
   input_->beginFrame(time_.frameCount);
   if (input_->quitRequested()) quit(0);
   runFirstFrames();
@@ -295,11 +333,11 @@ void Engine::runFrame(double realSeconds) {
       Component* c = components_[i];
       if (c && c->started_ && c->isActiveAndEnabled()) c->onPhysicsStep();
     }
-    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->physicsStep(static_cast<float>(step));
+    forEachSystem([&](Subsystem& s) { s.physicsStep(static_cast<float>(step)); });
     ++time_.physicsStepCount;
   }
   time_.time += scaled;
-  detail::setCurrentClock(time_, time_.frameCount);
+  routines_->setClock(time_.time, time_.realTime, time_.frameCount);
 
   {
     const std::size_t n = components_.size();
@@ -314,7 +352,7 @@ void Engine::runFrame(double realSeconds) {
       c->onFrame();
     }
   }
-  for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->frameStep();
+  forEachSystem([](Subsystem& s) { s.frameStep(); });
   routines_->resume(time_);
   {
     const std::size_t n = components_.size();
@@ -323,14 +361,14 @@ void Engine::runFrame(double realSeconds) {
       if (c && c->started_ && c->isActiveAndEnabled()) c->onLateFrame();
     }
   }
-  for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->lateFrame();
+  forEachSystem([](Subsystem& s) { s.lateFrame(); });
 
   flushDestroyed();
   applyPendingSceneLoad();
   if (settings_) settings_->endFrame();
-  detail::setCurrentClock(time_, time_.frameCount);
+  routines_->setClock(time_.time, time_.realTime, time_.frameCount);
   ++time_.frameCount;
-  for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->endFrame();
+  forEachSystem([](Subsystem& s) { s.endFrame(); });
 }
 
 void Engine::runFrames(int n, double realFrame) {
@@ -377,7 +415,7 @@ void Engine::unloadScene() {
   for (auto& o : objects_)
     if (!o->transform_.parent_ && !o->keep_) scheduleDestroy(o.get());
   flushDestroyed();
-  for (auto& s : systems_) s->sceneUnloaded();
+  forEachSystem([](Subsystem& s) { s.sceneUnloaded(); });
 }
 
 void Engine::loadSceneNow(const std::string& name) {

@@ -99,16 +99,25 @@ class Engine {
   void setSettings(std::unique_ptr<Settings> s);
   RoutineScheduler& routines() { return *routines_; }
 
+  // Subsystems hook into the frame in the order they were installed, whatever order the
+  // scene first uses them in. The engine installs its own in its constructor (see
+  // engine/engine_subsystems.cpp); the game installs its own at start-up. Installing
+  // declares the place; the subsystem itself is made on first use.
+  template <class T>
+  void install(std::string name) {
+    declareSubsystem(typeid(T), std::move(name),
+                     [](Engine& e) -> std::unique_ptr<Subsystem> { return std::make_unique<T>(e); });
+  }
+  // The installed subsystem, made now if this is its first use. Throws std::logic_error for a
+  // type nobody installed: its place in the frame would otherwise be left to chance.
   template <class T>
   T& system() {
     auto it = systemIndex_.find(typeid(T));
     if (it != systemIndex_.end()) return *static_cast<T*>(it->second);
-    auto s = std::make_unique<T>(*this);
-    T* raw = s.get();
-    systemIndex_[typeid(T)] = raw;
-    systems_.push_back(std::move(s));
-    return *raw;
+    return *static_cast<T*>(makeSystem(typeid(T)));
   }
+  // Names of the installed subsystems in frame order.
+  std::vector<std::string> subsystemOrder() const;
   template <class T>
   T* findSystem() const {
     auto it = systemIndex_.find(typeid(T));
@@ -164,6 +173,10 @@ class Engine {
   void applyPendingSceneLoad();
   void unloadScene();
   void compactComponents();
+  void declareSubsystem(std::type_index type, std::string name, std::unique_ptr<Subsystem> (*make)(Engine&));
+  Subsystem* makeSystem(std::type_index type);
+  template <class Hook>
+  void forEachSystem(Hook hook);
 
   EngineOptions options_;
   Time time_;
@@ -175,7 +188,14 @@ class Engine {
   std::unique_ptr<RoutineScheduler> routines_;
   std::unique_ptr<Input> input_;
   std::unique_ptr<Settings> settings_;
-  std::vector<std::unique_ptr<Subsystem>> systems_;
+  struct SubsystemSlot {
+    std::type_index type;
+    std::string name;
+    std::unique_ptr<Subsystem> (*make)(Engine&);
+    Subsystem* instance = nullptr;
+  };
+  std::vector<SubsystemSlot> slots_;                 // frame order
+  std::vector<std::unique_ptr<Subsystem>> systems_;  // creation order; torn down in reverse
   std::unordered_map<std::type_index, Subsystem*> systemIndex_;
   std::unordered_map<std::type_index, void*> services_;
   std::vector<std::string> buildList_;

@@ -8,17 +8,13 @@
 
 namespace sl {
 
-namespace detail {
-namespace {
-ClockView g_clock;
-}
-ClockView currentClock() { return g_clock; }
-void setCurrentClock(const Time& t, std::int64_t frame) { g_clock = {t.time, t.realTime, frame}; }
-}  // namespace detail
-
 RoutineScheduler::~RoutineScheduler() {
   for (auto& e : entries_)
     if (e->handle) e->handle.destroy();
+}
+
+void RoutineScheduler::setClock(double scaledTime, double realTime, std::int64_t frame) {
+  clock_ = {scaledTime, realTime, frame};
 }
 
 void RoutineScheduler::add(Component* owner, Routine::Handle h) {
@@ -27,6 +23,10 @@ void RoutineScheduler::add(Component* owner, Routine::Handle h) {
     h.destroy();
     return;
   }
+  // It ran up to its first wait just now, with no clock to place that wait on.
+  auto& p = h.promise();
+  p.clock = &clock_;
+  if (!p.wait.placed) p.wait.placeOn(clock_);
   entries_.push_back(std::make_unique<Entry>(Entry{owner, owner->ref(), h}));
 }
 

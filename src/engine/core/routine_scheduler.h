@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -12,10 +13,14 @@ class Component;
 class Object;
 struct Time;
 
-// Holds every pending routine and resumes those whose wait is over, once per frame.
+// Holds every pending routine and resumes those whose wait is over, once per frame. It owns
+// the clock its routines' waits are measured on; the engine that runs it sets that clock.
 class RoutineScheduler {
  public:
   ~RoutineScheduler();
+  // The clock new waits start from. frame: the index of the frame running now, or of the last
+  // one between frames (a wait begun between frames may end in the next one).
+  void setClock(double scaledTime, double realTime, std::int64_t frame);
   void add(Component* owner, Routine::Handle h);
   // Resumes every routine whose wait ended; routines added meanwhile wait for the next pass.
   void resume(const Time& time);
@@ -35,6 +40,7 @@ class RoutineScheduler {
   void cancel(Entry& e);
   std::vector<std::unique_ptr<Entry>> entries_;
   Entry* running_ = nullptr;
+  RoutineClock clock_;
 };
 
 }  // namespace sl

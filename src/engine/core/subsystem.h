@@ -4,8 +4,9 @@ namespace sl {
 
 class Engine;
 
-// A piece of the engine (physics, rendering, audio, UI, tweens...) that hooks into the frame
-// loop at fixed points. Subsystems are created on first use through Engine::system<T>().
+// A piece of the engine (physics, rendering, audio, UI, tweens...) or of the game that hooks
+// into the frame loop at fixed points. Installed in a declared order (Engine::install), made on
+// first use through Engine::system<T>(); every hook runs over them in installation order.
 class Subsystem {
  public:
   virtual ~Subsystem() = default;

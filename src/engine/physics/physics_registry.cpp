@@ -22,16 +22,6 @@ void jointFields(TypeBuilder<T>& reg) {
 }
 
 }  // namespace
-}  // namespace sl
-
-using sl::BoxCollider;
-using sl::CapsuleCollider;
-using sl::ConfigurableJoint;
-using sl::CylinderCollider;
-using sl::HingeJoint;
-using sl::MeshCollider;
-using sl::RigidBody;
-using sl::SphereCollider;
 
 SL_REGISTER_COMPONENT(RigidBody) {
   reg.field("mass", &RigidBody::mass);
@@ -106,3 +96,5 @@ SL_REGISTER_COMPONENT(ConfigurableJoint) {
   reg.field("positionDamper", &ConfigurableJoint::positionDamper);
   reg.field("targetPosition", &ConfigurableJoint::targetPosition);
 }
+
+}  // namespace sl

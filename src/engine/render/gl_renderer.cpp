@@ -705,6 +705,65 @@ std::uint64_t Renderer::Gpu::signature(int w, int h) {
   return hs.h;
 }
 
+struct Renderer::Gpu::Item {
+  MeshRenderer* r;
+  Mat4 world;
+  GpuMesh* mesh;
+  float dist;  // to the camera, less the radius; -1e30 when outside the view
+};
+
+struct Renderer::Gpu::Draw {
+  const Item* item;
+  Material* mat;
+  std::uint32_t first, count;
+  float dist;
+};
+
+// What one frame's passes hand on to the later ones.
+struct Renderer::Gpu::Frame {
+  int w = 0, h = 0;    // the window
+  int sw = 0, sh = 0;  // the scene's buffer: smaller at a lower resolution scale
+  int samples = 0;
+  bool offscreen = false;
+  bool stop = false;  // a pass could not go on: nothing more is drawn this frame
+  GLint target = 0;   // where the scene passes draw
+  Camera* cam = nullptr;
+  Material* sky = nullptr;
+  Color fogC;
+  bool drawSky = false;
+  Vec3 camPos;
+  Quat camRot;
+  Mat4 viewProj;
+  std::array<Plane, 6> planes;
+  Vec3 sunDir;
+  Color sunC;
+  float sunI = 0;
+  Color amb;
+  float fogD = 0;
+  std::vector<Item> items;
+  std::vector<Draw> opaque, transparent;
+  int shadowSize = 0;
+  Mat4 lightVP = Mat4::identity();
+};
+
+// The frame, in order. Scene passes need a camera; without one the clear pass leaves a plain
+// backdrop under the UI.
+const std::array<Renderer::Gpu::Pass, 10>& Renderer::Gpu::passes() {
+  static const std::array<Pass, 10> list{{
+      {"target", false, &Gpu::targetPass},
+      {"clear", false, &Gpu::clearPass},
+      {"collect", true, &Gpu::collectPass},
+      {"shadow", true, &Gpu::shadowPass},
+      {"opaque", true, &Gpu::opaquePass},
+      {"sky", true, &Gpu::skyPass},
+      {"transparent", true, &Gpu::transparentPass},
+      {"particles", true, &Gpu::particlePass},
+      {"resolve", false, &Gpu::resolvePass},
+      {"ui", false, &Gpu::uiPass},
+  }};
+  return list;
+}
+
 bool Renderer::Gpu::drawFrame(bool force) {
   const int w = r_.drawableWidth(), h = r_.drawableHeight();
   ui_.clear();
@@ -714,21 +773,36 @@ bool Renderer::Gpu::drawFrame(bool force) {
   lastSignature_ = sig;
   drawCalls_ = 0;
   triangles_ = 0;
+  Frame f;
+  f.w = w;
+  f.h = h;
+  for (const Pass& pass : passes()) {
+    if (pass.needsCamera && !f.cam) continue;
+    (this->*pass.run)(f);
+    if (f.stop) break;
+  }
+  return true;
+}
+
+// Off-screen when multisampling or drawing the scene below the window's resolution.
+void Renderer::Gpu::targetPass(Frame& f) {
   const float scale = r_.quality().resolutionScale;
   // Ask for no more samples than the driver has (llvmpipe stops at 4).
   int samples = r_.multisampleCount();
   while (samples > maxSamples_) samples /= 2;
   if (samples < 2) samples = 0;
-  bool offscreen = samples > 0 || scale < 0.999f;
-  int sw = w, sh = h;
-  if (offscreen) {
-    sw = std::max(1, static_cast<int>(static_cast<float>(w) * scale));
-    sh = std::max(1, static_cast<int>(static_cast<float>(h) * scale));
-    if (!ensureTarget(scene_, sw, sh, samples)) {
+  f.samples = samples;
+  f.offscreen = samples > 0 || scale < 0.999f;
+  f.sw = f.w;
+  f.sh = f.h;
+  if (f.offscreen) {
+    f.sw = std::max(1, static_cast<int>(static_cast<float>(f.w) * scale));
+    f.sh = std::max(1, static_cast<int>(static_cast<float>(f.h) * scale));
+    if (!ensureTarget(scene_, f.sw, f.sh, samples)) {
       // No off-screen buffer: draw straight into the window at full size.
-      sw = w;
-      sh = h;
-      offscreen = false;
+      f.sw = f.w;
+      f.sh = f.h;
+      f.offscreen = false;
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
     } else {
       glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
@@ -736,70 +810,49 @@ bool Renderer::Gpu::drawFrame(bool force) {
   } else {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
-  drawScene(sw, sh);
-  if (offscreen) {
-    GLuint src = scene_.fbo;
-    if (samples > 0 && (sw != w || sh != h)) {
-      // A multisampled buffer resolves only at its own size; scale in a second blit.
-      if (!ensureTarget(resolve_, sw, sh, 0)) return true;
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_.fbo);
-      glBlitFramebuffer(0, 0, sw, sh, 0, 0, sw, sh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-      src = resolve_.fbo;
-    }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, sw, sh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, (sw == w && sh == h) ? GL_NEAREST : GL_LINEAR);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  }
-  drawUi(w, h);
-  return true;
 }
 
-void Renderer::Gpu::drawScene(int w, int h) {
-  GLint target = 0;
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
-  glViewport(0, 0, w, h);
-  Camera* cam = Camera::mainCamera(engine_);
-  Material* sky = r_.skyMaterial();
-  const Color fogC = r_.fogColor();
-  if (!cam) {
+void Renderer::Gpu::clearPass(Frame& f) {
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &f.target);
+  glViewport(0, 0, f.sw, f.sh);
+  f.cam = Camera::mainCamera(engine_);
+  f.sky = r_.skyMaterial();
+  f.fogC = r_.fogColor();
+  if (!f.cam) {
     // Nothing to look through: a plain backdrop, so a UI-only scene still has a clean frame.
-    Color c = sky ? sky->horizonColor : Color{0.1f, 0.1f, 0.12f, 1};
+    Color c = f.sky ? f.sky->horizonColor : Color{0.1f, 0.1f, 0.12f, 1};
     glClearColor(c.r, c.g, c.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     return;
   }
-  const bool drawSky = cam->clearToSky && sky;
-  Color clear = cam->clearColor;
+  f.drawSky = f.cam->clearToSky && f.sky;
+  Color clear = f.cam->clearColor;
   glClearColor(clear.r, clear.g, clear.b, 1);
   glDepthMask(GL_TRUE);
   // The sky covers every pixel no surface does, so only depth needs clearing under it.
-  glClear(drawSky ? GL_DEPTH_BUFFER_BIT : (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
+  glClear(f.drawSky ? GL_DEPTH_BUFFER_BIT : (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
+}
 
-  const Vec3 camPos = cam->transform().position();
-  const Quat camRot = cam->transform().rotation();
-  const float aspect = static_cast<float>(w) / static_cast<float>(std::max(h, 1));
-  const Mat4 view = viewMatrix(camPos, camRot);
+// The camera, the sun, what is visible, and the opaque and see-through draw lists.
+void Renderer::Gpu::collectPass(Frame& f) {
+  Camera* cam = f.cam;
+  f.camPos = cam->transform().position();
+  f.camRot = cam->transform().rotation();
+  const float aspect = static_cast<float>(f.sw) / static_cast<float>(std::max(f.sh, 1));
+  const Mat4 view = viewMatrix(f.camPos, f.camRot);
   const Mat4 proj = perspective(cam->fieldOfView, aspect, cam->nearClip, cam->farClip);
-  const Mat4 viewProj = proj * view;
-  const auto planes = frustumPlanes(viewProj);
+  f.viewProj = proj * view;
+  f.planes = frustumPlanes(f.viewProj);
 
   Light* sun = r_.sun();
-  Vec3 sunDir = sun ? sun->direction() : Vec3{0.3f, -1, 0.4f}.normalized();
-  Color sunC = sun ? sun->color : Color{0, 0, 0, 1};
-  float sunI = sun ? sun->intensity : 0;
-  const Color amb = r_.ambient();
-  const float fogD = r_.fog() ? r_.fogDensity() * r_.quality().fogDistanceScale : 0.0f;
+  f.sunDir = sun ? sun->direction() : Vec3{0.3f, -1, 0.4f}.normalized();
+  f.sunC = sun ? sun->color : Color{0, 0, 0, 1};
+  f.sunI = sun ? sun->intensity : 0;
+  f.amb = r_.ambient();
+  f.fogD = r_.fog() ? r_.fogDensity() * r_.quality().fogDistanceScale : 0.0f;
+  f.shadowSize = (sun && sun->shadows) ? r_.quality().shadowMapSize : 0;
 
-  // Collect what is visible.
-  struct Item {
-    MeshRenderer* r;
-    Mat4 world;
-    GpuMesh* mesh;
-    float dist;
-  };
-  std::vector<Item> items;
+  auto& items = f.items;
   items.reserve(r_.meshRenderers().size());
   for (MeshRenderer* mr : r_.meshRenderers()) {
     if (!mr->isActiveAndEnabled()) continue;
@@ -812,90 +865,12 @@ void Renderer::Gpu::drawScene(int w, int h) {
     float sy = Vec3{world.at(0, 1), world.at(1, 1), world.at(2, 1)}.length();
     float sz = Vec3{world.at(0, 2), world.at(1, 2), world.at(2, 2)}.length();
     float radius = Vec3{half.x * sx, half.y * sy, half.z * sz}.length();
-    items.push_back({mr, world, nullptr, (centre - camPos).length() - radius});
-    items.back().dist = sphereVisible(planes, centre, radius) ? items.back().dist : -1e30f;
+    items.push_back({mr, world, nullptr, (centre - f.camPos).length() - radius});
+    items.back().dist = sphereVisible(f.planes, centre, radius) ? items.back().dist : -1e30f;
     items.back().mesh = meshFor(md);
   }
 
-  // Shadow pass from the sun over the part of the world in front of the camera.
-  const int shadowSize = (sun && sun->shadows) ? r_.quality().shadowMapSize : 0;
-  Mat4 lightVP = Mat4::identity();
-  if (shadowSize > 0) {
-    ensureShadowMap(shadowSize);
-    // One comparison per pixel costs a software renderer noticeably less than four.
-    const GLint filter = r_.quality().softShadows ? GL_LINEAR : GL_NEAREST;
-    glBindTexture(GL_TEXTURE_2D, shadowTex_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    const float radius = 30.0f;
-    Vec3 focus = camPos + camRot.rotate({0, 0, 1}) * (radius * 0.6f);
-    // Snap the focus to whole shadow texels so edges do not crawl as the camera moves.
-    Vec3 up = std::fabs(sunDir.y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
-    Vec3 lx = cross(up, sunDir).normalized(), ly = cross(sunDir, lx);
-    float texel = 2 * radius / static_cast<float>(shadowSize);
-    float fx = std::floor(dot(focus, lx) / texel) * texel, fy = std::floor(dot(focus, ly) / texel) * texel;
-    focus = focus + lx * (fx - dot(focus, lx)) + ly * (fy - dot(focus, ly));
-    Mat4 lv = Mat4::identity();
-    Vec3 eye = focus - sunDir * 100.0f;
-    lv.at(0, 0) = lx.x;
-    lv.at(0, 1) = lx.y;
-    lv.at(0, 2) = lx.z;
-    lv.at(0, 3) = -dot(lx, eye);
-    lv.at(1, 0) = ly.x;
-    lv.at(1, 1) = ly.y;
-    lv.at(1, 2) = ly.z;
-    lv.at(1, 3) = -dot(ly, eye);
-    lv.at(2, 0) = -sunDir.x;
-    lv.at(2, 1) = -sunDir.y;
-    lv.at(2, 2) = -sunDir.z;
-    lv.at(2, 3) = dot(sunDir, eye);
-    lightVP = ortho(-radius, radius, -radius, radius, 1.0f, 200.0f) * lv;
-    const auto lightPlanes = frustumPlanes(lightVP);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glViewport(0, 0, shadowSize, shadowSize);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 2.0f);
-    glDisable(GL_CULL_FACE);
-    glUseProgram(depthProg_);
-    glUniformMatrix4fv(loc(depthProg_, "uViewProj"), 1, GL_FALSE, lightVP.m.data());
-    GLint modelLoc = loc(depthProg_, "uModel");
-    for (auto& it : items) {
-      if (!it.r->castShadows) continue;
-      auto md = it.r->meshData();
-      Vec3 centre = it.world.point((md->boundsMin + md->boundsMax) * 0.5f);
-      float rad = ((md->boundsMax - md->boundsMin) * 0.5f).length() *
-                  std::max({Vec3{it.world.at(0, 0), it.world.at(1, 0), it.world.at(2, 0)}.length(),
-                            Vec3{it.world.at(0, 1), it.world.at(1, 1), it.world.at(2, 1)}.length(),
-                            Vec3{it.world.at(0, 2), it.world.at(1, 2), it.world.at(2, 2)}.length()});
-      if (!sphereVisible(lightPlanes, centre, rad)) continue;
-      bool opaque = false;
-      for (auto& m : it.r->materials)
-        if (m && !m->transparent) opaque = true;
-      if (!opaque && !it.r->materials.empty()) continue;
-      glUniformMatrix4fv(modelLoc, 1, GL_FALSE, it.world.m.data());
-      glBindVertexArray(it.mesh->vao);
-      GLsizei count = 0;
-      for (auto& rg : it.mesh->ranges) count += static_cast<GLsizei>(rg.second);
-      glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
-      ++drawCalls_;
-    }
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
-    glViewport(0, 0, w, h);
-  }
-
-  // Opaque, front to back so hidden pixels are rejected before shading.
-  struct Draw {
-    const Item* item;
-    Material* mat;
-    std::uint32_t first, count;
-    float dist;
-  };
-  std::vector<Draw> opaque, transparent;
+  // Opaque front to back so hidden pixels are rejected before shading; see-through back to front.
   for (auto& it : items) {
     if (it.dist < -1e29f) continue;
     const auto& mats = it.r->materials;
@@ -909,94 +884,174 @@ void Renderer::Gpu::drawScene(int w, int h) {
       if (rg.second == 0) continue;
       Draw d{&it, m, rg.first, rg.second, it.dist};
       bool clear = m && (m->transparent || m->color.a < 0.999f);
-      (clear ? transparent : opaque).push_back(d);
+      (clear ? f.transparent : f.opaque).push_back(d);
     }
   }
-  std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) { return a.dist < b.dist; });
-  std::sort(transparent.begin(), transparent.end(), [](const Draw& a, const Draw& b) { return a.dist > b.dist; });
+  std::sort(f.opaque.begin(), f.opaque.end(), [](const Draw& a, const Draw& b) { return a.dist < b.dist; });
+  std::sort(f.transparent.begin(), f.transparent.end(), [](const Draw& a, const Draw& b) { return a.dist > b.dist; });
+}
 
+// Depth from the sun over the part of the world in front of the camera.
+void Renderer::Gpu::shadowPass(Frame& f) {
+  const int shadowSize = f.shadowSize;
+  if (shadowSize <= 0) return;
+  const Vec3 sunDir = f.sunDir;
+  ensureShadowMap(shadowSize);
+  // One comparison per pixel costs a software renderer noticeably less than four.
+  const GLint filter = r_.quality().softShadows ? GL_LINEAR : GL_NEAREST;
+  glBindTexture(GL_TEXTURE_2D, shadowTex_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  const float radius = 30.0f;
+  Vec3 focus = f.camPos + f.camRot.rotate({0, 0, 1}) * (radius * 0.6f);
+  // Snap the focus to whole shadow texels so edges do not crawl as the camera moves.
+  Vec3 up = std::fabs(sunDir.y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
+  Vec3 lx = cross(up, sunDir).normalized(), ly = cross(sunDir, lx);
+  float texel = 2 * radius / static_cast<float>(shadowSize);
+  float fx = std::floor(dot(focus, lx) / texel) * texel, fy = std::floor(dot(focus, ly) / texel) * texel;
+  focus = focus + lx * (fx - dot(focus, lx)) + ly * (fy - dot(focus, ly));
+  Mat4 lv = Mat4::identity();
+  Vec3 eye = focus - sunDir * 100.0f;
+  lv.at(0, 0) = lx.x;
+  lv.at(0, 1) = lx.y;
+  lv.at(0, 2) = lx.z;
+  lv.at(0, 3) = -dot(lx, eye);
+  lv.at(1, 0) = ly.x;
+  lv.at(1, 1) = ly.y;
+  lv.at(1, 2) = ly.z;
+  lv.at(1, 3) = -dot(ly, eye);
+  lv.at(2, 0) = -sunDir.x;
+  lv.at(2, 1) = -sunDir.y;
+  lv.at(2, 2) = -sunDir.z;
+  lv.at(2, 3) = dot(sunDir, eye);
+  f.lightVP = ortho(-radius, radius, -radius, radius, 1.0f, 200.0f) * lv;
+  const auto lightPlanes = frustumPlanes(f.lightVP);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glViewport(0, 0, shadowSize, shadowSize);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 2.0f);
+  glDisable(GL_CULL_FACE);
+  glUseProgram(depthProg_);
+  glUniformMatrix4fv(loc(depthProg_, "uViewProj"), 1, GL_FALSE, f.lightVP.m.data());
+  GLint modelLoc = loc(depthProg_, "uModel");
+  for (auto& it : f.items) {
+    if (!it.r->castShadows) continue;
+    auto md = it.r->meshData();
+    Vec3 centre = it.world.point((md->boundsMin + md->boundsMax) * 0.5f);
+    float rad = ((md->boundsMax - md->boundsMin) * 0.5f).length() *
+                std::max({Vec3{it.world.at(0, 0), it.world.at(1, 0), it.world.at(2, 0)}.length(),
+                          Vec3{it.world.at(0, 1), it.world.at(1, 1), it.world.at(2, 1)}.length(),
+                          Vec3{it.world.at(0, 2), it.world.at(1, 2), it.world.at(2, 2)}.length()});
+    if (!sphereVisible(lightPlanes, centre, rad)) continue;
+    bool opaque = false;
+    for (auto& m : it.r->materials)
+      if (m && !m->transparent) opaque = true;
+    if (!opaque && !it.r->materials.empty()) continue;
+    glUniformMatrix4fv(modelLoc, 1, GL_FALSE, it.world.m.data());
+    glBindVertexArray(it.mesh->vao);
+    GLsizei count = 0;
+    for (auto& rg : it.mesh->ranges) count += static_cast<GLsizei>(rg.second);
+    glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
+    ++drawCalls_;
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(f.target));
+  glViewport(0, 0, f.sw, f.sh);
+}
+
+void Renderer::Gpu::opaquePass(Frame& f) {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);  // the view's z flip mirrors our counter-clockwise-outside winding
   glUseProgram(meshProg_);
-  glUniformMatrix4fv(gMesh.viewProj, 1, GL_FALSE, viewProj.m.data());
-  glUniformMatrix4fv(gMesh.lightVP, 1, GL_FALSE, lightVP.m.data());
+  glUniformMatrix4fv(gMesh.viewProj, 1, GL_FALSE, f.viewProj.m.data());
+  glUniformMatrix4fv(gMesh.lightVP, 1, GL_FALSE, f.lightVP.m.data());
   glUniform1i(gMesh.tex, 0);
   glUniform1i(gMesh.shadow, 1);
-  glUniform1i(gMesh.useShadow, shadowSize > 0 ? 1 : 0);
-  glUniform3f(gMesh.sunDir, sunDir.x, sunDir.y, sunDir.z);
-  glUniform3f(gMesh.sunColor, sunC.r * sunI, sunC.g * sunI, sunC.b * sunI);
-  glUniform3f(gMesh.ambient, amb.r, amb.g, amb.b);
-  glUniform3f(gMesh.camPos, camPos.x, camPos.y, camPos.z);
-  glUniform4f(gMesh.fog, fogC.r, fogC.g, fogC.b, fogD);
+  glUniform1i(gMesh.useShadow, f.shadowSize > 0 ? 1 : 0);
+  glUniform3f(gMesh.sunDir, f.sunDir.x, f.sunDir.y, f.sunDir.z);
+  glUniform3f(gMesh.sunColor, f.sunC.r * f.sunI, f.sunC.g * f.sunI, f.sunC.b * f.sunI);
+  glUniform3f(gMesh.ambient, f.amb.r, f.amb.g, f.amb.b);
+  glUniform3f(gMesh.camPos, f.camPos.x, f.camPos.y, f.camPos.z);
+  glUniform4f(gMesh.fog, f.fogC.r, f.fogC.g, f.fogC.b, f.fogD);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowTex_);
   glActiveTexture(GL_TEXTURE0);
-
-  auto drawList = [&](const std::vector<Draw>& list) {
-    const Item* lastItem = nullptr;
-    Material* lastMat = reinterpret_cast<Material*>(1);
-    for (auto& d : list) {
-      if (d.item != lastItem) {
-        glUniformMatrix4fv(gMesh.model, 1, GL_FALSE, d.item->world.m.data());
-        auto nm = normalMatrix(d.item->world);
-        glUniformMatrix3fv(gMesh.normalM, 1, GL_FALSE, nm.data());
-        glBindVertexArray(d.item->mesh->vao);
-        lastItem = d.item;
-      }
-      if (d.mat != lastMat) {
-        Color c = d.mat ? d.mat->color : Color{1, 1, 1, 1};
-        glUniform4f(gMesh.color, c.r, c.g, c.b, c.a);
-        if (d.mat)
-          glUniform4f(gMesh.texST, d.mat->textureScale.x, d.mat->textureScale.y, d.mat->textureOffset.x,
-                      d.mat->textureOffset.y);
-        else
-          glUniform4f(gMesh.texST, 1, 1, 0, 0);
-        glUniform1i(gMesh.unlit, d.mat && d.mat->unlit ? 1 : 0);
-        const unsigned tex = d.mat ? textureForPath(d.mat->texture.path) : whiteTex_;
-        glUniform1i(gMesh.textured, tex != whiteTex_ ? 1 : 0);
-        glBindTexture(GL_TEXTURE_2D, tex);
-        lastMat = d.mat;
-      }
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.count), GL_UNSIGNED_INT,
-                     reinterpret_cast<void*>(static_cast<std::uintptr_t>(d.first) * sizeof(std::uint32_t)));
-      ++drawCalls_;
-      triangles_ += d.count / 3;
-    }
-  };
   glDisable(GL_BLEND);
-  drawList(opaque);
+  drawList(f.opaque);
+}
 
-  // The sky fills only what no surface covered.
-  if (drawSky) {
-    glDisable(GL_CULL_FACE);
-    glDepthMask(GL_FALSE);
-    glUseProgram(skyProg_);
-    Mat4 inv = inverse(viewProj);
-    glUniformMatrix4fv(loc(skyProg_, "uInvViewProj"), 1, GL_FALSE, inv.m.data());
-    glUniform3f(loc(skyProg_, "uCamPos"), camPos.x, camPos.y, camPos.z);
-    glUniform3f(loc(skyProg_, "uTop"), sky->color.r, sky->color.g, sky->color.b);
-    glUniform3f(loc(skyProg_, "uHorizon"), sky->horizonColor.r, sky->horizonColor.g, sky->horizonColor.b);
-    glUniform4f(loc(skyProg_, "uFog"), fogC.r, fogC.g, fogC.b, r_.fog() ? 1.0f : 0.0f);
-    glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+void Renderer::Gpu::drawList(const std::vector<Draw>& list) {
+  const Item* lastItem = nullptr;
+  Material* lastMat = reinterpret_cast<Material*>(1);
+  for (auto& d : list) {
+    if (d.item != lastItem) {
+      glUniformMatrix4fv(gMesh.model, 1, GL_FALSE, d.item->world.m.data());
+      auto nm = normalMatrix(d.item->world);
+      glUniformMatrix3fv(gMesh.normalM, 1, GL_FALSE, nm.data());
+      glBindVertexArray(d.item->mesh->vao);
+      lastItem = d.item;
+    }
+    if (d.mat != lastMat) {
+      Color c = d.mat ? d.mat->color : Color{1, 1, 1, 1};
+      glUniform4f(gMesh.color, c.r, c.g, c.b, c.a);
+      if (d.mat)
+        glUniform4f(gMesh.texST, d.mat->textureScale.x, d.mat->textureScale.y, d.mat->textureOffset.x,
+                    d.mat->textureOffset.y);
+      else
+        glUniform4f(gMesh.texST, 1, 1, 0, 0);
+      glUniform1i(gMesh.unlit, d.mat && d.mat->unlit ? 1 : 0);
+      const unsigned tex = d.mat ? textureForPath(d.mat->texture.path) : whiteTex_;
+      glUniform1i(gMesh.textured, tex != whiteTex_ ? 1 : 0);
+      glBindTexture(GL_TEXTURE_2D, tex);
+      lastMat = d.mat;
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.count), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(static_cast<std::uintptr_t>(d.first) * sizeof(std::uint32_t)));
     ++drawCalls_;
-    glDepthMask(GL_TRUE);
-    glEnable(GL_CULL_FACE);
+    triangles_ += d.count / 3;
   }
+}
 
-  // See-through surfaces back to front, then particles, without writing depth.
+// The sky fills only what no surface covered.
+void Renderer::Gpu::skyPass(Frame& f) {
+  if (!f.drawSky) return;
+  Material* sky = f.sky;
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_FALSE);
+  glUseProgram(skyProg_);
+  Mat4 inv = inverse(f.viewProj);
+  glUniformMatrix4fv(loc(skyProg_, "uInvViewProj"), 1, GL_FALSE, inv.m.data());
+  glUniform3f(loc(skyProg_, "uCamPos"), f.camPos.x, f.camPos.y, f.camPos.z);
+  glUniform3f(loc(skyProg_, "uTop"), sky->color.r, sky->color.g, sky->color.b);
+  glUniform3f(loc(skyProg_, "uHorizon"), sky->horizonColor.r, sky->horizonColor.g, sky->horizonColor.b);
+  glUniform4f(loc(skyProg_, "uFog"), f.fogC.r, f.fogC.g, f.fogC.b, r_.fog() ? 1.0f : 0.0f);
+  glBindVertexArray(emptyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++drawCalls_;
+  glDepthMask(GL_TRUE);
+  glEnable(GL_CULL_FACE);
+}
+
+// See-through surfaces back to front without writing depth; blending stays on for particles.
+void Renderer::Gpu::transparentPass(Frame& f) {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  if (!transparent.empty()) {
-    glDepthMask(GL_FALSE);
-    glUseProgram(meshProg_);
-    drawList(transparent);
-  }
-  float right[3], upv[3], cp[3] = {camPos.x, camPos.y, camPos.z};
-  Vec3 rv = camRot.rotate({1, 0, 0}), uv = camRot.rotate({0, 1, 0});
+  if (f.transparent.empty()) return;
+  glDepthMask(GL_FALSE);
+  glUseProgram(meshProg_);
+  drawList(f.transparent);
+}
+
+void Renderer::Gpu::particlePass(Frame& f) {
+  float right[3], upv[3], cp[3] = {f.camPos.x, f.camPos.y, f.camPos.z};
+  Vec3 rv = f.camRot.rotate({1, 0, 0}), uv = f.camRot.rotate({0, 1, 0});
   right[0] = rv.x;
   right[1] = rv.y;
   right[2] = rv.z;
@@ -1004,11 +1059,36 @@ void Renderer::Gpu::drawScene(int w, int h) {
   upv[1] = uv.y;
   upv[2] = uv.z;
   glDepthMask(GL_FALSE);
-  drawParticles(viewProj, right, upv, cp);
+  drawParticles(f.viewProj, right, upv, cp);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glBindVertexArray(0);
 }
+
+// The off-screen scene into the window: resolved, then scaled up to the window's size.
+void Renderer::Gpu::resolvePass(Frame& f) {
+  if (!f.offscreen) return;
+  const int sw = f.sw, sh = f.sh, w = f.w, h = f.h;
+  GLuint src = scene_.fbo;
+  if (f.samples > 0 && (sw != w || sh != h)) {
+    // A multisampled buffer resolves only at its own size; scale in a second blit.
+    if (!ensureTarget(resolve_, sw, sh, 0)) {
+      f.stop = true;
+      return;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_.fbo);
+    glBlitFramebuffer(0, 0, sw, sh, 0, 0, sw, sh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    src = resolve_.fbo;
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, sw, sh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, (sw == w && sh == h) ? GL_NEAREST : GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// The UI at the window's own resolution, over everything.
+void Renderer::Gpu::uiPass(Frame& f) { drawUi(f.w, f.h); }
 
 void Renderer::Gpu::drawParticles(const Mat4& viewProj, const float camRight[3], const float camUp[3],
                                   const float camPos[3]) {

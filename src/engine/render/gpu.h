@@ -1,5 +1,6 @@
 #pragma once
 // The GL side of the renderer (private to the engine): shaders, buffers, textures, passes.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -51,9 +52,29 @@ class Renderer::Gpu {
   unsigned textureForImage(const std::shared_ptr<const Image>& img);
   bool ensureTarget(Target& t, int w, int h, int samples);
   void ensureShadowMap(int size);
-  void drawScene(int w, int h);
+  // A frame is a fixed list of named passes (passes() in gl_renderer.cpp) that share a Frame.
+  struct Frame;
+  struct Pass {
+    const char* name;
+    bool needsCamera;  // skipped when the scene has no camera
+    void (Gpu::*run)(Frame&);
+  };
+  static const std::array<Pass, 10>& passes();
+  void targetPass(Frame& f);
+  void clearPass(Frame& f);
+  void collectPass(Frame& f);
+  void shadowPass(Frame& f);
+  void opaquePass(Frame& f);
+  void skyPass(Frame& f);
+  void transparentPass(Frame& f);
+  void particlePass(Frame& f);
+  void resolvePass(Frame& f);
+  void uiPass(Frame& f);
   void drawParticles(const Mat4& viewProj, const float camRight[3], const float camUp[3], const float camPos[3]);
   void drawUi(int w, int h);
+  struct Item;  // a visible mesh renderer
+  struct Draw;  // one submesh with its material
+  void drawList(const std::vector<Draw>& list);
   std::uint64_t signature(int w, int h);
   std::uint64_t lastSignature_ = 0;
   UiDrawList ui_;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -207,8 +208,15 @@ class ComponentRegistry {
  public:
   static ComponentRegistry& global();
 
+  // Registering the same type under the same name again changes nothing (the lists may run
+  // once per test binary and once more from a fixture); another type under a taken name is
+  // a programmer error and throws.
   template <class T>
   bool add(const std::string& name, void (*describe)(TypeBuilder<T>&)) {
+    if (auto it = types_.find(name); it != types_.end()) {
+      if (byType_.count(typeid(T).name()) && byType_.at(typeid(T).name()) == it->second.get()) return false;
+      throw std::logic_error("component type name \"" + name + "\" is registered twice");
+    }
     auto info = std::make_unique<TypeInfo>();
     info->name = name;
     info->create = [] { return std::unique_ptr<Component>(new T()); };
@@ -250,9 +258,26 @@ Component* addComponentByName(Object& o, const std::string& typeName);
 
 #define SL_CONCAT_INNER(a, b) a##b
 #define SL_CONCAT(a, b) SL_CONCAT_INNER(a, b)
-// In a .cpp: SL_REGISTER_COMPONENT(MyType) { reg.field("speed", &MyType::speed); }
-#define SL_REGISTER_COMPONENT(Type)                                                      \
-  static void SL_CONCAT(slDescribe_, Type)(::sl::TypeBuilder<Type> & reg);               \
-  [[maybe_unused]] static const bool SL_CONCAT(slRegistered_, Type) =                    \
-      ::sl::ComponentRegistry::global().add<Type>(#Type, &SL_CONCAT(slDescribe_, Type)); \
+
+// In the component's .cpp, in its namespace:
+//   SL_REGISTER_COMPONENT(MyType) { reg.field("speed", &MyType::speed); }
+// defines slRegister_MyType(ComponentRegistry&), which adds the type and its description.
+// Nothing runs until a registration list calls it: add one line to the list of the layer,
+//   SL_ADD_COMPONENT(registry, MyType);
+// in src/engine/engine_components.cpp or src/game/game_components.cpp (see docs/conventions.md).
+#define SL_REGISTER_COMPONENT(Type) SL_REGISTER_COMPONENT_AS(Type, #Type)
+// The same under a scene-file name that differs from the class name.
+#define SL_REGISTER_COMPONENT_AS(Type, name)                               \
+  static void SL_CONCAT(slDescribe_, Type)(::sl::TypeBuilder<Type> & reg); \
+  void SL_CONCAT(slRegister_, Type)(::sl::ComponentRegistry & registry) {  \
+    registry.add<Type>(name, &SL_CONCAT(slDescribe_, Type));               \
+  }                                                                        \
   static void SL_CONCAT(slDescribe_, Type)([[maybe_unused]] ::sl::TypeBuilder<Type> & reg)
+
+// One entry of a registration list, inside a function in the namespace of the type: the
+// block-scope declaration names the slRegister_ function that SL_REGISTER_COMPONENT defined.
+#define SL_ADD_COMPONENT(registry, Type)                         \
+  do {                                                           \
+    void SL_CONCAT(slRegister_, Type)(::sl::ComponentRegistry&); \
+    SL_CONCAT(slRegister_, Type)(registry);                      \
+  } while (false)

@@ -257,7 +257,14 @@ class SceneBuild {
                          std::to_string(kMaxTemplateDepth) + " levels");
     chain.push_back(key);
     SceneBuild inner(engine_, tpl, std::move(chain));
-    Object* root = inner.buildTemplateRoot(full, parent);
+    Object* root;
+    try {
+      root = inner.buildTemplateRoot(full, parent);
+    } catch (...) {
+      // What the inner file built goes with the rest when the load is discarded.
+      for (Object* o : inner.built()) built_.push_back(o);
+      throw;
+    }
     root->name = j["name"].get<std::string>();
     // The template's own paths, re-rooted at this instance.
     for (auto& [p, obj] : inner.byPath()) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "engine/core/log.h"
 
@@ -96,9 +97,10 @@ int readRows(sqlite3* db, Values& out, std::string& why) {
 // What can still be read from a file this process may not write: nothing is changed on disk
 // (a read-only connection never checkpoints or deletes the write-ahead log).
 Values readOnlyCopy(const std::string& file) {
-  if (!fs::exists(file)) return {};
+  std::error_code ec;
+  if (!fs::exists(file, ec)) return {};
   // Then with a read-only shared-memory index: on a full disk the index cannot grow, but the
-  // log can still be read into memory.
+  // log can still be read into memory. '%', '?' and '#' would end a URI's file name.
   std::string uri = "file:";
   for (char c : file) {
     if (c == '%' || c == '?' || c == '#') {
@@ -110,8 +112,13 @@ Values readOnlyCopy(const std::string& file) {
       uri += c;
     }
   }
-  uri += "?readonly_shm=1";
-  for (const std::string& name : {file, uri}) {
+  std::vector<std::string> names = {file, uri + "?readonly_shm=1"};
+  // With no pending log the main file is the whole store: read it as it stands (a folder that
+  // cannot take the log or its index still shows the player's progress).
+  std::error_code sizeEc;
+  auto walSize = fs::file_size(file + "-wal", sizeEc);
+  if (sizeEc || walSize == 0) names.push_back(uri + "?immutable=1");
+  for (const std::string& name : names) {
     Values v;
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
@@ -124,6 +131,78 @@ Values readOnlyCopy(const std::string& file) {
     if (rc == SQLITE_DONE) return v;
   }
   return {};
+}
+
+// Every row that still reads from a damaged file, in key-row order; a damaged stretch of the
+// table is stepped over (jumping ahead, then narrowing down to the first row that reads).
+Values salvage(const std::string& file) {
+  Values out;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return out;
+  }
+  // Lets a file shorter than its header says be read at all (the missing pages fail alone).
+  sqlite3_exec(db, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT rowid, key, type, value FROM settings WHERE rowid >= ? ORDER BY rowid", -1, &st,
+                         nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return out;
+  }
+  // SQLITE_ROW when a scan from rowid `from` starts on a readable row, SQLITE_DONE past the end.
+  auto probe = [&](sqlite3_int64 from) {
+    sqlite3_reset(st);
+    sqlite3_bind_int64(st, 1, from);
+    int rc = sqlite3_step(st);
+    return rc;
+  };
+  sqlite3_int64 from = INT64_MIN;
+  for (int stretch = 0; stretch < 1000; ++stretch) {
+    int rc = probe(from);
+    sqlite3_int64 last = from;
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
+      last = sqlite3_column_int64(st, 0);
+      const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+      int type = sqlite3_column_int(st, 2);
+      if (!k) continue;
+      if (type == 0)
+        out[k] = static_cast<std::int32_t>(sqlite3_column_int(st, 3));
+      else if (type == 1)
+        out[k] = static_cast<float>(sqlite3_column_double(st, 3));
+      else if (type == 2) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+        out[k] = std::string(t ? t : "");
+      }
+    }
+    if (rc == SQLITE_DONE) break;
+    // A damaged page: find a later start that reads.
+    if (last == INT64_MIN) last = 0;
+    sqlite3_int64 bad = last, good = 0;
+    int found = SQLITE_ERROR;
+    for (sqlite3_int64 jump = 1; jump > 0 && jump < (sqlite3_int64{1} << 40); jump *= 2) {
+      found = probe(last + jump);
+      if (found == SQLITE_ROW || found == SQLITE_DONE) {
+        good = last + jump;
+        break;
+      }
+      bad = last + jump;
+    }
+    if (found == SQLITE_DONE && good == bad + 1) break;
+    if (found != SQLITE_ROW && found != SQLITE_DONE) break;
+    while (good - bad > 1) {
+      sqlite3_int64 mid = bad + (good - bad) / 2;
+      int m = probe(mid);
+      if (m == SQLITE_ROW || m == SQLITE_DONE)
+        good = mid;
+      else
+        bad = mid;
+    }
+    from = good;
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
 }
 
 // One row per key; each write is its own committed transaction, so a killed process keeps
@@ -182,7 +261,7 @@ class SqliteSettings : public Settings {
     std::error_code ec;
     fs::rename(file_, aside, ec);
     if (ec) return "";
-    if (fs::exists(file_ + "-wal")) fs::rename(file_ + "-wal", aside + "-wal", ec);
+    if (fs::exists(file_ + "-wal", ec)) fs::rename(file_ + "-wal", aside + "-wal", ec);
     fs::remove(file_ + "-shm", ec);
     return aside;
   }
@@ -224,7 +303,7 @@ class SqliteSettings : public Settings {
         values_ = std::move(keep);
         if (writeAll(again) == SQLITE_OK) {
           log::error("settings store: " + file_ + " is damaged (" + why + "); kept aside as " + aside +
-                     ", continuing in a fresh file with the " + std::to_string(values_.size()) + " keys in memory");
+                     ", continuing in a fresh file with the " + std::to_string(values_.size()) + " key(s) in memory");
           return;
         }
         close();
@@ -264,6 +343,12 @@ class SqliteSettings : public Settings {
       const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
       std::string line = t ? t : "";
       if (line == "ok") continue;
+      // One line of the log per problem: drop the banner, fold the report's own line breaks.
+      if (auto banner = line.find("*** in database main ***"); banner != std::string::npos) line.erase(banner, 24);
+      for (char& ch : line)
+        if (ch == '\n' || ch == '\r') ch = ' ';
+      line.erase(0, line.find_first_not_of(' '));
+      if (line.empty()) continue;
       if (line.size() > 120) line = line.substr(0, 117) + "...";
       problems += (problems.empty() ? "" : "; ") + line;
     }
@@ -330,21 +415,13 @@ std::unique_ptr<Settings> Settings::open(const std::string& dataDir) {
                  "); settings will not be kept this session");
     else
       log::error("settings store: cannot use " + file + " (" + why + "); the file is left as it is, " +
-                 std::to_string(readable.size()) + " keys read, settings will not be kept this session");
+                 std::to_string(readable.size()) + " stored key(s) read, settings will not be kept this session");
     return std::make_unique<MemorySettings>(std::move(readable));
   }
 
   // A damaged or foreign file: save what still reads, keep the file aside for inspection
   // and start a fresh one with the saved keys.
-  Values saved;
-  {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-      std::string ignored;
-      readRows(db, saved, ignored);
-    }
-    sqlite3_close(db);
-  }
+  Values saved = salvage(file);
   std::string aside = s->setAside();
   if (aside.empty()) {
     log::error("settings store: " + file + " is unreadable (" + why +
@@ -353,7 +430,7 @@ std::unique_ptr<Settings> Settings::open(const std::string& dataDir) {
   }
   log::error(
       "settings store: " + file + " is unreadable (" + why + "); kept aside as " + aside + ", " +
-      (saved.empty() ? std::string("starting with defaults") : std::to_string(saved.size()) + " keys saved from it"));
+      (saved.empty() ? std::string("starting with defaults") : std::to_string(saved.size()) + " key(s) saved from it"));
   if ((rc = s->open(why)) != SQLITE_OK) {
     log::error("settings store: cannot create " + file + " (" + why + "); settings will not be kept this session");
     return std::make_unique<MemorySettings>(std::move(saved));

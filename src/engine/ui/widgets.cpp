@@ -182,9 +182,9 @@ void describeText(TypeBuilder<T>& reg) {
   reg.field("font", static_cast<AssetRef T::*>(&Text::font));
   reg.field("raycastTarget", static_cast<bool T::*>(&Text::raycastTarget));
 }
-void describeUiImage(TypeBuilder<UiImage>& reg) { describeImage(reg); }
-[[maybe_unused]] const bool kImageRegistered = ComponentRegistry::global().add<UiImage>("Image", &describeUiImage);
 }  // namespace
+
+SL_REGISTER_COMPONENT_AS(UiImage, "Image") { describeImage(reg); }
 
 SL_REGISTER_COMPONENT(RectTransform) {
   reg.field("anchorMin", &RectTransform::anchorMin);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/core/engine.h"
 #include "game/services/services_hub.h"
 
 namespace sl::game {
@@ -18,11 +19,17 @@ std::vector<GameOption> gameCommandLine(GameOptions& options) {
   };
 }
 
+void applyGameOptions(Engine& engine, const GameOptions& options) {
+  if (!options.remoteConfigUrl.empty()) engine.system<ServicesHub>().config().remoteConfigUrl = options.remoteConfigUrl;
+}
+
 GameEntry gameEntry(GameOptions& options) {
   GameEntry entry;
   entry.options = gameCommandLine(options);
   GameOptions* o = &options;
-  entry.start = [o](Engine& engine, const AppOptions& app) { applyServicesOptions(engine, app, *o); };
+  // The start-up hook (startGame) has installed the subsystems and applied the engine's
+  // options by now.
+  entry.start = [o](Engine& engine, const AppOptions&) { applyGameOptions(engine, *o); };
   return entry;
 }
 

@@ -15,7 +15,11 @@ struct GameOptions {
 // The game's option table; each handler writes into options, which must outlive parsing.
 std::vector<GameOption> gameCommandLine(GameOptions& options);
 
-// The game as the program runs it: its options and its start-up (the services' part).
+// Hands the game's options to its services: a remote address given replaces the build's.
+void applyGameOptions(Engine& engine, const GameOptions& options);
+
+// The game's part of the command line as the program runs it: the option table and a start
+// that hands the values to the services (after the start-up hooks).
 GameEntry gameEntry(GameOptions& options);
 
 }  // namespace sl::game

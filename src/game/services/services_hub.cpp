@@ -7,7 +7,6 @@
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/settings/settings.h"
-#include "game/services/game_options.h"
 
 namespace sl::game {
 
@@ -33,9 +32,8 @@ class LogAnalytics : public AnalyticsSink {
 
 }  // namespace
 
-void applyServicesOptions(Engine& engine, const AppOptions& o, const GameOptions& game) {
+void applyServicesOptions(Engine& engine, const AppOptions& o) {
   ServicesHub& hub = engine.system<ServicesHub>();
-  if (!game.remoteConfigUrl.empty()) hub.config().remoteConfigUrl = game.remoteConfigUrl;
   hub.config().dataDir = o.dataDir.empty() ? Settings::defaultDataDir() : o.dataDir;
   hub.screenWidth = o.width;
   hub.screenHeight = o.height;

@@ -19,11 +19,10 @@ struct AppOptions;
 
 namespace sl::game {
 
-struct GameOptions;
-
-// The command line's part in the services (the game's start-up runs it): the remote
-// address override, the data folder of the analytics log and the screen size.
-void applyServicesOptions(Engine& engine, const AppOptions& options, const GameOptions& game);
+// The engine's command line as the services need it: the data folder of the analytics log
+// and the screen size. The game's own options (the remote address) come through
+// applyGameOptions (game_options.h).
+void applyServicesOptions(Engine& engine, const AppOptions& options);
 
 class ServicesHub : public Subsystem {
  public:

@@ -84,6 +84,11 @@ TEST_F(RemoteSwitch, FailedFetchChangesNothing) {
       {"wrong type", {200, R"({"ShowAdsAndroid": 0})"}, "Fetch failed for unknown reason"},
       {"wrong type string", {200, R"({"ShowAdsAndroid": "false"})"}, "Fetch failed for unknown reason"},
       {"huge", {200, R"({"ShowAdsAndroid": false, "pad": ")" + pad + "\"}"}, "Fetch failed for unknown reason"},
+      {"number overflow", {200, R"({"ShowAdsAndroid": false, "n": 1e99999})"}, "Fetch failed for unknown reason"},
+      {"negative overflow", {200, R"({"n": -1e99999, "ShowAdsAndroid": false})"}, "Fetch failed for unknown reason"},
+      {"deeply nested",
+       {200, R"({"ShowAdsAndroid": false, "n": )" + std::string(5000, '[') + std::string(5000, ']') + "}"},
+       "Fetch failed for unknown reason"},
       {"throttled", {429, R"({"ShowAdsAndroid": false})", {{"Retry-After", "60"}}}, "Fetch throttled until "},
   };
   for (const Case& c : cases) {

@@ -38,9 +38,13 @@ TEST(ServicesSettings, BadFilesAreReportedAndKeepTheDefaults) {
       {R"({"houseRewardedSeconds": "long"})", "houseRewardedSeconds"},
       {R"({"bannerAdUnitId": "x",)", "services.json"},
       {R"({"bannerAdUnitId": "x", "remoteConfigTimeoutMs": "soon"})", "remoteConfigTimeoutMs"},
+      {R"({"bannerAdUnitId": "x", "remoteConfigTimeoutMs": 1e99999})", "number overflow"},
   };
-  for (const Case& c : cases) {
-    std::ofstream(dir + "/services.json") << c.text;
+  const std::string deep = R"({"bannerAdUnitId": "x", "n": )" + std::string(30000, '[') + std::string(30000, ']') + "}";
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({deep.c_str(), "nested deeper than"});
+  for (const Case& c : all) {
+    std::ofstream(dir + "/services.json", std::ios::trunc) << c.text;
     ServicesConfig cfg;
     std::string error;
     EXPECT_FALSE(cfg.loadFile(dir + "/services.json", &error)) << c.text;
@@ -64,12 +68,14 @@ TEST(ServicesSettings, TheCommandLineOverridesTheAddressAndNamesTheDataFolder) {
   GameOptions game;
   AppOptions app = parseArgs(5, argv, gameCommandLine(game));
   EXPECT_EQ(game.remoteConfigUrl, "http://127.0.0.1:9/x.json");
-  applyServicesOptions(*e, app, game);
+  applyServicesOptions(*e, app);
+  applyGameOptions(*e, game);
   EXPECT_EQ(e->system<ServicesHub>().config().remoteConfigUrl, "http://127.0.0.1:9/x.json");
   EXPECT_EQ(e->system<ServicesHub>().config().dataDir, dir);
   char* none[] = {prog};
   GameOptions noGame;
-  applyServicesOptions(*e, parseArgs(1, none, gameCommandLine(noGame)), noGame);  // no override: the address stays
+  applyServicesOptions(*e, parseArgs(1, none, gameCommandLine(noGame)));
+  applyGameOptions(*e, noGame);  // no override: the address stays
   EXPECT_EQ(e->system<ServicesHub>().config().remoteConfigUrl, "http://127.0.0.1:9/x.json");
   // Without the game's table the engine does not know the option at all.
   EXPECT_THROW(parseArgs(5, argv), std::invalid_argument);

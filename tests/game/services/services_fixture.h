@@ -11,6 +11,7 @@
 #include "engine/scene/project.h"
 #include "engine/settings/settings.h"
 #include "game/frontend/scene_link.h"
+#include "game/game_subsystems.h"
 #include "game/services/ads_plugin.h"
 #include "game/services/services_hub.h"
 #include "game/state/game_constant.h"
@@ -20,6 +21,7 @@ namespace sl::game::testing {
 
 inline std::unique_ptr<Engine> makeGame(const std::string& dataDir) {
   auto e = std::make_unique<Engine>(EngineOptions{});
+  installGameSubsystems(*e);
   loadProject(*e);
   e->setSettings(Settings::open(dataDir));
   return e;
