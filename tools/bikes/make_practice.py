@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Writes the practice ground, assets/scenes/Practice.json.
 
-A long flat run-up behind the start, a table-top jump for flips, a second table, checkpoint 1, a low wall to crash
-into (a beam hanging low across the track: jump it off the table or ride into it),
-checkpoint 2, a bump and the finish ("ss"), the side-view camera and the riding buttons.
+A long flat run-up behind the start, a table-top jump for flips, a second table, checkpoint 1,
+a low wall to crash into (a beam hanging low across the track: jump it off the table or ride
+into it),
+checkpoint 2, a bump and the finish ("ss"), the side-view camera, the riding buttons and the
+callouts (tools/bikes/make_callouts.py).
 Run from the repository root:  python3 tools/bikes/make_practice.py
 """
 import json
@@ -114,6 +116,7 @@ def main():
                       box_visual("PoleA", [0, 1.8, 1.4], [0.12, 3.6, 0.12], "Pole")]},
         {"name": "Bike", "template": BIKE, "position": [START_X, 0.02, 0]},
         {"name": "Practice", "components": [{"type": "PracticeControls"}]},
+        {"name": "Callouts", "template": "templates/hud/callouts.json"},
         {"name": "BackToMenu", "components": [{"type": "SceneLink", "scene": "Main_Menu", "key": "Escape"}]},
         controls(),
     ]

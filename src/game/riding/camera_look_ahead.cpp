@@ -112,8 +112,8 @@ void CLA::onLateFrame() {
       } else {
         // Horizontal: tracks the moving goal without lagging behind it at a steady speed.
         at.x = springStep(at.x, pointVel_.x, goal.x, vel.x, stiffness, dt);
-        // Vertical: the goal is taken as standing still each frame, so bumps and landings are
-        // smoothed away; a hard limit keeps the bike in the picture.
+        // Vertical: softer, and the goal is taken as standing still each frame, so bumps and
+        // landings are smoothed away; a limit keeps the bike in the picture.
         at.y = springStep(at.y, pointVel_.y, goal.y, 0.0f, verticalStiffness, dt);
         const float base = pos.y + height;
         at.y = std::clamp(at.y, base - maxRise - maxVerticalLag, base + maxRise + maxVerticalLag);

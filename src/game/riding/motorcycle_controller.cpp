@@ -14,6 +14,7 @@
 #include "engine/settings/settings.h"
 #include "engine/ui/widgets.h"
 #include "game/riding/body_trigger.h"
+#include "game/riding/callouts.h"
 #include "game/riding/camera_follow_2d.h"
 #include "game/riding/camera_look_ahead.h"
 #include "game/riding/checkpoint.h"
@@ -84,6 +85,7 @@ void MC::resetForNewProcess() {
   Checkpoint::moto = {};
   Checkpoint::scoreAtLastPoint = 0;
   BodyTrigger::finish = false;
+  Callouts::inst.reset();
 }
 
 void MC::onFirstFrame() {
@@ -128,7 +130,7 @@ void MC::setCameraTarget(Object* target) {
         target = look->lead(target);
       } else {
         look->release();
-        look->addShake(1.0f);
+        if (!BodyTrigger::finish) look->addShake(1.0f);
       }
     }
     follow->target = target ? target->ref() : Ref<Object>();
@@ -174,6 +176,9 @@ void MC::detectFlips() {
   score += flipPoints(r);
   recordStuntTotal(engine().settings(), score);
   setText(scoreText.get(), scoreLabel(score));
+  scorePulseAge_ = 0;
+  const CalloutKind kind = r == FlipResult::BackFlip ? CalloutKind::BackFlip : CalloutKind::FrontFlip;
+  Callouts::announce(kind, calloutWords(kind, false, forMobile));
 }
 
 // Runs in the physics step, so the hips' target is where the same game time puts it whatever
@@ -196,11 +201,22 @@ void MC::onFrame() {
                  : fallingPitch(pitch_, dt);
   }
   if (crash && !crashed) crashResponse();
+  if (scorePulseAge_ < kScorePulseSeconds && scoreText) {
+    scorePulseAge_ += dt;
+    const float s = scorePulseScale(scorePulseAge_);
+    scoreText->object().transform().localScale = {s, s, 1};
+  }
   pitch_ = fallingPitch(pitch_, dt);
   setPitch(audioSource_.get(), pitch_);
 
-  if (!Checkpoint::lastPoint || !crashed) return;
+  if (!crashed) return;
   const Input& in = engine().input();
+  // R starts the level again; the crash callout offers it.
+  if (!forMobile && !BodyTrigger::finish && in.keyDown(Key::R)) {
+    restart();
+    return;
+  }
+  if (!Checkpoint::lastPoint) return;
   const bool tap = in.touchCount() > 0 && in.touches()[0].phase == TouchPhase::Began;
   if (in.keyDown(Key::C) || tap) {
     Checkpoint::Reset();
@@ -224,6 +240,9 @@ void MC::crashResponse() {
       if (b) b->clearConstraints();
   isControllable = false;
   crashed = true;
+  // The finish contact counts as a crash too; the finish has its own words.
+  if (!BodyTrigger::finish)
+    Callouts::announce(CalloutKind::Crash, calloutWords(CalloutKind::Crash, Checkpoint::lastPoint.get(), forMobile));
 }
 
 void MC::setRearLocked(bool locked) {

@@ -92,6 +92,7 @@ class Motorcycle_Controller : public Component {
   bool inAir_ = false;
   FlipDetector flips_;
   float pitch_ = 0;
+  float scorePulseAge_ = kScorePulseSeconds;  // since the score last changed
   Ref<AudioSource> audioSource_;
   HeldFlags keyboardHeld_, tiltHeld_;
   struct Axes {

@@ -31,6 +31,11 @@ int flipPoints(FlipResult r) {
 
 std::string scoreLabel(int score) { return "SCORE : " + std::to_string(score); }
 
+float scorePulseScale(float t) {
+  if (t <= 0 || t >= kScorePulseSeconds) return 1.0f;
+  return 1.0f + 0.3f * std::sin(3.14159265f * t / kScorePulseSeconds);
+}
+
 void recordStuntTotal(Settings& settings, int runningScore) {
   settings.setInt("sc", settings.getInt("sc", 0) + runningScore);
 }

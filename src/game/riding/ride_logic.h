@@ -25,6 +25,11 @@ int flipPoints(FlipResult r);
 // "SCORE : " followed by the running score.
 std::string scoreLabel(int score);
 
+// The score counter's pulse when the score changes: its scale t seconds after the change,
+// swelling to 1.3 and back to 1 over kScorePulseSeconds.
+constexpr float kScorePulseSeconds = 0.3f;
+float scorePulseScale(float t);
+
 // Adds the whole running score (not the increment) to the stored stunt total "sc".
 void recordStuntTotal(Settings& settings, int runningScore);
 

@@ -183,6 +183,14 @@ TEST(TiltReader, ThresholdsOrientationAndRelease) {
   }
 }
 
+TEST(ScorePulse, SwellsAndSettles) {
+  struct Case {
+    float t, scale;
+  } cases[] = {{0.0f, 1.0f}, {0.15f, 1.3f}, {0.075f, 1.0f + 0.3f * std::sin(3.14159265f / 4)},
+               {0.3f, 1.0f}, {2.0f, 1.0f},  {-1.0f, 1.0f}};
+  for (const Case& c : cases) EXPECT_NEAR(scorePulseScale(c.t), c.scale, 1e-4f) << "at " << c.t;
+}
+
 TEST(LeanBlend, OneCurveForEveryStep) {
   struct Case {
     float leanSpeed, seconds, expected;
