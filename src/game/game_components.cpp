@@ -28,6 +28,34 @@ void registerGameComponents(ComponentRegistry& registry) {
   SL_ADD_COMPONENT(registry, hide);
   SL_ADD_COMPONENT(registry, InterstitailEnableAndDisableScript);
   SL_ADD_COMPONENT(registry, AdsActivatorDeActovatorScript);
+  // Stunt level: obstacles and their registry
+  SL_ADD_COMPONENT(registry, animation_controller);
+  SL_ADD_COMPONENT(registry, celling_triger);
+  SL_ADD_COMPONENT(registry, celling2);
+  SL_ADD_COMPONENT(registry, towersimple);
+  SL_ADD_COMPONENT(registry, towerstunts);
+  SL_ADD_COMPONENT(registry, ladder);
+  SL_ADD_COMPONENT(registry, lader2);
+  SL_ADD_COMPONENT(registry, pillar);
+  SL_ADD_COMPONENT(registry, boatanmation);
+  SL_ADD_COMPONENT(registry, swing_wood);
+  SL_ADD_COMPONENT(registry, beach);
+  SL_ADD_COMPONENT(registry, jali);
+  SL_ADD_COMPONENT(registry, opengate);
+  SL_ADD_COMPONENT(registry, barell_floating);
+  SL_ADD_COMPONENT(registry, jali_collion);
+  SL_ADD_COMPONENT(registry, finish_line);
+  SL_ADD_COMPONENT(registry, object_active);
+  SL_ADD_COMPONENT(registry, Finish_triger);
+  SL_ADD_COMPONENT(registry, TurnCameras);
+  SL_ADD_COMPONENT(registry, object_trans);
+  SL_ADD_COMPONENT(registry, Transparent_object);
+  // Stunt level: scenery effects
+  SL_ADD_COMPONENT(registry, Fade);
+  SL_ADD_COMPONENT(registry, Rotate);
+  SL_ADD_COMPONENT(registry, rotatingyaxis);
+  SL_ADD_COMPONENT(registry, WaterFall_Texture);
+  SL_ADD_COMPONENT(registry, SideStoneMatChange);
   // Diagnostics scenes
   SL_ADD_COMPONENT(registry, ShowcaseBoard);
   SL_ADD_COMPONENT(registry, LifecycleDemo);

@@ -102,7 +102,8 @@ def profile_part(name, pos, points, depth, mats, collider=True, rot=None, childr
 
 
 def trigger(components, x0=0.0, length=1.0, height=8.0, depth=8.0, name="Trigger", **extra):
-    o = {"name": name, "position": [x0 + length / 2, height / 2 - 0.5, 0],
+    # On the trigger layer, which the rider's body triggers never meet: riding in is no crash.
+    o = {"name": name, "layer": "Ignore Raycast", "position": [x0 + length / 2, height / 2 - 0.5, 0],
          "components": [{"type": "BoxCollider", "isTrigger": True, "size": [length, height, depth]}] + components}
     o.update(extra)
     return o
@@ -150,7 +151,7 @@ def ceiling_drop():
     r = "CeilingDrop"
     # The slab hangs 8 m up and drops 5 m in 0.5 s: it stops 2.7 m above the track.
     slab = part("Ceiling", (0, 3, 0), None, children=[
-        part("Slab", (0, 0, 0), (8, 0.6, 5), M(r, "Hazard"), "box"),
+        part("Slab", (0, 0, 0), (8, 0.6, 5), M(r, "Hazard"), collider="box"),
         part("Rib", (0, 0.45, 0), (8.2, 0.3, 0.4), M(r, "Steel")),
     ])
     return root(r, [
@@ -169,7 +170,7 @@ def ceiling_slide():
     # The ceiling slides 24 m back along its rail toward the rider and stops over x 8..16,
     # 2.7 m above the track.
     ceiling = part("Ceiling", (0, 0, 0), children=[
-        part("Slab", (0, 0, 0), (8, 0.6, 5), M(r, "Hazard"), "box"),
+        part("Slab", (0, 0, 0), (8, 0.6, 5), M(r, "Hazard"), collider="box"),
         part("Hanger", (0, 1.4, 0), (0.3, 2.2, 0.3), M(r, "Steel")),
     ])
     return root(r, [
@@ -211,11 +212,11 @@ def tower_turn():
         marker(r, 0),
         part("Rig", (10, 0, 0), rot=parent, children=[
             part("Tower", (0, 0, 0), rot=start, children=[
-                part("Deck", (4, -0.25, 0), (8, 0.5, 3.5), M(r, "Wood"), "box"),
+                part("Deck", (4, -0.25, 0), (8, 0.5, 3.5), M(r, "Wood"), collider="box"),
                 part("Stripe", (7.8, 0.02, 0), (0.4, 0.06, 3.5), M(r, "Hazard")),
             ]),
         ]),
-        part("Hinge", (10, 0, 0), (0.5, 0.5, 3.8), M(r, "Steel"), "cylinder", rot=(90, 0, 0)),
+        part("Hinge", (10, 0, 0), (0.5, 3.8, 0.5), M(r, "Steel"), "cylinder", rot=(90, 0, 0)),
     ])
 
 
@@ -223,10 +224,10 @@ def ladder(n, comp, part_name, end_z, length, rig_x):
     r = "LadderSlide" if n == 1 else "LadderSlide2"
     # The ladder waits 12 m behind the track and slides forward in 1 s to lie across the track
     # (a bridge over a gap) from x = rig_x to rig_x + length.
-    rungs = [part(f"Rung{i}", (-length / 2 + 0.5 + i * (length - 1) / 7, 0.02, 0), (0.18, 0.18, 2.2),
+    rungs = [part(f"Rung{i}", (-length / 2 + 0.5 + i * (length - 1) / 7, 0.02, 0), (0.18, 2.2, 0.18),
                   M(r, "Wood"), "cylinder", rot=(90, 0, 0)) for i in range(8)]
     lad = part(part_name.capitalize(), (0, 0, end_z + 12), children=[
-        part("Deck", (0, -0.15, 0), (length, 0.3, 2.2), M(r, "Plank"), "box"),
+        part("Deck", (0, -0.15, 0), (length, 0.3, 2.2), M(r, "Plank"), collider="box"),
         part("RailNear", (0, 0.05, -1.15), (length, 0.25, 0.15), M(r, "Wood")),
         part("RailFar", (0, 0.05, 1.15), (length, 0.25, 0.15), M(r, "Wood")),
     ] + rungs)
@@ -239,15 +240,15 @@ def ladder(n, comp, part_name, end_z, length, rig_x):
 
 def pillar_turn():
     r = "PillarTurn"
-    # A 9-m stone pillar stands on its foot at x = 12 and falls forward in 1 s to lie along the
-    # track: a bridge from x 12 to 21, its top 0.6 m above the track.
+    # A 9-m stone pillar stands on its foot at x = 12 (sunk 0.6 m) and falls forward in 1 s to
+    # lie along the track: a bridge from x 12 to 21, its top level with the track.
     parent, start = rig_for((17.51, -176.017, 1.737), (0, 0, 0), (0, 0, -90))
     return root(r, [
         trigger([{"type": "pillar"}]),
         marker(r, 0),
-        part("Rig", (12, 0, 0), rot=parent, children=[
+        part("Rig", (12, -0.6, 0), rot=parent, children=[
             part("Pillar", (0, 0, 0), rot=start, children=[
-                part("Shaft", (0, 4.5, 0), (1.2, 9, 2.4), M(r, "Stone"), "box"),
+                part("Shaft", (0, 4.5, 0), (1.2, 9, 2.4), M(r, "Stone"), collider="box"),
                 part("Capital", (0, 8.8, 0), (1.6, 0.5, 2.8), M(r, "Marble")),
                 part("Base", (0, 0.3, 0), (1.6, 0.6, 2.8), M(r, "Marble")),
             ]),
@@ -264,7 +265,7 @@ def boat_turn():
     return root(r, [
         trigger([{"type": "boatanmation"}]),
         marker(r, 0),
-        part("Water", (16, -0.6, 0), (16, 1, 10), M(r, "Water"), "plane"),
+        part("Water", (16, -0.6, 0), (16, 1, 7.6), M(r, "Water"), "plane"),
         part("Rig", (12, 0, 0), rot=parent, children=[
             part("Boat", (0, 0, 0), rot=start, children=[
                 profile_part("Hull", (0, 0, 0), hull, 2.6, M(r, "Hull", "Wood")),
@@ -284,7 +285,7 @@ def swing_platform():
     ropes = [part(f"Rope{i}", (x, 3.0, z), (0.06, 6, 0.06), M(r, "Rope"), "cylinder")
              for i, (x, z) in enumerate([(-4.6, -1.3), (-4.6, 1.3), (4.6, -1.3), (4.6, 1.3)])]
     plat = part("SwingBoat", (0, 0, 0), (10, 10, 10), children=[
-        part("Deck", (0, -0.2, 0), (10, 0.4, 3), M(r, "Plank"), "box"),
+        part("Deck", (0, -0.2, 0), (10, 0.4, 3), M(r, "Plank"), collider="box"),
     ] + ropes)
     return root(r, [
         trigger([{"type": "swing_wood"}]),
@@ -308,7 +309,7 @@ def beach_rise():
     ])
     move_parent = part("RigMove", (-4, 0, 0), rot=(0, 270, 0), children=[
         part("BeachMove", (0, 0, 0), rot=(0, 90, 0), children=[
-            part("Pier", (0, -0.2, 0), (8, 0.4, 3), M(r, "Plank"), "box"),
+            part("Pier", (0, -0.2, 0), (8, 0.4, 3), M(r, "Plank"), collider="box"),
             part("PostNear", (-3.6, -1.0, -1.3), (0.25, 2, 0.25), M(r, "Wood")),
             part("PostFar", (3.6, -1.0, 1.3), (0.25, 2, 0.25), M(r, "Wood")),
         ]),
@@ -316,7 +317,7 @@ def beach_rise():
     return root(r, [
         trigger([{"type": "beach"}], 0, 4),
         marker(r, 0),
-        part("Water", (12, -0.7, 0), (48, 1, 14), M(r, "Water"), "plane"),
+        part("Water", (12, -0.7, 0), (48, 1, 7.6), M(r, "Water"), "plane"),
         up_parent,
         move_parent,
     ], extra_mats=[("Sand", [0.93, 0.82, 0.55, 1]), ("SandSide", [0.8, 0.66, 0.42, 1]),
@@ -325,20 +326,20 @@ def beach_rise():
 
 def net_drop():
     r = "NetDrop"
-    # A rope net hangs 6 m over a gap at x 14..22 and drops in 1.5 s to track level: the rider
+    # A rope net hangs 6 m over a gap at x 20..28 and drops in 1.5 s to track level: the rider
     # crosses on it.
     net = part("Net", (0, 6, 0), children=[
-        part("Mesh", (0, -0.1, 0), (8, 0.2, 3), M(r, "Net"), "box"),
-        part("FrameNear", (0, 0, -1.6), (8.4, 0.25, 0.2), M(r, "Steel")),
-        part("FrameFar", (0, 0, 1.6), (8.4, 0.25, 0.2), M(r, "Steel")),
+        part("Mesh", (0, -0.1, 0), (8, 0.2, 3), M(r, "Net"), collider="box"),
+        part("FrameNear", (0, -0.05, -1.6), (8.4, 0.4, 0.2), M(r, "Marker")),
+        part("FrameFar", (0, -0.05, 1.6), (8.4, 0.4, 0.2), M(r, "Marker")),
     ])
     return root(r, [
         trigger([{"type": "jali", "net": f"{r}/Rig/Net", "value": 0}]),
         marker(r, 0),
-        part("Rig", (18, 0, 0), children=[net]),
-        part("Gantry", (18, 7.6, 0), (9.5, 0.4, 0.4), M(r, "Steel")),
-        part("PostNear", (13.4, 3.8, -2.0), (0.35, 7.6, 0.35), M(r, "Steel")),
-        part("PostFar", (22.6, 3.8, 2.0), (0.35, 7.6, 0.35), M(r, "Steel")),
+        part("Rig", (24, 0, 0), children=[net]),
+        part("Gantry", (24, 7.6, 0), (9.5, 0.4, 0.4), M(r, "Steel")),
+        part("PostNear", (19.4, 3.8, -2.0), (0.35, 7.6, 0.35), M(r, "Steel")),
+        part("PostFar", (28.6, 3.8, 2.0), (0.35, 7.6, 0.35), M(r, "Steel")),
     ], extra_mats=[("Net", [1, 1, 1, 1], {"texture": "templates/obstacles/textures/net.png",
                                           "textureScale": [8, 3, 0], "transparent": True})])
 
@@ -365,8 +366,8 @@ def gate_swing():
     p1, s1 = rig_for((0, -150, 0), (0, 0, 0), (0, 90, 0))
     p2, s2 = rig_for((0, -235, 0), (0, 0, 0), (0, -90, 0))
     leaf = lambda name, z: part(name, (0, 0, 0), children=[  # noqa: E731
-        part("Leaf", (0, 1.6, z), (0.2, 3.0, 3.1), M(r, "Gate"), "box"),
-        part("Stripe", (-0.12, 1.6, z), (0.05, 0.5, 3.1), M(r, "Hazard")),
+        part("Leaf", (0, 1.6, z), (0.2, 3.0, 3.2), M(r, "Gate"), collider="box"),
+        part("Stripe", (-0.12, 1.6, z), (0.05, 0.5, 3.2), M(r, "Hazard")),
     ])
     g1 = leaf("Gate1", 1.6)
     g1["rotation"] = s1
@@ -396,7 +397,7 @@ def barrels_floating():
                                       part("Hoop", (0, 0, 0), (1.14, 0.15, 1.14), M(r, "Steel"), "cylinder",
                                            rot=(90, 0, 0))]))
     return root(r, [
-        part("Water", (4.85, -0.45, 0), (10, 1, 10), M(r, "Water"), "plane"),
+        part("Water", (4.85, -0.45, 0), (10, 1, 7.6), M(r, "Water"), "plane"),
         part("Row", (0, -0.55, 0), children=barrels),
     ], extra_mats=[("Barrel", [0.8, 0.2, 0.1, 1]), ("BarrelAlt", [0.15, 0.45, 0.75, 1]),
                    ("Water", [0.2, 0.5, 0.8, 0.7], {"transparent": True})])
@@ -439,6 +440,8 @@ def air_duct():
                   "MContainer": f"{r}/Materials/Duct",
                   "airduct": f"{r}/Fan"}], 0, 10, 4, 4),
         part("NearWall", (5, 2, -2.4), (10, 4, 0.2), M(r, "Duct")),
+        part("RimIn", (0, 2.1, -2.55), (0.4, 4.2, 0.15), M(r, "Hazard")),
+        part("RimOut", (10, 2.1, -2.55), (0.4, 4.2, 0.15), M(r, "Hazard")),
         part("Roof", (5, 4.1, 0), (10, 0.2, 5), M(r, "Duct")),
         part("FarWall", (5, 2, 2.4), (10, 4, 0.2), M(r, "Steel")),
         part("FanHousing", (5, 5.0, -1.3), (0.6, 2, 0.6), M(r, "Steel")),
@@ -450,16 +453,18 @@ def finish_line():
     r = "FinishLine"
     # The finish arch at x = 0: a trigger tagged "ss" the whole height of the track.
     squares = []
-    for i in range(10):
+    for i in range(8):
         for j in range(2):
-            squares.append(part(f"Check{i}_{j}", (0, 5.55 + j * 0.5, -2.7 + i * 0.6), (0.12, 0.5, 0.6),
+            squares.append(part(f"Check{i}_{j}", (-1.4 + i * 0.4, j * 0.4, 0), (0.4, 0.4, 0.06),
                                 M(r, "Black" if (i + j) % 2 else "White")))
     return root(r, [
         {"name": "Line", "tag": "ss", "position": [0, 3.5, 0],
          "components": [{"type": "BoxCollider", "isTrigger": True, "size": [1, 9, 8]}, {"type": "finish_line"}]},
         part("PostNear", (0, 3.2, -3.2), (0.35, 6.4, 0.35), M(r, "White")),
         part("PostFar", (0, 3.2, 3.2), (0.35, 6.4, 0.35), M(r, "White")),
-        part("Banner", (0, 5.8, 0), children=squares),
+        part("Beam", (0, 6.3, 0), (0.3, 0.3, 6.8), M(r, "White")),
+        # A checkered board under the beam, facing the camera, high over the rider.
+        part("Banner", (0, 5.35, -0.2), children=squares),
         part("Stripe", (0, 0.01, 0), (0.8, 0.02, 6), M(r, "White")),
     ], extra_mats=[("White", [0.97, 0.97, 0.97, 1], {"unlit": True}), ("Black", [0.08, 0.08, 0.08, 1])], tag="ss")
 

@@ -10,8 +10,7 @@ class animation_controller : public Component {
  public:
   static inline Ref<animation_controller> inst;
 
-  Ref<Object> celling1, celling2, tower_stunts, tower, beachup, beach_move, boat1, swing_boat, lader, lader2,
-      pillar;
+  Ref<Object> celling1, celling2, tower_stunts, tower, beachup, beach_move, boat1, swing_boat, lader, lader2, pillar;
 
   // Set on enabling as well as on the first frame: a level made active again (a replay, the
   // next level in the same scene) must be the registry its triggers address.

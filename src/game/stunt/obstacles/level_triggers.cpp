@@ -5,6 +5,7 @@
 #include "engine/scene/registry.h"
 #include "game/riding/motorcycle_controller.h"
 #include "game/stunt/gameplay_manger.h"
+#include "game/stunt/obstacles/trigger_tweens.h"
 
 namespace sl::game {
 
@@ -30,11 +31,19 @@ void finish_line::onTriggerEnter(const Contact& c) {
   manager->level_complete_dailoug();
 }
 
+void object_active::onCreate() { keepRiderTriggersOut(engine()); }
+void Finish_triger::onCreate() { keepRiderTriggersOut(engine()); }
+void TurnCameras::onCreate() { keepRiderTriggersOut(engine()); }
+
 void object_active::onTriggerEnter(const Contact& c) {
   if (obj1) obj1->setActive(true);
   if (obj2) obj2->setActive(false);
-  Motorcycle_Controller* mc = bike ? bike->getComponent<Motorcycle_Controller>() : nullptr;
-  if (!mc && !bike && c.otherObject) mc = c.otherObject->getComponentInParent<Motorcycle_Controller>();
+  // The scene's bike (a part of it will do); unset, the bike that entered, else the current one.
+  Motorcycle_Controller* mc = nullptr;
+  if (bike)
+    mc = bike->getComponentInParent<Motorcycle_Controller>();
+  else if (c.otherObject)
+    mc = c.otherObject->getComponentInParent<Motorcycle_Controller>();
   if (!mc && !bike) mc = Motorcycle_Controller::inst.get();
   if (mc) mc->brake = true;
 }

@@ -25,24 +25,27 @@ class object_active : public Component {
  public:
   Ref<Object> obj1, obj2;
   Ref<Object> bike;  // the bike's object; unset: the bike that entered, else the current bike
+  void onCreate() override;
   void onTriggerEnter(const Contact& c) override;
 };
 
 // Writes who entered to the error log (a level designer's probe).
 class Finish_triger : public Component {
  public:
+  void onCreate() override;
   void onTriggerEnter(const Contact& c) override;
 };
 
 // Reacts to the player entering and leaving and does nothing else.
 class TurnCameras : public Component {
  public:
+  void onCreate() override;
   void onTriggerEnter(const Contact& c) override;
   void onTriggerExit(const Contact& c) override;
   int playerContacts() const { return playerContacts_; }
 
  private:
-  int playerContacts_ = 0;  // entries minus exits of "Player" colliders, for the scene dump
+  int playerContacts_ = 0;  // entries minus exits of "Player" colliders
 };
 
 }  // namespace sl::game

@@ -9,6 +9,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_loader.h"
+#include "game/stunt/obstacles/trigger_tweens.h"
 
 namespace sl::game {
 
@@ -39,6 +40,9 @@ std::string shortage(const Component& c, std::size_t containers, std::size_t nee
          std::to_string(containers) + " and " + std::to_string(looks);
 }
 }  // namespace
+
+void object_trans::onCreate() { keepRiderTriggersOut(engine()); }
+void Transparent_object::onCreate() { keepRiderTriggersOut(engine()); }
 
 bool object_trans::complete(const char* when) {
   if (container.size() >= 3 && MContainer.size() >= 3) return true;

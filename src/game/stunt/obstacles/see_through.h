@@ -19,6 +19,7 @@ class object_trans : public Component {
   std::vector<Ref<Material>> MContainer;
 
   // Fewer than three containers or looks is a scene error, reported when the scene loads.
+  void onCreate() override;
   void onFieldsApplied() override;
   void onTriggerEnter(const Contact& c) override;
   void onTriggerExit(const Contact& c) override;
@@ -36,6 +37,7 @@ class Transparent_object : public Component {
   Ref<Material> MContainer;
   Ref<Object> airduct;
 
+  void onCreate() override;
   void onFieldsApplied() override;
   void onTriggerEnter(const Contact& c) override;
   void onTriggerExit(const Contact& c) override;

@@ -3,6 +3,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
+#include "engine/physics/physics.h"
 #include "engine/scene/registry.h"
 #include "engine/tween/tween.h"
 #include "game/stunt/obstacles/animation_controller.h"
@@ -42,6 +43,15 @@ bool onRiderLayer(const Contact& c) {
   const int layer = c.otherObject->engine().layerNumber(kRiderLayerName);
   return layer >= 0 && c.otherObject->layer() == layer;
 }
+
+void keepRiderTriggersOut(Engine& engine) {
+  const int triggers = engine.layerNumber(kTriggerLayerName), ragdoll = engine.layerNumber("Ragdoll");
+  if (triggers >= 0 && ragdoll >= 0) engine.system<PhysicsWorld>().ignoreLayerCollision(triggers, ragdoll, true);
+}
+
+void RegistryTrigger::onCreate() { keepRiderTriggersOut(engine()); }
+void jali::onCreate() { keepRiderTriggersOut(engine()); }
+void opengate::onCreate() { keepRiderTriggersOut(engine()); }
 
 void RegistryTrigger::moveRegistryPart(Ref<Object> animation_controller::*part, const char* partName,
                                        const PartMotion& m) {
@@ -103,9 +113,17 @@ void opengate::onTriggerEnter(const Contact& c) {
 }
 
 void barell_floating::onCollisionEnter(const Contact& c) {
-  if (onRiderLayer(c)) startMotion(object(), {K::MoveY, {-0.2f, 0, 0}, 1.0f});
+  if (!onRiderLayer(c)) return;
+  ++generation_;  // drops a float-back still waiting
+  startMotion(object(), {K::MoveY, {-0.2f, 0, 0}, 1.0f});
 }
-void barell_floating::onCollisionExit(const Contact&) { startMotion(object(), {K::MoveY, {0, 0, 0}, 1.0f}); }
+
+void barell_floating::onCollisionExit(const Contact&) { startRoutine(floatBack(++generation_)); }
+
+Routine barell_floating::floatBack(unsigned generation) {
+  co_await waitSeconds(kFloatBackDelay);
+  if (generation == generation_) startMotion(object(), {K::MoveY, {0, 0, 0}, 1.0f});
+}
 
 void jali_collion::onCollisionEnter(const Contact& c) {
   if (onRiderLayer(c)) startMotion(object(), {K::ScaleY, {5, 0, 0}, 0.1f});

@@ -7,6 +7,11 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
+#include "engine/core/routine.h"
+
+namespace sl {
+class Engine;
+}
 
 namespace sl::game {
 
@@ -27,8 +32,17 @@ void startMotion(Object& o, const PartMotion& m);
 inline constexpr const char* kRiderLayerName = "Motorcycle";
 bool onRiderLayer(const Contact& c);
 
+// The layer of the obstacles' trigger volumes. The rider's body triggers crash on whatever they
+// touch, so this layer never meets the "Ragdoll" layer: riding into a volume is not a crash.
+inline constexpr const char* kTriggerLayerName = "Ignore Raycast";
+// Sets that rule in the physics layer matrix (once is enough; repeating it is harmless).
+void keepRiderTriggersOut(Engine& engine);
+
 // Base of the trigger volumes that move one part of the level's animation_controller.
 class RegistryTrigger : public Component {
+ public:
+  void onCreate() override;
+
  protected:
   // Moves the named registry part; without a registry or with the part unset it writes one
   // error line (per component) and moves nothing.
@@ -38,10 +52,10 @@ class RegistryTrigger : public Component {
   bool reported_ = false;
 };
 
-#define SL_REGISTRY_TRIGGER(Name)                    \
-  class Name : public RegistryTrigger {              \
-   public:                                           \
-    void onTriggerEnter(const Contact&) override;    \
+#define SL_REGISTRY_TRIGGER(Name)                 \
+  class Name : public RegistryTrigger {           \
+   public:                                        \
+    void onTriggerEnter(const Contact&) override; \
   };
 
 SL_REGISTRY_TRIGGER(celling_triger)  // celling1 slides along its local x
@@ -67,6 +81,7 @@ class jali : public Component {
  public:
   Ref<Object> net;
   float value = 0;
+  void onCreate() override;
   void onTriggerEnter(const Contact&) override;
 };
 
@@ -74,14 +89,23 @@ class jali : public Component {
 class opengate : public Component {
  public:
   Ref<Object> gate1, gate2;
+  void onCreate() override;
   void onTriggerEnter(const Contact& c) override;
 };
 
 // A floating barrel: sinks a little while the bike is on it, floats back when a contact ends.
+// A wheel resting on the sinking barrel parts from it for a physics step or two now and then;
+// the float-back therefore waits kFloatBackDelay and is dropped if the bike touches it again
+// meanwhile, or the barrel would bob instead of sinking.
 class barell_floating : public Component {
  public:
+  static constexpr float kFloatBackDelay = 0.1f;
   void onCollisionEnter(const Contact& c) override;
   void onCollisionExit(const Contact& c) override;
+
+ private:
+  Routine floatBack(unsigned generation);
+  unsigned generation_ = 0;
 };
 
 // A net that stretches when the bike hits it.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
@@ -12,9 +14,9 @@
 #include "engine/scene/registry.h"
 #include "engine/tween/tween.h"
 #include "game/riding/motorcycle_controller.h"
+#include "game/riding/ride_fixture.h"
 #include "game/state/game_constant.h"
 #include "game/stunt/obstacles/animation_controller.h"
-#include "game/riding/ride_fixture.h"
 
 namespace sl::game::testing {
 
@@ -22,16 +24,22 @@ inline std::string obstacleTemplate(const std::string& file) { return "templates
 
 class ObstacleCourse {
  public:
-  ObstacleCourse() {
+  // The ground runs from x -60 to 140 with the gaps given (x from, x to).
+  explicit ObstacleCourse(std::vector<std::pair<float, float>> gaps = {}) {
     resetRidingStatics();
     animation_controller::inst.reset();
     GameConstant::resetForNewProcess();
     loadProject(engine);
     level = engine.createObject("Level_T");
-    Object* ground = engine.createObject("Ground", level);
-    ground->tag = "Ground";
-    ground->transform().localPosition = {40, -1, 0};
-    ground->addComponent<BoxCollider>()->size = {200, 2, 8};
+    float from = -60;
+    gaps.push_back({140, 140});
+    for (auto [a, b] : gaps) {
+      Object* ground = engine.createObject("Ground", level);
+      ground->tag = "Ground";
+      ground->transform().localPosition = {(from + a) / 2, -1, 0};
+      ground->addComponent<BoxCollider>()->size = {a - from, 2, 8};
+      from = b;
+    }
     registry = level->addComponent<animation_controller>();
   }
   ~ObstacleCourse() {
