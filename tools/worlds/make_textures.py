@@ -166,7 +166,7 @@ def main():
     band("desert_crust_band.png", "#E6C27A", "#C8914F", seed=5, blades=False)
     body_tex("desert_sand.png", "#C8914F", seed=6, strata=0.09, pebbles=0.2)
     band("snow_cap_band.png", "#F4F8FB", "#7D8A96", seed=7, blades=False, sparkle=True)
-    body_tex("snow_rock.png", "#7D8A96", seed=8, strata=0.06, pebbles=0.25, cracks=1.0)
+    body_tex("snow_rock.png", "#7D8A96", seed=8, strata=0.1, pebbles=0.35)
     body_tex("stone.png", "#9A9A94", w=64, h=64, seed=9, cracks=1.5)
     wood("wood.png", "#8A6238", seed=10)
     stripes("pole_stripes.png", "#D9362B", "#F4F4F0")

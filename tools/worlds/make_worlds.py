@@ -122,8 +122,18 @@ def mesas(rng, x0, x1, lo, hi, base):
     return pts
 
 
-def chunked_layer(name, pts, z, bottom, mat, chunk):
-    """Cuts a silhouette into extruded-profile chunks of about `chunk` metres."""
+# Floor and chunk length of each layer. The floors reach below what the camera sees over the
+# backdrop even from high on a jump. The chunks are short enough that the renderer's
+# front-to-back order (by the nearest point of each bounding sphere) draws the near layer
+# before the mid before the far one, so hidden parts fail the depth test instead of being
+# painted over: on a software renderer that overdraw was a third of the frame.
+LAYER_SPEC = {"Near": (-20, 60), "Mid": (-40, 120), "Far": (-70, 250)}
+
+
+def chunked_layer(name, pts, z):
+    """Cuts a silhouette into extruded-profile chunks."""
+    bottom, chunk = LAYER_SPEC[name]
+    mat = "World/Materials/" + name
     objs = []
     start = 0
     idx = 0
@@ -162,7 +172,7 @@ WORLDS = {
     "desert": {
         "area": 1,
         "sky": ("#F0B877", "#FFF0D2"), "fog": "#F3DDB5", "fogDensity": 0.0036,
-        "ambient": [0.52, 0.47, 0.42, 1], "sun": ([58, -24, 0], [1.0, 0.93, 0.8, 1], 1.05),
+        "ambient": [0.47, 0.43, 0.39, 1], "sun": ([58, -24, 0], [1.0, 0.93, 0.8, 1], 0.9),
         "surface": ("textures/desert_crust_band.png", "#FFFFFF"),
         "body": ("textures/desert_sand.png", "#FFFFFF"),
         "meadow": "#D8AE68",
@@ -174,7 +184,7 @@ WORLDS = {
         "sky": ("#9CC3E6", "#F3F8FF"), "fog": "#E2ECF4", "fogDensity": 0.0048,
         "ambient": [0.56, 0.6, 0.68, 1], "sun": ([32, 34, 0], [0.96, 0.97, 1.0, 1], 0.95),
         "surface": ("textures/snow_cap_band.png", "#FFFFFF"),
-        "body": ("textures/snow_rock.png", "#FFFFFF"),
+        "body": ("textures/snow_rock.png", "#C8CDD2"),
         "meadow": "#E8F0F6",
         "stone": "#8A96A2",
         "layers": [("#2F4F46", 30), ("#C9D7E3", 80), ("#9FB3C6", 200)],
@@ -193,29 +203,25 @@ def background(world, w):
     layers = []
     if world == "forest":
         a, b = span(near_z)
-        layers.append(chunked_layer("Near", tree_line(rng, a, b, 0.5, 3, 6.5), near_z, -40, "World/Materials/Near", 110))
+        layers.append(chunked_layer("Near", tree_line(rng, a, b, 0.5, 3, 6.5), near_z))
         a, b = span(mid_z)
-        layers.append(chunked_layer("Mid", smooth_ridge(rng, a, b, 12, 13, 1.0, [(260, 6), (140, 3), (70, 1.5)]), mid_z,
-                                    -60, "World/Materials/Mid", 240))
+        layers.append(chunked_layer("Mid", smooth_ridge(rng, a, b, 12, 13, 1.0, [(260, 6), (140, 3), (70, 1.5)]), mid_z))
         a, b = span(far_z)
-        layers.append(chunked_layer("Far", smooth_ridge(rng, a, b, 25, 42, 1.0, [(600, 16), (300, 8), (120, 4)]), far_z,
-                                    -90, "World/Materials/Far", 500))
+        layers.append(chunked_layer("Far", smooth_ridge(rng, a, b, 25, 42, 1.0, [(600, 16), (300, 8), (120, 4)]), far_z))
     elif world == "desert":
         a, b = span(near_z)
-        layers.append(chunked_layer("Near", smooth_ridge(rng, a, b, 8, 3.5, 1.0, [(120, 2.2), (55, 1.0), (23, 0.4)]),
-                                    near_z, -40, "World/Materials/Near", 160))
+        layers.append(chunked_layer("Near", smooth_ridge(rng, a, b, 8, 3.5, 1.0, [(120, 2.2), (55, 1.0), (23, 0.4)]), near_z))
         a, b = span(mid_z)
-        layers.append(chunked_layer("Mid", mesas(rng, a, b, 9, 22, 2), mid_z, -60, "World/Materials/Mid", 240))
+        layers.append(chunked_layer("Mid", mesas(rng, a, b, 9, 22, 2), mid_z))
         a, b = span(far_z)
-        layers.append(chunked_layer("Far", mesas(rng, a, b, 30, 60, 6), far_z, -90, "World/Materials/Far", 500))
+        layers.append(chunked_layer("Far", mesas(rng, a, b, 30, 60, 6), far_z))
     else:
         a, b = span(near_z)
-        layers.append(chunked_layer("Near", tree_line(rng, a, b, 0.5, 3, 7), near_z, -40, "World/Materials/Near", 110))
+        layers.append(chunked_layer("Near", tree_line(rng, a, b, 0.5, 3, 7), near_z))
         a, b = span(mid_z)
-        layers.append(chunked_layer("Mid", peaks(rng, a, b, 24, 48, 40, 90, 8), mid_z, -60, "World/Materials/Mid", 240))
+        layers.append(chunked_layer("Mid", peaks(rng, a, b, 24, 48, 40, 90, 8), mid_z))
         a, b = span(far_z)
-        layers.append(chunked_layer("Far", peaks(rng, a, b, 60, 110, 90, 190, 20), far_z, -90, "World/Materials/Far",
-                                    500))
+        layers.append(chunked_layer("Far", peaks(rng, a, b, 60, 110, 90, 190, 20), far_z))
     return layers
 
 
@@ -233,6 +239,9 @@ def world_template(world, w):
     x0, x1 = TRACK_START - 250, TRACK_END + 250
     root = {
         "name": "World",
+        # Inside a level the batch takes the level's still props and stones along with the
+        # background: a few draws per stretch of track instead of one per part.
+        "components": [{"type": "StaticBatch", "includeParent": True}],
         "children": [
             {"name": "Materials", "children": mats},
             {"name": "Look", "components": [{
@@ -441,14 +450,17 @@ def preview(world):
         y = height_at(PREVIEW_GROUND, x) if z < 4 else -0.5
         props.append({"name": "%s_%d" % (name, i), "template": "templates/props/%s/%s.json" % (world, name),
                       "position": [x, r2(y), z]})
+    # Laid out as a level is: one root holding the world, the ground and the props.
     return {"objects": [
-        {"name": "World", "template": "templates/worlds/%s.json" % world},
+        {"name": "Preview", "children": [
+            {"name": "World", "template": "templates/worlds/%s.json" % world},
+            {"name": "Ground", "tag": "Ground", "components": [{
+                "type": "Terrain", "points": PREVIEW_GROUND, "surfaceMaterial": "Preview/World/Materials/Surface",
+                "bodyMaterial": "Preview/World/Materials/Body"}]},
+            {"name": "Props", "children": props},
+        ]},
         {"name": "Main Camera", "position": [0.0, 1.5, -14],
          "components": [{"type": "Camera", "fieldOfView": 50, "farClip": 400}, {"type": "CameraFollow2D"}]},
-        {"name": "Ground", "tag": "Ground", "components": [{
-            "type": "Terrain", "points": PREVIEW_GROUND, "surfaceMaterial": "World/Materials/Surface",
-            "bodyMaterial": "World/Materials/Body"}]},
-        {"name": "Props", "children": props},
         {"name": "Bike", "template": "templates/bike_0.json", "position": [0.0, 0.02, 0]},
     ]}
 

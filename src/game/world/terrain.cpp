@@ -225,17 +225,23 @@ std::vector<Vec3> Terrain::pieceOutline(std::size_t i) const {
   const Vec3 &a = points[i], &b = points[i + 1];
   constexpr float kLean = 1.7320508f;  // tan 60 degrees: the side's slope when nothing is in the way
   constexpr float kClear = 0.05f;      // how far the side stays under the edge
-  auto floorX = [&](const Vec3& joint, int dir) {
+  // Where the side from joint k, leaning towards dir, meets the floor. Points are visited
+  // outwards and only as far as the side reaches, which only shrinks as it steepens.
+  auto floorX = [&](std::size_t k, int dir) {
+    const Vec3& joint = points[k];
     float slope = kLean;
-    for (std::size_t j = 0; j < points.size(); ++j) {
-      const float dx = (points[j].x - joint.x) * static_cast<float>(dir);
-      if (dx <= 0) continue;
+    float reach = (joint.y - bottom) / slope;
+    for (std::size_t j = k; dir > 0 ? j + 1 < points.size() : j > 0;) {
+      j = dir > 0 ? j + 1 : j - 1;
+      const float dx = std::fabs(points[j].x - joint.x);
+      if (dx > reach) break;
       slope = std::max(slope, (joint.y - points[j].y + kClear) / dx);
+      reach = (joint.y - bottom) / slope;
     }
-    const float x = joint.x + static_cast<float>(dir) * (joint.y - bottom) / slope;
+    const float x = joint.x + static_cast<float>(dir) * reach;
     return std::clamp(x, points.front().x, points.back().x);
   };
-  return {{a.x, a.y, 0}, {b.x, b.y, 0}, {floorX(b, 1), bottom, 0}, {floorX(a, -1), bottom, 0}};
+  return {{a.x, a.y, 0}, {b.x, b.y, 0}, {floorX(i + 1, 1), bottom, 0}, {floorX(i, -1), bottom, 0}};
 }
 
 void Terrain::onFieldsApplied() { rebuild(); }

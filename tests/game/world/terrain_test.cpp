@@ -161,38 +161,50 @@ TEST(TerrainFields, BadPointsAreRefusedWithTheFieldNamed) {
 
 // --- collider pieces ---
 
-TEST(TerrainPieces, OnePiecePerSegmentAndRebuildFollowsTheFields) {
-  Engine engine;
-  Object* o = makeTerrain(engine, kKicker);
-  auto* t = o->getComponent<Terrain>();
-  ASSERT_NE(t->renderer(), nullptr);
-  EXPECT_EQ(t->pieces().size(), kKicker.size() - 1);
-  EXPECT_EQ(o->getComponents<MeshCollider>().size(), kKicker.size() - 1);
-  for (std::size_t i = 0; i < t->pieces().size(); ++i) {
-    const MeshCollider& p = *t->pieces()[i];
-    EXPECT_TRUE(p.convex);
-    EXPECT_FLOAT_EQ(p.depth, 8.0f);
-    // Its top edge is the segment; the rest stays under the ground's edge and over the floor,
-    // so no piece shows a bump above the drawn surface.
-    ASSERT_GE(p.profile.size(), 3u);
-    EXPECT_FLOAT_EQ(p.profile[0].x, kKicker[i].x);
-    EXPECT_FLOAT_EQ(p.profile[0].y, kKicker[i].y);
-    EXPECT_FLOAT_EQ(p.profile[1].x, kKicker[i + 1].x);
-    EXPECT_FLOAT_EQ(p.profile[1].y, kKicker[i + 1].y);
-    for (std::size_t k = 2; k < p.profile.size(); ++k) {
-      EXPECT_TRUE(t->covers(p.profile[k].x)) << "piece " << i;
-      EXPECT_GE(p.profile[k].y, t->bottom) << "piece " << i;
-    }
-    // Every edge but the top one, sampled along its length.
-    for (std::size_t k = 1; k < p.profile.size(); ++k) {
-      const Vec3 a = p.profile[k], b = p.profile[(k + 1) % p.profile.size()];
-      for (int sIdx = 0; sIdx <= 20; ++sIdx) {
-        const Vec3 q = a + (b - a) * (static_cast<float>(sIdx) / 20.0f);
-        EXPECT_LE(q.y, t->heightAt(q.x) + 1e-4f) << "piece " << i << " edge " << k << " at x " << q.x;
+// A saw of short teeth: each side must steepen to pass under the next teeth.
+const std::vector<Vec3> kSaw = {{0, 0, 0}, {1, 3, 0}, {2, 0.5f, 0}, {3, 3.5f, 0}, {4, 0, 0}, {5, 2, 0}, {12, 2, 0}};
+
+TEST(TerrainPieces, OnePiecePerSegmentNeverShowingAboveTheEdge) {
+  for (const auto* shape : {&kFlat, &kKicker, &kRolling, &kDrop, &kSaw}) {
+    Engine engine;
+    Object* o = makeTerrain(engine, *shape);
+    auto* t = o->getComponent<Terrain>();
+    const auto& pts = *shape;
+    ASSERT_NE(t->renderer(), nullptr);
+    ASSERT_EQ(t->pieces().size(), pts.size() - 1);
+    EXPECT_EQ(o->getComponents<MeshCollider>().size(), pts.size() - 1);
+    for (std::size_t i = 0; i < t->pieces().size(); ++i) {
+      const MeshCollider& p = *t->pieces()[i];
+      EXPECT_TRUE(p.convex);
+      EXPECT_FLOAT_EQ(p.depth, 8.0f);
+      // Its top edge is the segment; the rest stays under the ground's edge and over the floor,
+      // so no piece shows a bump above the drawn surface.
+      ASSERT_GE(p.profile.size(), 3u);
+      EXPECT_FLOAT_EQ(p.profile[0].x, pts[i].x);
+      EXPECT_FLOAT_EQ(p.profile[0].y, pts[i].y);
+      EXPECT_FLOAT_EQ(p.profile[1].x, pts[i + 1].x);
+      EXPECT_FLOAT_EQ(p.profile[1].y, pts[i + 1].y);
+      for (std::size_t k = 2; k < p.profile.size(); ++k) {
+        EXPECT_TRUE(t->covers(p.profile[k].x)) << "piece " << i;
+        EXPECT_GE(p.profile[k].y, t->bottom) << "piece " << i;
+      }
+      // Every edge but the top one, sampled along its length.
+      for (std::size_t k = 1; k < p.profile.size(); ++k) {
+        const Vec3 a = p.profile[k], b = p.profile[(k + 1) % p.profile.size()];
+        for (int sIdx = 0; sIdx <= 40; ++sIdx) {
+          const Vec3 q = a + (b - a) * (static_cast<float>(sIdx) / 40.0f);
+          EXPECT_LE(q.y, t->heightAt(q.x) + 1e-4f) << "piece " << i << " edge " << k << " at x " << q.x;
+        }
       }
     }
   }
+}
 
+TEST(TerrainPieces, RebuildFollowsTheFields) {
+  Engine engine;
+  Object* o = makeTerrain(engine, kKicker);
+  auto* t = o->getComponent<Terrain>();
+  ASSERT_EQ(t->pieces().size(), kKicker.size() - 1);
   t->points = kFlat;
   t->rebuild();
   engine.runFrames(1);  // the pieces no longer needed go at the end of the frame
