@@ -314,8 +314,14 @@ TEST(ContentReaders, TheGamesTemplatesAreWithinTheLimits) {
   sl::Engine e(o);
   sl::loadProject(e);
   ASSERT_FALSE(e.buildList().empty());
-  for (auto& entry : std::filesystem::directory_iterator(std::string(STUNTLINE_SOURCE_DIR) + "/assets/templates")) {
-    std::string rel = "templates/" + entry.path().filename().string();
+  // Templates live in subfolders too (templates/obstacles/...); every .json below is one.
+  const std::filesystem::path root = std::filesystem::path(STUNTLINE_SOURCE_DIR) / "assets";
+  int count = 0;
+  for (auto& entry : std::filesystem::recursive_directory_iterator(root / "templates")) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
+    std::string rel = std::filesystem::relative(entry.path(), root).generic_string();
     EXPECT_NO_THROW(sl::SceneLoader(e).instantiate(rel, {}, {}, nullptr)) << rel;
+    ++count;
   }
+  EXPECT_GT(count, 0);
 }
