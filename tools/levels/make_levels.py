@@ -316,14 +316,14 @@ def template_of(kind):
     return f"templates/obstacles/{name}.json"
 
 
-def build_level(number, spec):
+def build_level(number, desc):
     root = f"Level_{number:02d}"
-    track = Track(spec["world"])
-    spec["course"](track)
+    track = Track(desc["world"])
+    desc["course"](track)
     track.check(root)
     children = [
         {"name": "Spawn", "position": [5.0, 0.02, 0]},
-        materials(spec["world"]),
+        materials(desc["world"]),
         terrain_object(track, root),
     ]
     children += [checkpoint_object(i + 1, x, ground_at(track, x), root) for i, x in enumerate(track.checkpoints)]
@@ -338,11 +338,11 @@ def build_level(number, spec):
             if field in registry:
                 raise DesignError(f"{root}: two obstacles need the animation_controller's {field}")
             registry[field] = f"{root}/{name}/{path}"
-    children += props(number, spec["world"], track)
-    children.append({"name": "World", "template": f"templates/worlds/{spec['world']}.json"})
+    children += props(number, desc["world"], track)
+    children.append({"name": "World", "template": f"templates/worlds/{desc['world']}.json"})
     level = {"objects": [{
         "name": root, "position": [0, 0, 0],
-        "components": [{"type": "StuntCourse", "area": WORLDS.index(spec["world"])}]
+        "components": [{"type": "StuntCourse", "area": WORLDS.index(desc["world"])}]
         + ([dict({"type": "animation_controller"}, **registry)] if registry else []),
         "children": children,
     }]}
@@ -381,12 +381,12 @@ def ground_at(track, x):
     return track.points[-1][1]
 
 
-def sketch_scene(number, track, spec):
+def sketch_scene(number, track, desc):
     """The level's ground and checkpoints with a bike and the side camera, built from plain engine
     components: a quick ride of a layout without the level scene."""
     root = "Sketch"
     objs = [
-        {"name": root, "children": [materials(spec["world"], own_ground=True)]},
+        {"name": root, "children": [materials(desc["world"], own_ground=True)]},
         {"name": "Sun", "rotation": [50, 30, 0], "components": [{"type": "Light", "intensity": 1.0}]},
         {"name": "Main Camera", "position": [0, 1.5, -14],
          "components": [{"type": "Camera", "fieldOfView": 50, "farClip": 400}, {"type": "CameraFollow2D"}]},
@@ -587,9 +587,9 @@ def main():
     args = ap.parse_args()
     out_dir = os.path.join(ROOT, "assets", "levels")
     stale = []
-    for i, spec in enumerate(LEVELS, start=1):
+    for i, desc in enumerate(LEVELS, start=1):
         try:
-            level, track = build_level(i, spec)
+            level, track = build_level(i, desc)
         except DesignError as e:
             print(f"level {i:02d}: {e}", file=sys.stderr)
             return 2
@@ -608,8 +608,8 @@ def main():
             f.write(text)
         if args.sketch:
             with open(os.path.join(ROOT, "assets", "scenes", f"Sketch_{i:02d}.json"), "w") as f:
-                f.write(render(sketch_scene(i, track, spec)) + "\n")
-    used = set().union(*(build_level(i, spec)[1].kinds for i, spec in enumerate(LEVELS, start=1)))
+                f.write(render(sketch_scene(i, track, desc)) + "\n")
+    used = set().union(*(build_level(i, desc)[1].kinds for i, desc in enumerate(LEVELS, start=1)))
     unused = sorted((set(OBSTACLES) | set(SCENERY)) - used)
     if unused:
         print(f"no level uses: {', '.join(unused)}", file=sys.stderr)
