@@ -133,6 +133,21 @@ TEST(LevelFiles, TwelveOrMoreLevelsFourPerWorldInWorldOrder) {
   for (int w = 0; w < 3; ++w) EXPECT_GE(perWorld[w], 4) << kWorlds[w];
 }
 
+TEST(LevelFiles, TogetherTheLevelsUseEveryObstacleTemplate) {
+  std::set<std::string> used;
+  for (const Level& l : allLevels())
+    for (const json& ch : l.root["children"])
+      if (ch.contains("template")) used.insert(ch["template"].get<std::string>());
+  int templates = 0;
+  for (const auto& e : fs::directory_iterator(kRoot / "assets" / "templates" / "obstacles")) {
+    if (e.path().extension() != ".json") continue;
+    ++templates;
+    const std::string rel = "templates/obstacles/" + e.path().filename().string();
+    EXPECT_TRUE(used.count(rel)) << "no level uses " << rel;
+  }
+  EXPECT_GT(templates, 10);
+}
+
 class EveryLevel : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
