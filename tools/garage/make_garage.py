@@ -286,6 +286,23 @@ def preview(n_bikes):
 
 
 def main():
+    check = "--check" in sys.argv[1:]
+    stale = []
+
+    def write(path, doc):
+        text_ = json.dumps(doc, indent=1) + "\n"
+        if check:
+            try:
+                with open(path) as f:
+                    same = f.read() == text_
+            except OSError:
+                same = False
+            if not same:
+                stale.append(os.path.relpath(path, ROOT))
+            return
+        with open(path, "w") as f:
+            f.write(text_)
+
     os.makedirs(OUT, exist_ok=True)
     values = []
     for i in range(len(NAMES)):
@@ -295,12 +312,9 @@ def main():
         write(os.path.join(OUT, f"showcase_bike_{i}.json"), showcase(bike))
     write(os.path.join(OUT, "garage.json"), garage(len(NAMES), values))
     write(os.path.join(ROOT, "assets", "scenes", "GaragePreview.json"), preview(len(NAMES)))
-
-
-def write(path, doc):
-    with open(path, "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
+    if stale:
+        print("out of date (run python3 tools/garage/make_garage.py): " + ", ".join(stale), file=sys.stderr)
+        sys.exit(1)
 
 
 if __name__ == "__main__":
