@@ -11,6 +11,10 @@ SCROLL_INIT_X = -300
 # 0.3 s on the loading screen, which is the load itself plus a short beat.
 LOADING_START = 0.985
 
+# The loading screen covers the menu this long when it opens: nothing loads then, so only a
+# short beat while the first picture settles.
+OPENING_COVER = 0.05
+
 M = "Menu"  # the object with the menu controller
 
 
@@ -67,9 +71,11 @@ def canvas(name, children, sort=0):
 
 
 def screen(name, title, children, active=False, extra=None):
-    """A full-canvas screen: background, title band, then its own content."""
+    """A full-canvas screen: background, title band, then its own content. A BACK button goes
+    last, so the first widget the keyboard focus lands on is the screen's main action."""
     kids = [text("Title", title, "title", "text", (900, 80), (0.5, 1), (0.5, 1), (0, -60))]
-    kids += children
+    backs = [k for k in children if k.get("name") == "BackAnchor"]
+    kids += [k for k in children if k.get("name") != "BackAnchor"] + backs
     return obj(name, extra, kids, active=active, template="templates/ui/screen.json")
 
 
@@ -83,6 +89,10 @@ def anchored(name, amin, position, child):
     return obj(name, [rect((0, 0), amin, amin)], [child], position=position)
 
 
+def child(o, name):
+    return next(k for k in o["children"] if k["name"] == name)
+
+
 def hint(s):
     return text("Hint", s, "caption", "muted", (1080, 40), (0.5, 0), (0.5, 0), (0, 28))
 
@@ -90,7 +100,7 @@ def hint(s):
 def dialog(name, title, body, buttons, card_template="templates/ui/card.json", body_style="body", extra_kids=None):
     card_kids = [text("Title", title, "heading", "text", (660, 60), (0.5, 1), (0.5, 1), (0, -56))]
     if body:
-        card_kids.append(text("Body", body, body_style, "muted", (640, 160), (0.5, 0.5), (0.5, 0.5), (0, 40)))
+        card_kids.append(text("Body", body, body_style, "muted", (680, 160), (0.5, 0.5), (0.5, 0.5), (0, 40)))
     card_kids += extra_kids or []
     card_kids += buttons
     return obj(name, [fill_rect()], [
@@ -111,20 +121,19 @@ def level_button(i):
         obj("Stripe", [rect((0, 8), (0, 1), (1, 1), (0.5, 1)), {"type": "Panel", "color": c("accent"),
                                                                 "raycastTarget": False}]),
         text("Number", str(n), "display", "text", (240, 120), (0.5, 0.5), (0.5, 0.5), (0, 16)),
-        text("Caption", "LEVEL", "caption", "muted", (240, 40), (0.5, 0), (0.5, 0), (0, 36)),
+        text("Caption", "LEVEL", "caption", "muted", (240, 40), (0.5, 0.5), (0.5, 0.5), (0, -52)),
     ], position=(i * STEP, 0))
 
 
 def mode_card(name, title, body, color, op, lock=None):
-    kids = []
-    if lock:
-        kids.append(lock)
-    kids += [
+    kids = [
         obj("Stripe", [rect((0, 10), (0, 1), (1, 1), (0.5, 1)), {"type": "Panel", "color": c(color),
                                                                  "raycastTarget": False}]),
         text("Label", title, "title", "text", (400, 80), (0.5, 0.5), (0.5, 0.5), (0, 50)),
         text("Body", body, "body", "muted", (380, 100), (0.5, 0.5), (0.5, 0.5), (0, -50)),
     ]
+    if lock:
+        kids.append(lock)  # last: it covers the card
     return obj(name, [rect((440, 320)), {"type": "Image", "color": c("surface")},
                       {"type": "Button", "onClick": m(op)}], kids)
 
@@ -159,7 +168,8 @@ def main_menu():
         button("MoreGames", "MORE GAMES", "small", m("moreAppsButton"), (0, -246)),
         button("Privacy", "PRIVACY", "small", m("privacyButton_Click"), (240, -246)),
         hint("Arrows or d-pad: move  ·  Enter or A: choose  ·  Esc or B: back"),
-    ], active=True, extra=[{"type": "BannerEnableAndDisableScript", "ShowBanner": True}])
+        obj("XpChip", template="templates/ui/xp_chip.json"),
+    ], active=True, extra=[{"type": "ExtraBigBannerLeftEnableAndDisableScript"}])
 
     race_lock = obj("Lock", [fill_rect(), {"type": "Panel", "color": [0.03, 0.04, 0.06, 0.8]}], [
         text("Text", "LOCKED\nunlock two stunt levels", "body", "text", (400, 100), (0.5, 0.5), (0.5, 0.5), (0, 0),
@@ -170,41 +180,43 @@ def main_menu():
         mode_card("StuntCard", "STUNT", "%d courses of ramps,\nloops and flips" % LEVEL_COUNT, "accent",
                   "SinglePlayer_Mode"),
         mode_card("RaceCard", "RACE", "beat a rival rider\nto the flag", "steel", "MultiPlayer_Mode", race_lock),
-        obj("Notice", [rect((720, 72), (0.5, 0), (0.5, 0), (0.5, 0)), {"type": "Panel", "color": c("danger")}], [
+        obj("Notice", [rect((900, 72), (0.5, 0), (0.5, 0), (0.5, 0)), {"type": "Panel", "color": c("danger")}], [
             text("Text", "Race mode opens once two stunt levels are unlocked", "body", "text", bold=True)],
             position=(0, 90), active=False),
     ])
     # The two mode cards side by side.
-    mode["children"][2]["position"] = [-250, 0, 0]
-    mode["children"][3]["position"] = [250, 0, 0]
+    child(mode, "StuntCard")["position"] = [-250, 0, 0]
+    child(mode, "RaceCard")["position"] = [250, 0, 0]
 
     difficulty = screen("Difficulty", "OPPONENT", [
         back_button("backmyself"),
-        button("Easy", "EASY", "secondary", m("Easy_Opponent"), (-410, 0)),
+        button("Easy", "EASY", "secondary", m("Easy_Opponent"), (0, 110)),
         button("Normal", "NORMAL", "primary", m("Normal_Opponent"), (0, 0)),
-        button("Expert", "EXPERT", "secondary", m("Expert_Opponent"), (410, 0)),
+        button("Expert", "EXPERT", "secondary", m("Expert_Opponent"), (0, -110)),
         hint("How hard your rival rides"),
     ])
     world = screen("World", "WORLD", [
         back_button("backmyself"),
-        button("Forest", "FOREST", "secondary", m("ForestSelect"), (-410, 0), label_color="ok"),
+        button("Forest", "FOREST", "secondary", m("ForestSelect"), (0, 110), label_color="ok"),
         button("Desert", "DESERT", "secondary", m("DesertSelect"), (0, 0), label_color="gold"),
-        button("Snow", "SNOW", "secondary", m("SnowSelect"), (410, 0), label_color="text"),
+        button("Snow", "SNOW", "secondary", m("SnowSelect"), (0, -110), label_color="text"),
         hint("Where the race is ridden"),
     ])
     levels = screen("Levels", "STUNT LEVELS", [
         back_button("backButton"),
         obj("Strip", [rect((0, 0))], [level_button(i) for i in range(LEVEL_COUNT)], position=(SCROLL_INIT_X, 20)),
-        button("Prev", "<", "square", m("scrollStrip", -1), (-560, 20), style="title"),
-        button("Next", ">", "square", m("scrollStrip", 1), (560, 20), style="title"),
+        button("Prev", "<", "square", m("scrollStrip", -1), (-360, -220), style="title"),
+        button("Next", ">", "square", m("scrollStrip", 1), (360, -220), style="title"),
         button("Rewarded", "+1 LEVEL  ·  WATCH A VIDEO", "secondary", m("showrewarded"), (0, -220),
                label_color="gold", style="caption"),
         hint("Locked levels open as you finish the one before"),
     ], extra=[{"type": "ExtraBigBannerLeftEnableAndDisableScript"}])
     # The strip's own y stays 0 (the controller sets its position); its parent carries the offset.
-    strip = levels["children"][2]
+    kids = levels["children"]
+    i = next(n for n, k in enumerate(kids) if k["name"] == "Strip")
+    strip = kids[i]
     strip["position"] = [SCROLL_INIT_X, 0, 0]
-    levels["children"][2] = obj("StripFrame", [rect((0, 0))], [strip], position=(0, 20))
+    kids[i] = obj("StripFrame", [rect((0, 0))], [strip], position=(0, 20))
 
     garage = screen("Garage", "GARAGE", [
         back_button("backforlevel"),
@@ -225,17 +237,17 @@ def main_menu():
         button("No", "NO", "small", m("no"), (130, -150)),
     ])
     settings = dialog("SettingsDialog", "SETTINGS", None, [
-        text("QualityLabel", "QUALITY", "caption", "muted", (640, 30), (0.5, 0.5), (0.5, 0.5), (0, 150)),
-        button("Low", "LOW", "small", m("changeQuality_Settings", 2), (-230, 100), children_first=[marker()]),
-        button("Medium", "MEDIUM", "small", m("changeQuality_Settings", 3), (0, 100), children_first=[marker()]),
-        button("High", "HIGH", "small", m("changeQuality_Settings", 4), (230, 100), children_first=[marker()]),
-        slider_row("Master", "VOLUME", 20, "changeVolume"),
-        slider_row("Music", "MUSIC", -50, "changeMusic_Vol"),
-        button("Shake", "CAMERA SHAKE", "small", m("toggleCameraShake"), (-230, -125), children_first=[marker()],
+        text("QualityLabel", "QUALITY", "caption", "muted", (640, 30), (0.5, 0.5), (0.5, 0.5), (0, 126)),
+        button("Low", "LOW", "small", m("changeQuality_Settings", 2), (-230, 78), children_first=[marker()]),
+        button("Medium", "MEDIUM", "small", m("changeQuality_Settings", 3), (0, 78), children_first=[marker()]),
+        button("High", "HIGH", "small", m("changeQuality_Settings", 4), (230, 78), children_first=[marker()]),
+        slider_row("Master", "VOLUME", 4, "changeVolume"),
+        slider_row("Music", "MUSIC", -60, "changeMusic_Vol"),
+        button("Shake", "CAMERA SHAKE", "small", m("toggleCameraShake"), (-230, -142), children_first=[marker()],
                style="caption"),
-        button("LookAhead", "LOOK-AHEAD", "small", m("toggleLookAhead"), (0, -125), children_first=[marker()],
+        button("LookAhead", "LOOK-AHEAD", "small", m("toggleLookAhead"), (0, -142), children_first=[marker()],
                style="caption"),
-        button("Close", "CLOSE", "small", m("settingsDialoug", False), (230, -125)),
+        button("Close", "CLOSE", "small", m("settingsDialoug", False), (230, -142)),
     ])
     rate = dialog("RateDialog", "ENJOYING STUNTLINE?", "A rating helps other riders find the game.", [
         button("Rate", "RATE", "small", m("rateUSButton"), (-230, -150)),
@@ -243,14 +255,13 @@ def main_menu():
         button("DontLike", "NO THANKS", "small", m("dont_like_rate"), (230, -150)),
     ])
     controls = dialog("ControlsDialog", "CONTROLS",
-                      "Keyboard: Up or W gas  ·  Down or S brake  ·  Left/Right or A/D lean\n"
-                      "C respawn at the last checkpoint  ·  Esc pause  ·  F11 full screen\n"
-                      "Menus: arrows or d-pad move, Enter or pad A choose, Esc or pad B back",
+                      "Gas: Up or W  ·  Brake: Down or S  ·  Lean: Left/Right or A/D\n"
+                      "Respawn: C  ·  Pause: Esc  ·  Full screen: F11\n"
+                      "Pad: stick or d-pad lean and move the focus  ·  A choose  ·  B back",
                       [button("Close", "CLOSE", "small", m("controlsDialog", False), (0, -150))],
                       body_style="caption")
 
     screens = [home, mode, difficulty, world, levels, garage,
-               obj("XpChip", template="templates/ui/xp_chip.json", position=(-340, -28)),
                loading, settings, controls, rate, exit_dialog]
     cv = canvas("Canvas", [obj("Background", [fill_rect(), {"type": "Panel", "color": c("ink")}])] + screens)
 
@@ -267,10 +278,11 @@ def main_menu():
         "levelParent": C + "Levels/StripFrame/Strip",
         "LOADINGSLIDER": C + "Loading/Bar",
         "ScrolViewInitPosX": SCROLL_INIT_X,
+        "loadScreenSeconds": OPENING_COVER,
         "vehicleSelection": "Showcase",
         "garage": C + "Garage",
         "exit": C + "ExitDialog",
-        "XPText": C + "XpChip/Value",
+        "XPText": C + "Home/XpChip/Value",
         "XPText_garage": C + "Garage/XpChip/Value",
         "multiplayerCardLock": C + "Mode/RaceCard/Lock",
         "modeunlockDilague": C + "Mode/Notice",

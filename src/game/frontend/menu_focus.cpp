@@ -18,7 +18,7 @@ SL_REGISTER_COMPONENT(MenuFocus) { reg.field("ring", &MenuFocus::ring).field("pa
 
 namespace {
 // Pad buttons in the game-controller layout.
-constexpr int kPadA = 0, kPadUp = 11, kPadDown = 12, kPadLeft = 13, kPadRight = 14;
+constexpr int kPadA = 0;
 
 bool isUnder(const Object* o, const Object* root) {
   for (; o; o = o->transform().parent())
@@ -78,7 +78,16 @@ void MenuFocus::move(int dx, int dy) {
     float along = vx * static_cast<float>(dx) + vy * static_cast<float>(dy);  // screen y grows upwards
     if (along <= 1.0f) continue;
     float across = std::fabs(dx != 0 ? vy : vx);
-    float score = along + 2.0f * across;
+    // Sideways: widgets in the same row first. Up and down: the nearest row (rows closer than
+    // a third of a button count as one), and in it the best aligned.
+    float score;
+    if (dx != 0) {
+      bool sameRow = b.y < a.y + a.h && a.y < b.y + b.h;
+      score = along + 0.3f * across + (sameRow ? 0.0f : 100000.0f);
+    } else {
+      float row = std::round(along / (a.h * 0.33f + 1.0f));
+      score = row * 100000.0f + across;
+    }
     if (score < bestScore) {
       bestScore = score;
       best = c;
@@ -100,11 +109,12 @@ void MenuFocus::onFrame() {
   lastPointerX_ = p.x;
   lastPointerY_ = p.y;
 
-  int dx = 0, dy = 0;
-  if (in.keyDown(Key::Left) || in.gamepadButtonDown(kPadLeft)) dx = -1;
-  if (in.keyDown(Key::Right) || in.gamepadButtonDown(kPadRight)) dx = 1;
-  if (in.keyDown(Key::Up) || in.gamepadButtonDown(kPadUp)) dy = 1;
-  if (in.keyDown(Key::Down) || in.gamepadButtonDown(kPadDown)) dy = -1;
+  // The named axes carry the arrows, WASD, the d-pad and the left stick: a move is the
+  // moment one leaves the middle.
+  int h = static_cast<int>(in.axisRaw("Horizontal")), v = static_cast<int>(in.axisRaw("Vertical"));
+  int dx = h != lastH_ ? h : 0, dy = v != lastV_ ? v : 0;
+  lastH_ = h;
+  lastV_ = v;
   bool press = in.keyDown(Key::Return) || in.keyDown(Key::Space) || in.gamepadButtonDown(kPadA);
   if (dx == 0 && dy == 0 && !press) return;
 

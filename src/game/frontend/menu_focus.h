@@ -1,5 +1,5 @@
 #pragma once
-// Keyboard and gamepad focus for the menus: arrows, the d-pad move a ring between the buttons
+// Keyboard and gamepad focus for the menus: arrows, WASD, the d-pad and the left stick move a ring between the buttons
 // and sliders a pointer could reach right now (so a dialog's scrim keeps focus inside the
 // dialog), Enter, Space and pad A press, left and right move a focused slider. A mouse move
 // hides the ring until the next key.
@@ -35,6 +35,7 @@ class MenuFocus : public Component {
   Ref<Component> focused_;
   bool keyboardMode_ = false;
   float lastPointerX_ = -1, lastPointerY_ = -1;
+  int lastH_ = 0, lastV_ = 0;
 };
 
 }  // namespace sl::game

@@ -55,6 +55,7 @@ SL_REGISTER_COMPONENT(Menus_Script_Handler) {
       .field("cameraShakeButton", &MSH::cameraShakeButton)
       .field("lookAheadButton", &MSH::lookAheadButton)
       .field("configFile", &MSH::configFile)
+      .field("loadScreenSeconds", &MSH::loadScreenSeconds)
       .op("playButton", &MSH::playButton)
       .op("modeButton", &MSH::modeButton)
       .op("SinglePlayer_Mode", &MSH::SinglePlayer_Mode)
@@ -167,6 +168,7 @@ void MSH::onFrame() {
   if (Slider* sl = LOADINGSLIDER.get()) {
     sl->setValue(sl->value() + engine().time().deltaTime * kLoadRate);
     if (sl->value() >= sl->maxValue || sl->value() >= 1.0f) {
+      log::info("main menu: loading Level1");
       engine().loadScene("Level1");
       leveload = true;
     }
@@ -253,9 +255,10 @@ void MSH::openLink(const std::string& key) { openConfiguredAddress(engine(), con
 Routine MSH::loadScreenDisplay() {
   log::info("Banner Call Sent Now Show Ad = Banner");
   if (Object* o = loadingScreenObject.get()) o->setActive(true);
-  co_await waitSeconds(1.0f);
+  co_await waitSeconds(loadScreenSeconds);
   // A load asked for meanwhile keeps its screen.
   if (Object* o = loadingScreenObject.get(); o && leveload) o->setActive(false);
+  log::info("main menu: ready");
 }
 
 Routine MSH::dialogueHide() {

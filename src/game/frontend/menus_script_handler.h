@@ -63,6 +63,10 @@ class Menus_Script_Handler : public Component {
   Ref<Button> cameraShakeButton;
   Ref<Button> lookAheadButton;
 
+  // How long the loading screen covers the menu when it opens (scaled seconds). Nothing loads
+  // then, so the scene keeps it to a short beat.
+  float loadScreenSeconds = 1.0f;
+
   // Build settings (assets/config/frontend.json): store and privacy addresses.
   std::string configFile = "config/frontend.json";
 

@@ -315,13 +315,19 @@ TEST_F(MainMenu, FlagsChooseTheOpeningScreen) {
   }
 }
 
-TEST_F(MainMenu, LoadingScreenCoversTheFirstSecond) {
-  menu();
+TEST_F(MainMenu, LoadingScreenCoversOnlyAShortBeatWhenTheMenuOpens) {
+  game().loadSceneNow("Main_Menu");
+  auto* m = find("Menu")->getComponent<Menus_Script_Handler>();
+  const float cover = m->loadScreenSeconds;
+  EXPECT_GT(cover, 0.0f);
+  EXPECT_LE(cover, 0.2f) << "nothing loads while the menu opens";
+  frames(1);
   EXPECT_TRUE(shown("Canvas/Loading"));
-  seconds(0.9);
+  seconds(cover - 0.05);
   EXPECT_TRUE(shown("Canvas/Loading"));
-  seconds(0.2);
+  seconds(0.1);
   EXPECT_FALSE(shown("Canvas/Loading"));
+  EXPECT_TRUE(logged("main menu: ready"));
 }
 
 TEST_F(MainMenu, RewardedVideoGrantsALevelOnlyWhileTheMenuListens) {
