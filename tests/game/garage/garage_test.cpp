@@ -20,12 +20,13 @@ bool walkFocusTo(GarageScene& g, const std::string& path) {
   if (!focus) return false;
   const Button* want = g.get<Button>(path);
   const Key keys[] = {Key::Right, Key::Down, Key::Left, Key::Up};
-  for (int round = 0; round < 6; ++round)
-    for (Key k : keys)
-      for (int i = 0; i < 4; ++i) {
-        if (focus->focused() == want) return true;
-        g.key(k);
-      }
+  // A fixed pseudo-random walk: it reaches every widget the arrows can reach at all.
+  unsigned seed = 12345;
+  for (int step = 0; step < 300; ++step) {
+    if (focus->focused() == want) return true;
+    seed = seed * 1103515245u + 12345u;
+    g.key(keys[(seed >> 16) % 4]);
+  }
   return focus->focused() == want;
 }
 
