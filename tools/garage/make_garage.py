@@ -144,7 +144,6 @@ def stage(n_bikes):
             {"name": "Floor", "components": [{"type": "Material", "color": [0.13, 0.15, 0.2, 1]}]},
             {"name": "Table", "components": [{"type": "Material", "color": [0.32, 0.34, 0.4, 1]}]},
             {"name": "Rim", "components": [{"type": "Material", "color": c("accent"), "unlit": True}]},
-            {"name": "Wall", "components": [{"type": "Material", "color": [0.1, 0.12, 0.17, 1]}]},
         ]},
         {"name": "Look", "components": [{"type": "RenderSettings", "sun": "Garage/Showcase/Stage/Sun", "fog": False,
                                          "ambient": [0.38, 0.4, 0.48]}]},
@@ -153,11 +152,10 @@ def stage(n_bikes):
         {"name": "Camera", "position": [-1.9, 1.7, -7.8], "rotation": [8, 0, 0],
          "components": [{"type": "Camera", "fieldOfView": 40, "nearClip": 0.3, "farClip": 60,
                          "clearToSky": False, "clearColor": c("ink"), "main": True}]},
-        {"name": "Floor", "position": [0, -0.02, 0], "scale": [30, 1, 30],
-         "components": [{"type": "MeshRenderer", "mesh": "plane", "materials": ["Garage/Showcase/Stage/Looks/Floor"],
-                         "castShadows": False}]},
-        {"name": "Wall", "position": [0, 4, 8], "rotation": [-90, 0, 0], "scale": [30, 1, 10],
-         "components": [{"type": "MeshRenderer", "mesh": "plane", "materials": ["Garage/Showcase/Stage/Looks/Wall"],
+        # A pool of floor under the table on the camera's plain backdrop: big planes behind the
+        # bike cost more to fill than everything else on the screen together.
+        {"name": "Floor", "position": [0, -0.03, 0], "scale": [8, 0.02, 8],
+         "components": [{"type": "MeshRenderer", "mesh": "cylinder", "materials": ["Garage/Showcase/Stage/Looks/Floor"],
                          "castShadows": False}]},
         {"name": "Rim", "position": [0, 0.02, 0], "scale": [3.3, 0.06, 3.3],
          "components": [{"type": "MeshRenderer", "mesh": "cylinder", "materials": ["Garage/Showcase/Stage/Looks/Rim"],
