@@ -149,7 +149,7 @@ def stage(n_bikes):
                                          "ambient": [0.38, 0.4, 0.48]}]},
         {"name": "Sun", "rotation": [42, 28, 0],
          "components": [{"type": "Light", "color": [1, 0.96, 0.9], "intensity": 1.1, "shadows": False}]},
-        {"name": "Camera", "position": [-1.9, 1.7, -7.8], "rotation": [8, 0, 0],
+        {"name": "Camera", "position": [-1.75, 1.75, -8.6], "rotation": [8, 0, 0],
          "components": [{"type": "Camera", "fieldOfView": 40, "nearClip": 0.3, "farClip": 60,
                          "clearToSky": False, "clearColor": c("ink"), "main": True}]},
         # A pool of floor under the table on the camera's plain backdrop: big planes behind the
