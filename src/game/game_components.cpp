@@ -22,6 +22,7 @@ void registerGameComponents(ComponentRegistry& registry) {
   SL_ADD_COMPONENT(registry, SplashVideo);
   SL_ADD_COMPONENT(registry, HrefManager);
   SL_ADD_COMPONENT(registry, CrossPromoLinks);
+  SL_ADD_COMPONENT(registry, ControlsRebind);
   SL_ADD_COMPONENT(registry, SoundManager_Script);
   // Garage
   SL_ADD_COMPONENT(registry, VehicleSelection);

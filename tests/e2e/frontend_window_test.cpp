@@ -69,11 +69,12 @@ TEST_F(FrontEndWindow, ConsentMenuLevelGarageRideThenASecondStartSkipsConsent) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1300));  // the menu's opening loading screen
 
     clickAt(640, 324);  // PLAY
-    clickAt(390, 360);  // the STUNT card
-    clickAt(340, 340);  // level 1 of the strip
-    // The garage, by keys: the first key shows the focus on RIDE, Enter presses it.
+    // The mode screen by keys: the first key shows the focus on the STUNT card, Enter takes it.
     key("Down");
     key("Return");
+    clickAt(340, 340);  // level 1 of the strip
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    clickAt(840, 600);  // the garage's SELECT
     ASSERT_TRUE(app.waitForErr("main menu: loading Level1", 10)) << app.errSoFar();
     ASSERT_TRUE(app.waitForErr("Level1: first frame", 10)) << app.errSoFar();
     app.kill(SIGTERM);

@@ -155,6 +155,59 @@ def slider_row(name, label, y, ref_op):
     ], position=(0, y))
 
 
+def garage_generator():
+    """The garage's own generator (tools/garage): its field table for VehicleSelection."""
+    import importlib
+    import os
+    import sys
+    here = os.path.dirname(os.path.abspath(__file__))
+    sys.path.insert(0, os.path.join(here, "..", "garage"))
+    return importlib.import_module("make_garage")
+
+
+ACTIONS = ["GAS", "BRAKE", "LEAN BACK", "LEAN FORWARD", "RESPAWN"]
+
+
+def controls_dialog():
+    """The riding actions with their key and pad button; a press waits for the new one."""
+    R = "Canvas/ControlsDialog/Card/"
+
+    def bind_button(name, op, a, x, y):
+        return obj(name, [rect((240, 50)), {"type": "Image", "color": c("raised")},
+                          {"type": "Button", "onClick": [call("Canvas/ControlsDialog", op, a,
+                                                              component="ControlsRebind")]}],
+                   [text("Label", "", "caption", "text", bold=True)], position=(x, y))
+    rows = []
+    for a, name in enumerate(ACTIONS):
+        y = 150 - a * 62
+        rows.append(text("Action%d" % a, name, "caption", "muted", (240, 50), (0.5, 0.5), (0.5, 0.5), (-280, y),
+                         alignment="MiddleLeft", bold=True))
+        rows.append(bind_button("Key%d" % a, "listenKey", a, 10, y))
+        rows.append(bind_button("Pad%d" % a, "listenPad", a, 280, y))
+    card = obj("Card", [rect((900, 600)), {"type": "Panel", "color": c("surface")}], [
+        obj("Stripe", [rect((0, 6), (0, 1), (1, 1), (0.5, 1)), {"type": "Panel", "color": c("accent"),
+                                                                "raycastTarget": False}]),
+        text("Title", "CONTROLS", "heading", "text", (860, 60), (0.5, 1), (0.5, 1), (0, -50)),
+        text("KeyHead", "KEYBOARD", "caption", "muted", (240, 30), (0.5, 0.5), (0.5, 0.5), (10, 204)),
+        text("PadHead", "PAD", "caption", "muted", (240, 30), (0.5, 0.5), (0.5, 0.5), (280, 204)),
+    ] + rows + [
+        text("Warning", "", "caption", "danger", (860, 36), (0.5, 0.5), (0.5, 0.5), (0, -170), bold=True),
+        text("Menus", "Menus: arrows, d-pad or stick  ·  Enter or A  ·  Esc or B",
+             "caption", "muted", (860, 36), (0.5, 0.5), (0.5, 0.5), (0, -206)),
+        button("Defaults", "DEFAULTS", "small", [call("Canvas/ControlsDialog", "restoreDefaults",
+                                                              component="ControlsRebind")], (-130, -252)),
+        button("Close", "CLOSE", "small", m("controlsDialog", False), (130, -252)),
+    ])
+    return obj("ControlsDialog", [fill_rect(), {
+        "type": "ControlsRebind",
+        "keyButtons": [R + "Key%d" % a for a in range(len(ACTIONS))],
+        "padButtons": [R + "Pad%d" % a for a in range(len(ACTIONS))],
+        "warning": R + "Warning"}], [
+        obj("Scrim", template="templates/ui/scrim.json"),
+        card,
+    ], active=False)
+
+
 def main_menu():
     home = screen("Home", "", [
         text("Name", "STUNTLINE", "display", "accent", (1000, 120), (0.5, 0.5), (0.5, 0.5), (0, 196)),
@@ -218,13 +271,6 @@ def main_menu():
     strip["position"] = [SCROLL_INIT_X, 0, 0]
     kids[i] = obj("StripFrame", [rect((0, 0))], [strip], position=(0, 20))
 
-    garage = screen("Garage", "GARAGE", [
-        back_button("backforlevel"),
-        text("Note", "Your bike is ready.", "body", "muted", (900, 60), (0.5, 0.5), (0.5, 0.5), (0, 60)),
-        button("Ride", "RIDE", "primary", m("GamePlaySceneLoad"), (0, -60)),
-        obj("XpChip", template="templates/ui/xp_chip.json"),
-    ])
-
     loading = screen("Loading", "LOADING", [
         obj("Bar", [rect((640, 28)), {"type": "Slider", "value": LOADING_START, "minValue": 0, "maxValue": 1,
                                       "interactable": False, "trackColor": c("raised"), "fillColor": c("accent"),
@@ -254,14 +300,9 @@ def main_menu():
         button("NotNow", "NOT NOW", "small", m("not_now_rate"), (0, -150)),
         button("DontLike", "NO THANKS", "small", m("dont_like_rate"), (230, -150)),
     ])
-    controls = dialog("ControlsDialog", "CONTROLS",
-                      "Gas: Up or W  ·  Brake: Down or S  ·  Lean: Left/Right or A/D\n"
-                      "Respawn: C  ·  Pause: Esc  ·  Full screen: F11\n"
-                      "Pad: stick or d-pad lean and move the focus  ·  A choose  ·  B back",
-                      [button("Close", "CLOSE", "small", m("controlsDialog", False), (0, -150))],
-                      body_style="caption")
+    controls = controls_dialog()
 
-    screens = [home, mode, difficulty, world, levels, garage,
+    screens = [home, mode, difficulty, world, levels,
                loading, settings, controls, rate, exit_dialog]
     cv = canvas("Canvas", [obj("Background", [fill_rect(), {"type": "Panel", "color": c("ink")}])] + screens)
 
@@ -279,11 +320,11 @@ def main_menu():
         "LOADINGSLIDER": C + "Loading/Bar",
         "ScrolViewInitPosX": SCROLL_INIT_X,
         "loadScreenSeconds": OPENING_COVER,
-        "vehicleSelection": "Showcase",
-        "garage": C + "Garage",
+        "vehicleSelection": "Garage/Showcase",
+        "garage": "Garage/Showcase/Hud/Panel",
         "exit": C + "ExitDialog",
         "XPText": C + "Home/XpChip/Value",
-        "XPText_garage": C + "Garage/XpChip/Value",
+        "XPText_garage": "Garage/Showcase/Hud/Panel/XP/Value",
         "multiplayerCardLock": C + "Mode/RaceCard/Lock",
         "modeunlockDilague": C + "Mode/Notice",
         "settings_Dialoug": C + "SettingsDialog",
@@ -297,12 +338,16 @@ def main_menu():
         "cameraShakeButton": C + "SettingsDialog/Card/Shake",
         "lookAheadButton": C + "SettingsDialog/Card/LookAhead",
     }
+    # The garage controller shares the menu controller's object and comes after it (its back
+    # key acts late in the frame); it starts disabled: the menu enables it.
+    garage_fields = garage_generator().selection_fields(len(garage_generator().NAMES))
+    garage_fields.update({"type": "VehicleSelection", "enabled": False, "main_menu_screen": C + "Home"})
     return {"objects": [
         sound_manager(),
         ads_plugin(),
-        obj(M, [handler]),
-        obj("Showcase", active=False),
+        obj(M, [handler, garage_fields]),
         cv,
+        {"name": "Garage", "template": "templates/garage/garage.json"},
         focus_layer(),
     ]}
 

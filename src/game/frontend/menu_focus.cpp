@@ -11,6 +11,7 @@
 #include "engine/scene/registry.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
+#include "game/frontend/control_bindings.h"
 
 namespace sl::game {
 
@@ -78,11 +79,13 @@ void MenuFocus::move(int dx, int dy) {
     float along = vx * static_cast<float>(dx) + vy * static_cast<float>(dy);  // screen y grows upwards
     if (along <= 1.0f) continue;
     float across = std::fabs(dx != 0 ? vy : vx);
-    // Sideways: widgets in the same row first. Up and down: the nearest row (rows closer than
-    // a third of a button count as one), and in it the best aligned.
+    // Sideways: widgets in the same row first, then those within 45 degrees. Up and down: the nearest row (rows closer
+    // than a third of a button count as one), and in it the best aligned.
     float score;
     if (dx != 0) {
       bool sameRow = b.y < a.y + a.h && a.y < b.y + b.h;
+      // Off the row, only what lies more sideways than up or down counts as "beside".
+      if (!sameRow && along < across) continue;
       score = along + 0.3f * across + (sameRow ? 0.0f : 100000.0f);
     } else {
       float row = std::round(along / (a.h * 0.33f + 1.0f));
@@ -104,6 +107,7 @@ void MenuFocus::activate() {
 
 void MenuFocus::onFrame() {
   const Input& in = engine().input();
+  if (ControlBindings::keysTaken(engine().time().frameCount)) return;
   Vec3 p = in.pointer();
   if (lastPointerX_ >= 0 && (p.x != lastPointerX_ || p.y != lastPointerY_)) keyboardMode_ = false;
   lastPointerX_ = p.x;

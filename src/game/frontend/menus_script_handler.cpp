@@ -13,6 +13,7 @@
 #include "engine/tween/tween.h"
 #include "engine/ui/widgets.h"
 #include "game/audio/sound_manager_script.h"
+#include "game/frontend/control_bindings.h"
 #include "game/frontend/frontend_config.h"
 #include "game/services/ads_plugin.h"
 #include "game/services/mediation_settings.h"
@@ -182,7 +183,9 @@ bool MSH::backKeyDown() const {
 }
 
 void MSH::onLateFrame() {
-  if (!backKeyDown()) return;
+  if (!backKeyDown() || ControlBindings::keysTaken(engine().time().frameCount)) return;
+  // While the garage is open (both controllers enabled on the race path) the key is the garage's.
+  if (Component* g = garageController(); g && g->enabled()) return;
   // A side dialog on top takes the back key first: it closes, and nothing else happens.
   Object* dialogs[] = {controlsScreen.get(), settings_Dialoug.get(), rateusdialogue.get()};
   for (Object* d : dialogs) {
@@ -196,6 +199,9 @@ void MSH::onLateFrame() {
       return;
     }
   }
+  // The flag stands for "in the strip opened through a mode choice": once the strip is gone (the
+  // garage's BACK goes home without any of this controller's back operations) it no longer holds.
+  if (inLevelSelection && !(level_selection && level_selection->activeSelf())) inLevelSelection = false;
   if (inLevelSelection) return;
   if (Object* e = exit.get(); e && e->activeSelf()) {
     no();  // the back key again answers "no"

@@ -5,6 +5,7 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_system.h"
 #include "frontend_fixture.h"
+#include "game/garage/vehicle_selection.h"
 #include "game/services/ads_plugin.h"
 #include "game/state/game_constant.h"
 
@@ -120,6 +121,14 @@ TEST_F(MainMenu, BackKeyInEachScreen) {
          m.SinglePlayer_Mode();
        },
        false},
+      {"garage after a world (both controllers on: the key is the garage's)",
+       [](Menus_Script_Handler& m) {
+         m.modeButton();
+         m.MultiPlayer_Mode();
+         m.Easy_Opponent();
+         m.DesertSelect();
+       },
+       false},
       {"garage after a level",
        [](Menus_Script_Handler& m) {
          m.modeButton();
@@ -127,12 +136,13 @@ TEST_F(MainMenu, BackKeyInEachScreen) {
          m.PlayLevel(1);
        },
        false},
-      {"garage, then back to the strip",
+      {"garage, then its back button home",
        [](Menus_Script_Handler& m) {
          m.modeButton();
          m.SinglePlayer_Mode();
          m.PlayLevel(1);
-         m.backforlevel();
+         VehicleSelection::instance->BackButton();
+         VehicleSelection::instance->compoentoff();
        },
        true},
   };
@@ -200,7 +210,9 @@ TEST_F(MainMenu, PlayLevelOnlyOnUnlockedLevels) {
       EXPECT_EQ(store().getInt("Selected Level", 0), c.tapped);
     }
     EXPECT_EQ(shown("Canvas/Levels"), !c.plays);
-    EXPECT_EQ(shown("Canvas/Garage"), c.plays);
+    EXPECT_EQ(shown("Garage/Showcase/Hud/Panel"), c.plays);
+    EXPECT_EQ(m.garageController()->enabled(), c.plays) << "the garage takes over";
+    EXPECT_EQ(m.enabled(), !c.plays);
     next();
   }
 }
@@ -260,10 +272,17 @@ TEST_F(MainMenu, SelectInEachModeReachesLevel1WithTheChoicesStored) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     store().setInt("Levels Unlocked", 2);
+    store().setInt("unLockCar2", 1);
     Menus_Script_Handler& m = menu();
     c.go(m);
-    ASSERT_TRUE(shown("Canvas/Garage"));
-    find("Canvas/Garage/Ride")->getComponent<Button>()->click();
+    ASSERT_TRUE(shown("Garage/Showcase/Hud/Panel"));
+    ASSERT_EQ(m.garageController(), VehicleSelection::instance.get()) << "on the menu's own object";
+    VehicleSelection::instance->OnNextButton();  // bike 2, owned (stored below)
+    VehicleSelection::instance->SelectButton();
+    if (c.mode == 1) {
+      EXPECT_TRUE(shown("Garage/CharacterSelect")) << "the race shows the rider first";
+      seconds(4.1);
+    }
     EXPECT_TRUE(shown("Canvas/Loading"));
     EXPECT_FALSE(m.leveload);
     // From its start value the bar fills within a third of a second.
@@ -271,6 +290,7 @@ TEST_F(MainMenu, SelectInEachModeReachesLevel1WithTheChoicesStored) {
     frames(1);
     EXPECT_EQ(game().activeSceneName(), "Level1");
     EXPECT_EQ(store().getInt("Mode", -1), c.mode);
+    EXPECT_EQ(GameConstant::vehicle_no, 1);
     if (c.mode == 0) {
       EXPECT_EQ(store().getInt("Selected Level", 0), 2);
     } else {
