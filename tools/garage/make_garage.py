@@ -144,20 +144,18 @@ def stage(n_bikes):
             {"name": "Floor", "components": [{"type": "Material", "color": [0.13, 0.15, 0.2, 1]}]},
             {"name": "Table", "components": [{"type": "Material", "color": [0.32, 0.34, 0.4, 1]}]},
             {"name": "Rim", "components": [{"type": "Material", "color": c("accent"), "unlit": True}]},
-            {"name": "Wall", "components": [{"type": "Material", "color": [0.1, 0.12, 0.17, 1]}]},
         ]},
         {"name": "Look", "components": [{"type": "RenderSettings", "sun": "Garage/Showcase/Stage/Sun", "fog": False,
                                          "ambient": [0.38, 0.4, 0.48]}]},
         {"name": "Sun", "rotation": [42, 28, 0],
          "components": [{"type": "Light", "color": [1, 0.96, 0.9], "intensity": 1.1, "shadows": False}]},
-        {"name": "Camera", "position": [-1.9, 1.7, -7.8], "rotation": [8, 0, 0],
+        {"name": "Camera", "position": [-1.75, 1.75, -8.6], "rotation": [8, 0, 0],
          "components": [{"type": "Camera", "fieldOfView": 40, "nearClip": 0.3, "farClip": 60,
                          "clearToSky": False, "clearColor": c("ink"), "main": True}]},
-        {"name": "Floor", "position": [0, -0.02, 0], "scale": [30, 1, 30],
-         "components": [{"type": "MeshRenderer", "mesh": "plane", "materials": ["Garage/Showcase/Stage/Looks/Floor"],
-                         "castShadows": False}]},
-        {"name": "Wall", "position": [0, 4, 8], "rotation": [-90, 0, 0], "scale": [30, 1, 10],
-         "components": [{"type": "MeshRenderer", "mesh": "plane", "materials": ["Garage/Showcase/Stage/Looks/Wall"],
+        # A pool of floor under the table on the camera's plain backdrop: big planes behind the
+        # bike cost more to fill than everything else on the screen together.
+        {"name": "Floor", "position": [0, -0.03, 0], "scale": [8, 0.02, 8],
+         "components": [{"type": "MeshRenderer", "mesh": "cylinder", "materials": ["Garage/Showcase/Stage/Looks/Floor"],
                          "castShadows": False}]},
         {"name": "Rim", "position": [0, 0.02, 0], "scale": [3.3, 0.06, 3.3],
          "components": [{"type": "MeshRenderer", "mesh": "cylinder", "materials": ["Garage/Showcase/Stage/Looks/Rim"],
@@ -286,6 +284,23 @@ def preview(n_bikes):
 
 
 def main():
+    check = "--check" in sys.argv[1:]
+    stale = []
+
+    def write(path, doc):
+        text_ = json.dumps(doc, indent=1) + "\n"
+        if check:
+            try:
+                with open(path) as f:
+                    same = f.read() == text_
+            except OSError:
+                same = False
+            if not same:
+                stale.append(os.path.relpath(path, ROOT))
+            return
+        with open(path, "w") as f:
+            f.write(text_)
+
     os.makedirs(OUT, exist_ok=True)
     values = []
     for i in range(len(NAMES)):
@@ -295,12 +310,9 @@ def main():
         write(os.path.join(OUT, f"showcase_bike_{i}.json"), showcase(bike))
     write(os.path.join(OUT, "garage.json"), garage(len(NAMES), values))
     write(os.path.join(ROOT, "assets", "scenes", "GaragePreview.json"), preview(len(NAMES)))
-
-
-def write(path, doc):
-    with open(path, "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
+    if stale:
+        print("out of date (run python3 tools/garage/make_garage.py): " + ", ".join(stale), file=sys.stderr)
+        sys.exit(1)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 #include "engine/core/object.h"
 #include "engine/input/input.h"
 #include "engine/scene/project.h"
+#include "engine/scene/registry.h"
 #include "engine/settings/settings.h"
 #include "engine/ui/widgets.h"
 #include "game/game_subsystems.h"
@@ -27,21 +28,67 @@ inline void resetGarageStatics() {
   GameConstant::resetForNewProcess();
 }
 
+// Where the garage is met: its own preview scene, or the main menu entered through the level
+// strip (the menu controller hands over and is disabled) or through a world choice (race
+// path: both controllers stay enabled).
+struct GarageWhere {
+  const char* name;
+  const char* scene;
+  const char* menuType;  // the menu controller beside the garage
+  const char* firstOp;   // a menu operation run before (the screen the player comes from)
+  const char* openOp;    // the menu operation that opens the garage; none: open at start
+  int openArg;
+  const char* loading;  // the loading screen
+  const char* home;     // the menu's home screen
+};
+
+inline const GarageWhere kGaragePreview{"preview", "GaragePreview",      "GaragePreviewMenu", nullptr, nullptr,
+                                        0,         "MenuCanvas/Loading", "MenuCanvas/Home"};
+inline const GarageWhere kMainMenuStrip{
+    "main_menu_level_strip", "Main_Menu",  "Menus_Script_Handler", "playButton", "PlayLevel", 1,
+    "Canvas/Loading",        "Canvas/Home"};
+inline const GarageWhere kMainMenuWorld{"main_menu_world_choice", "Main_Menu", "Menus_Script_Handler", nullptr,
+                                        "ForestSelect",           0,           "Canvas/Loading",       "Canvas/Home"};
+
 class GarageScene {
  public:
   // Settings written before the scene loads act as a store from an earlier run.
-  explicit GarageScene(const std::function<void(Settings&)>& before = {}) {
+  explicit GarageScene(const GarageWhere& where = kGaragePreview, const std::function<void(Settings&)>& before = {})
+      : where(where) {
     resetGarageStatics();
     installGameSubsystems(engine);
     loadProject(engine);
     if (before) before(engine.settings());
-    engine.loadSceneNow("GaragePreview");
-    engine.runFrames(1);  // the first frame opens the garage
+    engine.loadSceneNow(where.scene);
+    engine.runFrames(1);  // the preview opens the garage on its first frame
+    if (where.openOp) {
+      engine.runFrames(15);  // past the menu's opening cover
+      const TypeInfo* t = ComponentRegistry::global().find(where.menuType);
+      if (!t || !t->op(where.openOp)) throw std::runtime_error(std::string("no menu operation ") + where.openOp);
+      if (where.firstOp) {
+        t->op(where.firstOp)->call(&menu(), OpArg{});
+        engine.runFrames(1);
+      }
+      t->op(where.openOp)->call(&menu(), OpArg{where.openArg});
+      engine.runFrames(1);
+    }
   }
   ~GarageScene() { resetGarageStatics(); }
 
   VehicleSelection& garage() { return *get<VehicleSelection>("Menu"); }
-  GaragePreviewMenu& menu() { return *get<GaragePreviewMenu>("Menu"); }
+  Component& menu() {
+    for (auto& c : obj("Menu").components())
+      if (c->typeName() == where.menuType) return *c;
+    throw std::runtime_error(std::string("no ") + where.menuType + " on Menu");
+  }
+  // Runs until the gameplay scene is the active one, or the time is up.
+  bool reachesLevel1(double maxSeconds) {
+    for (double t = 0; t < maxSeconds; t += 0.1) {
+      if (engine.activeSceneName() == "Level1") return true;
+      seconds(0.1);
+    }
+    return engine.activeSceneName() == "Level1";
+  }
   Object& obj(const std::string& path) {
     Object* o = engine.find(path);
     if (!o) throw std::runtime_error("no object " + path);
@@ -82,6 +129,7 @@ class GarageScene {
   static constexpr const char* kHud = "Garage/Showcase/Hud";
   static std::string hud(const std::string& rest) { return std::string(kHud) + "/" + rest; }
 
+  const GarageWhere& where;
   Engine engine;
 };
 

@@ -10,6 +10,7 @@
 #include "game/garage/garage_fixture.h"
 #include "game/garage/states_handler.h"
 #include "game/riding/ride_fixture.h"
+#include "support/process.h"
 
 namespace sl::game::testing {
 namespace {
@@ -134,6 +135,12 @@ TEST(GarageStats, TheFullerAccelerationBarGetsAwaySoonerOnTheRealBike) {
     EXPECT_LT(timeToEightMetresASecond(quick), timeToEightMetresASecond(slow))
         << "bike " << quick << " shows more acceleration than bike " << slow;
   }
+}
+
+TEST(GarageContent, TheCommittedGarageFilesAreWhatTheGeneratorWritesFromTheTemplatesNow) {
+  const std::string script = std::string(STUNTLINE_SOURCE_DIR) + "/tools/garage/make_garage.py";
+  const sl::test::ProcessResult r = sl::test::run({"/usr/bin/env", "python3", script, "--check"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 }  // namespace

@@ -11,6 +11,10 @@
 namespace sl::game::testing {
 namespace {
 
+class GarageIn : public ::testing::TestWithParam<GarageWhere> {};
+INSTANTIATE_TEST_SUITE_P(Scenes, GarageIn, ::testing::Values(kGaragePreview, kMainMenuStrip, kMainMenuWorld),
+                         [](const ::testing::TestParamInfo<GarageWhere>& i) { return std::string(i.param.name); });
+
 constexpr int kPadA = 0, kPadB = 1, kPadLeftShoulder = 9, kPadRightShoulder = 10;
 
 // Walks the focus ring with the arrow keys until it sits on the button at path; false when
@@ -20,12 +24,13 @@ bool walkFocusTo(GarageScene& g, const std::string& path) {
   if (!focus) return false;
   const Button* want = g.get<Button>(path);
   const Key keys[] = {Key::Right, Key::Down, Key::Left, Key::Up};
-  for (int round = 0; round < 6; ++round)
-    for (Key k : keys)
-      for (int i = 0; i < 4; ++i) {
-        if (focus->focused() == want) return true;
-        g.key(k);
-      }
+  // A fixed pseudo-random walk: it reaches every widget the arrows can reach at all.
+  unsigned seed = 12345;
+  for (int step = 0; step < 300; ++step) {
+    if (focus->focused() == want) return true;
+    seed = seed * 1103515245u + 12345u;
+    g.key(keys[(seed >> 16) % 4]);
+  }
   return focus->focused() == want;
 }
 
@@ -44,8 +49,8 @@ void browseTo(GarageScene& g, int index) {
   g.seconds(0.2);  // the model changes 0.1 s after the tap
 }
 
-TEST(Garage, FreshInstallOwnsOnlyTheFirstBikeAndPricesTheOthers) {
-  GarageScene g;
+TEST_P(GarageIn, FreshInstallOwnsOnlyTheFirstBikeAndPricesTheOthers) {
+  GarageScene g(GetParam());
   VehicleSelection& v = g.garage();
   ASSERT_EQ(v.xps.size(), 5u);
   EXPECT_EQ(v.carNo, 0);
@@ -81,8 +86,8 @@ TEST(Garage, FreshInstallOwnsOnlyTheFirstBikeAndPricesTheOthers) {
   }
 }
 
-TEST(Garage, AtTheLastBikeTheRightArrowHidesAndNextStaysPut) {
-  GarageScene g;
+TEST_P(GarageIn, AtTheLastBikeTheRightArrowHidesAndNextStaysPut) {
+  GarageScene g(GetParam());
   browseTo(g, 4);
   EXPECT_FALSE(g.shown(GarageScene::hud("RightAnchor")));
   g.garage().OnNextButton();
@@ -94,7 +99,7 @@ TEST(Garage, AtTheLastBikeTheRightArrowHidesAndNextStaysPut) {
   EXPECT_EQ(g.garage().carNo, 0);
 }
 
-TEST(Garage, ABalanceEqualToThePriceBuysAndOneBelowShowsTheNotice) {
+TEST_P(GarageIn, ABalanceEqualToThePriceBuysAndOneBelowShowsTheNotice) {
   struct Case {
     const char* name;
     int below;  // balance = price - below
@@ -104,7 +109,7 @@ TEST(Garage, ABalanceEqualToThePriceBuysAndOneBelowShowsTheNotice) {
   for (const Case& c : cases)
     for (int bike = 1; bike < 5; ++bike) {
       SCOPED_TRACE(std::string(c.name) + ", bike " + std::to_string(bike));
-      GarageScene g;
+      GarageScene g(GetParam());
       browseTo(g, bike);
       const int price = g.garage().xps[static_cast<std::size_t>(bike)];
       g.settings().setInt("XP", price - c.below);
@@ -130,7 +135,7 @@ TEST(Garage, ABalanceEqualToThePriceBuysAndOneBelowShowsTheNotice) {
     }
 }
 
-TEST(Garage, BuyingABikeAlreadyOwnedChargesNothing) {
+TEST_P(GarageIn, BuyingABikeAlreadyOwnedChargesNothing) {
   struct Case {
     const char* name;
     int bike;
@@ -143,7 +148,7 @@ TEST(Garage, BuyingABikeAlreadyOwnedChargesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GarageScene g;
+    GarageScene g(GetParam());
     browseTo(g, c.bike);
     g.settings().setInt("XP", 30000);
     c.own(g);
@@ -157,8 +162,8 @@ TEST(Garage, BuyingABikeAlreadyOwnedChargesNothing) {
   }
 }
 
-TEST(Garage, TheBuyButtonOnScreenReachesTheGarageController) {
-  GarageScene g;
+TEST_P(GarageIn, TheBuyButtonOnScreenReachesTheGarageController) {
+  GarageScene g(GetParam());
   browseTo(g, 1);
   g.settings().setInt("XP", 3000);
   UiSystem& ui = g.engine.system<UiSystem>();
@@ -171,8 +176,8 @@ TEST(Garage, TheBuyButtonOnScreenReachesTheGarageController) {
   EXPECT_TRUE(g.ownedKey(1));
 }
 
-TEST(Garage, BikeRewardWhileShowingTheLastBikeOwnsTheFirstThreeAndThatOne) {
-  GarageScene g;
+TEST_P(GarageIn, BikeRewardWhileShowingTheLastBikeOwnsTheFirstThreeAndThatOne) {
+  GarageScene g(GetParam());
   browseTo(g, 4);
   g.garage().car_Rewawd();
   for (int i = 0; i < 5; ++i) EXPECT_EQ(g.ownedKey(i), i != 3) << "bike " << i;
@@ -182,7 +187,7 @@ TEST(Garage, BikeRewardWhileShowingTheLastBikeOwnsTheFirstThreeAndThatOne) {
   EXPECT_TRUE(g.shown(GarageScene::hud("Locked")));
 }
 
-TEST(Garage, RewardedVideosPayWhileTheGarageIsEnabled) {
+TEST_P(GarageIn, RewardedVideosPayWhileTheGarageIsEnabled) {
   struct Case {
     const char* name;
     int before;
@@ -197,7 +202,7 @@ TEST(Garage, RewardedVideosPayWhileTheGarageIsEnabled) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GarageScene g;
+    GarageScene g(GetParam());
     g.settings().setInt("XP", c.before);
     if (!c.enabled) g.garage().compoentoff();
     const std::string labelBefore = g.text(GarageScene::hud("Panel/XP/Value"));
@@ -205,14 +210,14 @@ TEST(Garage, RewardedVideosPayWhileTheGarageIsEnabled) {
     EXPECT_EQ(g.xp(), c.after);
     EXPECT_EQ(g.text(GarageScene::hud("Panel/XP/Value")), *c.label ? std::string(c.label) : labelBefore);
   }
-  GarageScene g;
+  GarageScene g(GetParam());
   g.settings().setInt("XP", 1000);
   g.garage().onRewardedVideoAdShownEvent();
   EXPECT_EQ(g.xp(), 1200);
   EXPECT_EQ(g.text(GarageScene::hud("Panel/XP/Value")), "   1,200");
 }
 
-TEST(Garage, SelectingInEachModeHandsOverToTheLoadingScreen) {
+TEST_P(GarageIn, SelectingInEachModeHandsOverToTheLoadingScreen) {
   struct Case {
     const char* name;
     int mode;
@@ -221,7 +226,7 @@ TEST(Garage, SelectingInEachModeHandsOverToTheLoadingScreen) {
   const Case cases[] = {{"stunt levels", 0, 0.0}, {"race", 1, 4.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GarageScene g([&](Settings& s) {
+    GarageScene g(GetParam(), [&](Settings& s) {
       s.setInt("Mode", c.mode);
       s.setInt(garageKey(2), 1);
     });
@@ -231,25 +236,24 @@ TEST(Garage, SelectingInEachModeHandsOverToTheLoadingScreen) {
     EXPECT_FALSE(g.garage().enabled());
     EXPECT_TRUE(g.menu().enabled());
     if (c.presentation == 0) {
-      EXPECT_TRUE(g.shown("MenuCanvas/Loading")) << "the loading screen shows at once";
+      EXPECT_TRUE(g.shown(g.where.loading)) << "the loading screen shows at once";
       EXPECT_FALSE(g.shown("Garage/CharacterSelect"));
     } else {
       EXPECT_TRUE(g.shown("Garage/CharacterSelect"));
       EXPECT_EQ(g.text("Garage/CharacterSelect/Screen/Card/Bike"), "SAND VIPER");
       EXPECT_FALSE(g.shown("Garage/Showcase"));
-      EXPECT_FALSE(g.shown("MenuCanvas/Loading"));
+      EXPECT_FALSE(g.shown(g.where.loading));
       g.seconds(c.presentation - 0.1);
-      EXPECT_FALSE(g.shown("MenuCanvas/Loading")) << "still presenting";
+      EXPECT_FALSE(g.shown(g.where.loading)) << "still presenting";
       g.seconds(0.2);
-      EXPECT_TRUE(g.shown("MenuCanvas/Loading"));
+      EXPECT_TRUE(g.shown(g.where.loading));
     }
-    g.seconds(g.menu().loadSeconds + 0.1);
-    EXPECT_EQ(g.engine.activeSceneName(), "Level1");
+    EXPECT_TRUE(g.reachesLevel1(25.0)) << "the loading screen ends in the gameplay scene";
   }
 }
 
 // Keys and pad go through the front end's focus ring, as on every menu screen.
-TEST(Garage, KeysAndGamepadBrowseChooseAndLeave) {
+TEST_P(GarageIn, KeysAndGamepadBrowseChooseAndLeave) {
   struct Case {
     const char* name;
     std::function<void(GarageScene&)> act;
@@ -269,7 +273,7 @@ TEST(Garage, KeysAndGamepadBrowseChooseAndLeave) {
       {"the ring on ride, enter selects",
        [](GarageScene& g) { focusAndPress(g, GarageScene::hud("SelectAnchor/Select"), Key::Return); },
        [](GarageScene& g) {
-         EXPECT_TRUE(g.shown("MenuCanvas/Loading"));
+         EXPECT_TRUE(g.shown(g.where.loading));
          EXPECT_EQ(GameConstant::vehicle_no, 0);
        }},
       {"the ring on buy, pad A buys",
@@ -285,7 +289,7 @@ TEST(Garage, KeysAndGamepadBrowseChooseAndLeave) {
       {"escape leaves", [](GarageScene& g) { g.key(Key::Escape); },
        [](GarageScene& g) {
          EXPECT_FALSE(g.shown("Garage/Showcase"));
-         EXPECT_TRUE(g.shown("MenuCanvas/Home"));
+         EXPECT_TRUE(g.shown(g.where.home));
          EXPECT_FALSE(g.garage().enabled());
          EXPECT_TRUE(g.menu().enabled());
        }},
@@ -300,14 +304,14 @@ TEST(Garage, KeysAndGamepadBrowseChooseAndLeave) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GarageScene g;
+    GarageScene g(GetParam());
     c.act(g);
     c.check(g);
   }
 }
 
-TEST(Garage, EveryGarageControlCanTakeTheFocusRing) {
-  GarageScene g;
+TEST_P(GarageIn, EveryGarageControlCanTakeTheFocusRing) {
+  GarageScene g(GetParam());
   g.settings().setInt("XP", 0);
   struct Case {
     const char* name;
@@ -326,7 +330,7 @@ TEST(Garage, EveryGarageControlCanTakeTheFocusRing) {
   }
 }
 
-TEST(Garage, DragTurnsTheTurntableAndAPressWithoutMovementDoesNot) {
+TEST_P(GarageIn, DragTurnsTheTurntableAndAPressWithoutMovementDoesNot) {
   struct Case {
     const char* name;
     float dx, dy;       // pointer travel while held, pixels
@@ -340,7 +344,7 @@ TEST(Garage, DragTurnsTheTurntableAndAPressWithoutMovementDoesNot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GarageScene g;
+    GarageScene g(GetParam());
     Transform& table = g.obj("Garage/Showcase/Stage/Turntable").transform();
     const Quat before = table.localRotation;
     g.mouse(true, 700, 400);
