@@ -1,12 +1,15 @@
 // The front end through the real binary in a real window under Xvfb, driven by real X input
 // (xdotool): a fresh data folder shows the consent panel; agreeing opens the menu; the mouse
-// and the keys walk to level 1, through the garage and into "Level1"; a second start goes
-// straight through to the menu with the stored answer.
+// and the keys walk to level 1, through the garage and into "Level1"; its pause menu's HOME
+// brings the menu back on its home screen; a second start goes straight through to the menu
+// with the stored answer.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "support/process.h"
@@ -49,6 +52,17 @@ class FrontEndWindow : public ::testing::Test {
     xdo({"key", k});
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
+  // Waits until stderr holds text at least n times.
+  static bool waitForCount(Child& app, const std::string& text, int n, double seconds) {
+    for (double t = 0; t < seconds; t += 0.1) {
+      const std::string& err = app.errSoFar();
+      int count = 0;
+      for (auto at = err.find(text); at != std::string::npos; at = err.find(text, at + 1)) ++count;
+      if (count >= n) return true;
+      app.waitForErr("\x01never\x01", 0.1);  // lets the output in
+    }
+    return false;
+  }
   std::string settings() { return run(game({"--data-dir", dir_, "--settings"}), 30).out; }
 
   std::unique_ptr<sl::test::Xvfb> x_;
@@ -57,7 +71,7 @@ class FrontEndWindow : public ::testing::Test {
 
 TEST_F(FrontEndWindow, ConsentMenuLevelGarageRideThenASecondStartSkipsConsent) {
   {
-    Child app(game({"--data-dir", dir_, "--frames", "100000", "--size", "1280x720"}));
+    Child app(game({"--data-dir", dir_, "--frames", "100000", "--size", "1280x720", "--dump", dir_ + "/end.json"}));
     ASSERT_TRUE(app.waitForErr("first frame presented", 20)) << app.errSoFar();
     ASSERT_EQ(xdo({"search", "--sync", "--name", "Stuntline", "windowmove", "%1", "0", "0"}).exitCode, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -76,9 +90,31 @@ TEST_F(FrontEndWindow, ConsentMenuLevelGarageRideThenASecondStartSkipsConsent) {
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     clickAt(840, 600);  // the garage's SELECT
     ASSERT_TRUE(app.waitForErr("main menu: loading Level1", 10)) << app.errSoFar();
-    ASSERT_TRUE(app.waitForErr("Level1: first frame", 10)) << app.errSoFar();
-    app.kill(SIGTERM);
-    app.wait(10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));  // the stunt level plays
+    // Its pause menu (Escape) and HOME: the menu opens again, on its home screen.
+    key("Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    clickAt(444, 556);  // HOME
+    ASSERT_TRUE(waitForCount(app, "main menu: ready", 2, 15)) << app.errSoFar();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Escape on the home screen asks to leave; YES ends the game, which writes its scene tree.
+    key("Escape");
+    clickAt(510, 510);
+    auto end = app.wait(20);
+    ASSERT_EQ(end.exitCode, 0) << app.errSoFar();
+  }
+  {
+    std::ifstream in(dir_ + "/end.json");
+    ASSERT_TRUE(in) << "no scene tree at exit";
+    auto doc = nlohmann::json::parse(in);
+    EXPECT_EQ(doc["scene"], "Main_Menu");
+    bool home = false, strip = true;
+    for (const auto& o : doc["objects"]) {
+      if (o["path"] == "Canvas/Home") home = o["activeInHierarchy"].get<bool>();
+      if (o["path"] == "Canvas/Levels") strip = o["activeInHierarchy"].get<bool>();
+    }
+    EXPECT_TRUE(home) << "back from the level, the menu opens on its home screen";
+    EXPECT_FALSE(strip);
   }
   std::string s = settings();
   EXPECT_NE(s.find("TermsShown\tint\t1"), std::string::npos) << s;

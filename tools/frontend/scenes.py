@@ -276,7 +276,11 @@ def main_menu():
                                       "interactable": False, "trackColor": c("raised"), "fillColor": c("accent"),
                                       "handleColor": c("accent")}]),
         hint("Lean back on take-off to flip backwards, forward to flip forwards"),
-    ])
+    ], extra=[
+        # A canvas of its own sorted above the garage's (2 and 3): the select hands over to the
+        # loading screen, which must cover the garage still beneath it.
+        {"type": "Canvas", "referenceWidth": 1280, "referenceHeight": 720, "matchWidthOrHeight": 0.5,
+         "sortOrder": 10}])
 
     exit_dialog = dialog("ExitDialog", "LEAVE STUNTLINE?", "Your progress is saved.", [
         button("Yes", "YES", "small", m("yes"), (-130, -150)),
@@ -302,7 +306,7 @@ def main_menu():
     ])
     controls = controls_dialog()
 
-    screens = [home, mode, difficulty, world, levels, settings, controls, rate, exit_dialog]
+    screens = [home, mode, difficulty, world, levels, loading, settings, controls, rate, exit_dialog]
     # No canvas-wide background: every screen brings its own, and the garage's turntable is
     # drawn in 3D behind the canvases.
     cv = canvas("Canvas", screens)
@@ -310,7 +314,7 @@ def main_menu():
     C = "Canvas/"
     handler = {
         "type": "Menus_Script_Handler",
-        "loadingScreenObject": "LoadingCanvas/Loading",
+        "loadingScreenObject": C + "Loading",
         "main_menu_screen": C + "Home",
         "level_selection": C + "Levels",
         "DifficultiScreen": C + "Difficulty",
@@ -318,7 +322,7 @@ def main_menu():
         "modeScreen": C + "Mode",
         "rewardedAdsButton": C + "Levels/Rewarded",
         "levelParent": C + "Levels/StripFrame/Strip",
-        "LOADINGSLIDER": "LoadingCanvas/Loading/Bar",
+        "LOADINGSLIDER": C + "Loading/Bar",
         "ScrolViewInitPosX": SCROLL_INIT_X,
         "loadScreenSeconds": OPENING_COVER,
         "vehicleSelection": "Garage/Showcase",
@@ -349,8 +353,6 @@ def main_menu():
         obj(M, [handler, garage_fields]),
         cv,
         {"name": "Garage", "template": "templates/garage/garage.json"},
-        # Above the garage's canvases (2 and 3): the select hands over to the loading screen.
-        canvas("LoadingCanvas", [loading], sort=10),
         focus_layer(),
     ]}
 

@@ -285,12 +285,12 @@ TEST_F(MainMenu, SelectInEachModeReachesLevel1WithTheChoicesStored) {
       EXPECT_TRUE(shown("Garage/CharacterSelect")) << "the race shows the rider first";
       seconds(4.1);
     }
-    EXPECT_TRUE(shown("LoadingCanvas/Loading"));
+    EXPECT_TRUE(shown("Canvas/Loading"));
     EXPECT_FALSE(m.leveload);
     // The loading screen covers the garage, which is still there beneath it.
     UiHit top = game().system<UiSystem>().hitTest(640, 360);
     ASSERT_NE(top.object, nullptr);
-    EXPECT_EQ(top.object->path().rfind("LoadingCanvas/", 0), 0u) << top.object->path();
+    EXPECT_EQ(top.object->path().rfind("Canvas/Loading", 0), 0u) << top.object->path();
     // From its start value the bar fills within a third of a second.
     seconds(0.34);
     frames(1);
@@ -348,11 +348,11 @@ TEST_F(MainMenu, LoadingScreenCoversOnlyAShortBeatWhenTheMenuOpens) {
   EXPECT_GT(cover, 0.0f);
   EXPECT_LE(cover, 0.2f) << "nothing loads while the menu opens";
   frames(1);
-  EXPECT_TRUE(shown("LoadingCanvas/Loading"));
+  EXPECT_TRUE(shown("Canvas/Loading"));
   seconds(cover - 0.05);
-  EXPECT_TRUE(shown("LoadingCanvas/Loading"));
+  EXPECT_TRUE(shown("Canvas/Loading"));
   seconds(0.1);
-  EXPECT_FALSE(shown("LoadingCanvas/Loading"));
+  EXPECT_FALSE(shown("Canvas/Loading"));
   EXPECT_TRUE(logged("main menu: ready"));
 }
 
