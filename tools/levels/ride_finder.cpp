@@ -108,6 +108,12 @@ float signedPitch(float z) { return z > 180.0f ? z - 360.0f : z; }
 struct Plan {
   static constexpr double kBucket = 10.0;
   std::vector<double> speed;
+  std::vector<int> flip;  // buckets whose take-off is ridden as a back flip
+  static int bucket(double x) { return std::max(0, static_cast<int>(std::floor(x / kBucket))); }
+  bool flipAt(double x) const {
+    const auto i = static_cast<std::size_t>(bucket(x));
+    return i < flip.size() && flip[i];
+  }
   double speedAt(double x) const {
     if (speed.empty()) return 18;
     const int i = std::clamp(static_cast<int>(std::floor(x / kBucket)), 0, static_cast<int>(speed.size()) - 1);
@@ -126,6 +132,11 @@ struct Pilot {
   int crashStart = -1;     // frame the crash on purpose began
   int crashFrame = -1;
   unsigned lastKeys = 0;
+  bool wasInAir = false;
+  bool flipping = false;
+  double turned = 0;              // degrees turned since the flip began
+  std::vector<int> flipTakeOffs;  // buckets of take-offs with air for a full turn
+  double frameTime = 1.0 / 60.0;
 
   // Keys for this frame from the state the last frame left.
   unsigned decide(CourseRide& ride) {
@@ -161,7 +172,10 @@ struct Pilot {
       return t < 75 ? (kGas | kBack) : (kBrake | kFwd);
     }
 
-    if (b->inAir()) {
+    const bool airborne = b->inAir();
+    const bool takeOff = airborne && !wasInAir;
+    wasInAir = airborne;
+    if (airborne) {
       // Where and how steep the ground is where the arc meets it.
       double x = p.x, y = p.y, vx = v.x, vy = v.y, t = 0;
       const double dt = 0.04;
@@ -170,6 +184,19 @@ struct Pilot {
         vy -= kGravity * dt;
         y += vy * dt;
         t += dt;
+      }
+      if (takeOff && t >= 1.3) {
+        flipTakeOffs.push_back(Plan::bucket(p.x));
+        if (plan.flipAt(p.x)) {
+          flipping = true;
+          turned = 0;
+        }
+      }
+      if (flipping) {
+        // Hold the lean back until most of the turn is done; the landing control finishes it.
+        turned += omega * frameTime;
+        if (turned < 250) return kBack | (v.x < plan.speedAt(p.x) ? kGas : 0u);
+        flipping = false;
       }
       const double target = std::clamp(profile->slope(x), -40.0, 40.0);
       const double want = std::clamp((target - pitch) * (t > 0.3 ? 2.5 : 5.0), -220.0, 220.0);
@@ -181,6 +208,7 @@ struct Pilot {
       return keys;
     }
 
+    flipping = false;
     const double vt = plan.speedAt(p.x + 4.0);
     if (v.x < vt)
       keys |= kGas;
@@ -233,6 +261,8 @@ struct Outcome {
   std::string why;
   std::vector<unsigned> frames;
   bool respawned = false;
+  std::vector<int> flipTakeOffs;
+  int score = 0;
 };
 
 struct Job {
@@ -241,6 +271,7 @@ struct Job {
   double finishX = 0;
   double maxSeconds = 170;
   int respawnAfter = 0;
+  bool flips = true;
 };
 
 Outcome ridePilot(const Job& job, const Plan& plan) {
@@ -248,6 +279,7 @@ Outcome ridePilot(const Job& job, const Plan& plan) {
   pilot.profile = &job.profile;
   pilot.plan = plan;
   pilot.respawnAfter = job.respawnAfter;
+  pilot.frameTime = job.ride.frameTime;
   CourseRide* current = nullptr;
   auto input = std::make_shared<PilotInput>(pilot, &current);
   CourseRide ride(job.ride, input);
@@ -313,6 +345,8 @@ Outcome ridePilot(const Job& job, const Plan& plan) {
     out.failX = ride.position().x;
   }
   out.seconds = clock();
+  out.flipTakeOffs = pilot.flipTakeOffs;
+  out.score = Motorcycle_Controller::score;
   out.frames = input->frames;
   if (out.finished) out.frames.resize(static_cast<std::size_t>(out.finishFrame) + 1, 0);
   return out;
@@ -407,6 +441,23 @@ int findLevel(const Job& job, const std::string& outFile, int attempts, unsigned
       report(o, "kept");
     }
   }
+  // A finished ride: try a back flip off each jump with the air for one, keeping those that
+  // still finish, so that the proof shows the flips the level rewards.
+  if (bestOut.finished && job.flips) {
+    best.flip.assign(buckets, 0);
+    for (int b : std::vector<int>(bestOut.flipTakeOffs)) {
+      Plan cand = best;
+      if (static_cast<std::size_t>(b) >= cand.flip.size()) continue;
+      cand.flip[static_cast<std::size_t>(b)] = 1;
+      Outcome o = ridePilot(job, cand);
+      ++tries;
+      if (o.finished && o.score > bestOut.score) {
+        best = cand;
+        bestOut = o;
+        report(o, "flip kept");
+      }
+    }
+  }
   if (!bestOut.finished) {
     std::fprintf(stderr, "%s: not found after %d rides; got to x=%.1f (%s)\n", outFile.c_str(), tries, bestOut.progress,
                  bestOut.why.c_str());
@@ -427,15 +478,15 @@ int findLevel(const Job& job, const std::string& outFile, int attempts, unsigned
   }
   fs::create_directories(fs::path(outFile).parent_path());
   std::ofstream(outFile) << text;
-  std::printf("%s: finished in %.1f s after %d rides%s\n", outFile.c_str(), at * job.ride.frameTime, tries,
-              bestOut.respawned ? " (with a respawn)" : "");
+  std::printf("%s: finished in %.1f s after %d rides, score %d%s\n", outFile.c_str(), at * job.ride.frameTime, tries,
+              bestOut.score, bestOut.respawned ? " (with a respawn)" : "");
   return 0;
 }
 
 int usage() {
   std::fputs(
       "usage: ride_finder (--level N | --all) [--respawn K] [--jobs J] [--attempts A] [--seed S]\n"
-      "                   [--scene NAME] [--frame-time S] [--out DIR] [--quiet]\n"
+      "                   [--scene NAME] [--frame-time S] [--out DIR] [--quiet] [--no-flips]\n"
       "Writes assets/levels/proofs/level_NN.txt (level_NN_respawn.txt with --respawn).\n",
       stderr);
   return 2;
@@ -447,7 +498,7 @@ int main(int argc, char** argv) {
   sl::registerEngineComponents(sl::ComponentRegistry::global());
   sl::game::registerGameComponents(sl::ComponentRegistry::global());
   std::vector<int> levels;
-  bool all = false, verbose = true;
+  bool all = false, verbose = true, flips = true;
   int jobs = 1, attempts = 400, respawn = 0;
   unsigned seed = 1;
   std::string scene = "Level1", outDir, assets;
@@ -481,6 +532,8 @@ int main(int argc, char** argv) {
         assets = next();
       else if (a == "--quiet")
         verbose = false;
+      else if (a == "--no-flips")
+        flips = false;
       else
         return usage();
     } catch (const std::exception& e) {
@@ -528,6 +581,7 @@ int main(int argc, char** argv) {
                                        "--assets",
                                        assetsDir.string()};
       if (!verbose) args.push_back("--quiet");
+      if (!flips) args.push_back("--no-flips");
       std::vector<char*> cargv;
       for (auto& s : args) cargv.push_back(s.data());
       cargv.push_back(nullptr);
@@ -550,6 +604,7 @@ int main(int argc, char** argv) {
   job.ride.frameTime = frameTime;
   job.ride.assetsDir = assetsDir.string();
   job.respawnAfter = respawn;
+  job.flips = flips;
   char name[64];
   std::snprintf(name, sizeof name, "level_%02d.json", n);
   const fs::path levelFile = scene == "Level1" ? assetsDir / "levels" / name : assetsDir / "scenes" / (scene + ".json");

@@ -92,14 +92,14 @@ def shade(c, k):
     return tuple(v * k for v in c)
 
 
-def band(name, top, body, w=256, h=64, seed=1, blades=True, sparkle=False):
+def band(name, top, body, w=256, h=64, seed=1, blades=True, sparkle=False, fringe=0.62):
     """Surface band: `top` colour with grain, a ragged fringe into `body` near the bottom."""
     top, body = hexrgb(top), hexrgb(body)
 
     def px(x, y):
         v = y / (h - 1)
         # Where the fringe starts at this column: ragged, wrapping across x.
-        edge = 0.62 + 0.22 * value_noise(x, 0, 8, w, 8, seed) + 0.12 * value_noise(x, 0, 3, w, 3, seed + 5)
+        edge = fringe + 0.22 * value_noise(x, 0, 8, w, 8, seed) + 0.12 * value_noise(x, 0, 3, w, 3, seed + 5)
         grain = 0.88 + 0.24 * fbm(x, y, w, h, seed + 2, (16, 8, 4, 2))
         c = shade(top, grain)
         if blades:
@@ -193,7 +193,8 @@ def ice(name, base, w=64, h=64, seed=1):
 def main():
     band("forest_grass_band.png", "#6FA24A", "#7A5A3A", seed=3)
     body_tex("forest_earth.png", "#7A5A3A", seed=4, strata=0.05, pebbles=0.45)
-    band("desert_crust_band.png", "#E6C27A", "#C8914F", seed=5, blades=False)
+    # The crust is a thin hard layer: it keeps most of the band, and its fringe is short.
+    band("desert_crust_band.png", "#EDCB86", "#C8914F", seed=5, blades=False, fringe=0.7)
     body_tex("desert_sand.png", "#C8914F", seed=6, strata=0.09, pebbles=0.2)
     band("snow_cap_band.png", "#F4F8FB", "#7D8A96", seed=7, blades=False, sparkle=True)
     body_tex("snow_rock.png", "#7D8A96", seed=8, strata=0.1, pebbles=0.35)

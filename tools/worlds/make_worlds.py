@@ -191,7 +191,7 @@ WORLDS = {
         "area": 1,
         "sky": ("#F0B877", "#FFF0D2"), "fog": "#F3DDB5", "fogDensity": 0.0036,
         "ambient": [0.45, 0.41, 0.37, 1], "sun": ([58, -24, 0], [1.0, 0.93, 0.8, 1], 0.85),
-        "surface": ("textures/desert_crust_band.png", "#F2ECE4"),
+        "surface": ("textures/desert_crust_band.png", "#FFFFFF"),
         "body": ("textures/desert_sand.png", "#CFCFCF"),
         "meadow": "#D8AE68",
         "stone": "#C9A27A",

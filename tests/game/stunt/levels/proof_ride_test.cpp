@@ -92,7 +92,9 @@ struct RideLog {
   std::set<std::string> checkpoints;  // passed, by name
   int area = -1;
   std::vector<double> checkpointTimes;  // when each checkpoint was first passed
-  double longestAir = 0;                // seconds, the longest stretch with the rear wheel off the ground
+  double longestAir = 0;
+  int score = 0;  // the running score at the finish: flips landed                // seconds, the longest stretch with
+                  // the rear wheel off the ground
 };
 
 RideLog play(const Proof& p) {
@@ -127,6 +129,7 @@ RideLog play(const Proof& p) {
       log.finished = true;
       log.finishTime = static_cast<double>(ride.frameCount()) * kFrameTime;
       log.area = GameConstant::area;
+      log.score = Motorcycle_Controller::score;
       break;
     }
     if (ride.crashed() && !wasCrashed) {
@@ -182,6 +185,10 @@ TEST_P(ProofRide, ReachesTheFinishAndOpensTheCompleteDialog) {
       from = marks[i];
     }
     EXPECT_GE(log.longestAir, 1.2) << "a jump with air time for a full turn";
+    // Past the forest the jumps are built for flips: the proof lands at least one.
+    if (level.area >= 1) {
+      EXPECT_GT(log.score, 0) << "no flip landed";
+    }
   }
 }
 
