@@ -13,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
+#include "engine/replay/replay_system.h"
 #include "engine/scene/project.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/settings/settings.h"
@@ -126,6 +127,8 @@ std::string usage(const std::vector<GameOption>& gameOptions) {
       "  --scene NAME          start in this scene instead of build index 0\n"
       "  --data-dir DIR        where the settings store lives\n"
       "  --input FILE          scripted input (see docs/input-scripts.md)\n"
+      "  --replay FILE         play a replay (docs/replays.md), then exit: 0 when it matched\n"
+      "                        throughout, 5 when it diverged, 2 for a file that cannot be read\n"
       "  --settings            print every stored key as key<TAB>type<TAB>value and exit\n"
       "                        (\\\\, \\t, \\n, \\r and \\xHH stand for a backslash, tab, newline,\n"
       "                        carriage return and other control bytes in keys and values)\n"
@@ -184,6 +187,8 @@ AppOptions parseArgs(int argc, char** argv, const std::vector<GameOption>& gameO
       o.dataDir = need(i, a);
     else if (a == "--input")
       o.inputFile = need(i, a);
+    else if (a == "--replay")
+      o.replayFile = need(i, a);
     else if (a == "--settings")
       o.printSettings = true;
     else if (a == "--set") {
@@ -235,12 +240,29 @@ int runApp(int argc, char** argv, const GameEntry& game) {
     std::fputs(usage(game.options).c_str(), stdout);
     return 0;
   }
+  // A replay that cannot be read stops here, before the store opens or anything loads.
+  std::optional<Replay> replay;
+  if (!o.replayFile.empty()) {
+    try {
+      replay = Replay::load(o.replayFile);
+    } catch (const ReplayError& e) {
+      std::fprintf(stderr, "stuntline: %s\n", e.what());
+      return 2;
+    }
+    if (!isSceneName(replay->header.level)) {
+      std::fprintf(stderr, "stuntline: %s: the level \"%s\" is not a scene name\n", o.replayFile.c_str(),
+                   replay->header.level.c_str());
+      return 2;
+    }
+    o.scene = replay->header.level;
+  }
   EngineOptions eo;
   eo.assetsDir = o.assetsDir;
   eo.headless = o.headless;
   Engine engine(eo);
   std::string dataDir = o.dataDir.empty() ? Settings::defaultDataDir() : o.dataDir;
   engine.setSettings(Settings::open(dataDir));
+  engine.system<ReplaySystem>().setFolder(dataDir + "/replays");
   try {
     for (auto& [k, v] : o.sets) applySet(engine.settings(), k, v);
   } catch (const std::invalid_argument& e) {
@@ -280,6 +302,11 @@ int runApp(int argc, char** argv, const GameEntry& game) {
       if (engine.sceneIndexOf(o.scene) < 0 && !std::ifstream(engine.assetPath("scenes/" + o.scene + ".json")))
         throw ContentError("no scene named \"" + o.scene + "\"");
       engine.loadSceneNow(o.scene);
+    }
+    if (replay) {
+      auto& player = engine.system<ReplaySystem>();
+      player.onEnd = [&engine, &player] { engine.quit(player.divergedAtSecond() ? 5 : 0); };
+      player.startPlayback(std::move(*replay));
     }
     code = driver->run(engine, o);
   } catch (const ContentError& e) {

@@ -1,0 +1,62 @@
+#pragma once
+// Records the input of every physics step and plays it back, step by step, whatever the frame
+// rate. Installed right after physics, so its checksums see the state each step left.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/core/subsystem.h"
+#include "engine/replay/replay_file.h"
+
+namespace sl {
+
+class Engine;
+
+class ReplaySystem : public Subsystem {
+ public:
+  // The state a checksum covers (the game's bike); 0 when there is none yet.
+  using StateHash = std::function<std::uint64_t()>;
+
+  explicit ReplaySystem(Engine& engine) : engine_(engine) {}
+
+  void setStateHash(StateHash hash) { hash_ = std::move(hash); }
+  // Where the game keeps its replays (the data folder's replays/); empty keeps none.
+  void setFolder(std::string folder) { folder_ = std::move(folder); }
+  const std::string& folder() const { return folder_; }
+  std::uint64_t stateHash() const { return hash_ ? hash_() : 0; }
+
+  // Recording: from the next physics step on.
+  void startRecording(ReplayHeader header);
+  bool recording() const { return recording_; }
+  // Ends the recording and hands it over.
+  Replay stopRecording();
+  const Replay& recorded() const { return rec_; }
+
+  // Playback: from the next physics step on. Ends after its last step (then onEnd runs).
+  void startPlayback(Replay replay);
+  bool playing() const { return playing_; }
+  const Replay& playback() const { return play_; }
+  // The second (1-based checksum number) at which playback first stopped matching.
+  std::optional<std::uint32_t> divergedAtSecond() const { return divergedAt_; }
+  std::int64_t stepsPlayed() const { return step_; }
+  std::uint32_t checksumsMatched() const { return matched_; }
+  std::function<void()> onEnd;
+
+  void beforePhysicsStep(float dt) override;
+  void physicsStep(float dt) override;
+
+ private:
+  void endPlayback();
+
+  Engine& engine_;
+  StateHash hash_;
+  std::string folder_;
+  bool recording_ = false, playing_ = false;
+  Replay rec_, play_;
+  std::int64_t step_ = 0;
+  std::optional<std::uint32_t> divergedAt_;
+  std::uint32_t matched_ = 0;
+};
+
+}  // namespace sl

@@ -1,0 +1,148 @@
+#include "game/replay/run_replays.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/replay/replay_system.h"
+#include "game/riding/body_trigger.h"
+#include "game/riding/motorcycle_controller.h"
+
+namespace sl::game {
+
+namespace fs = std::filesystem;
+
+std::uint64_t bikeStateHash() {
+  Motorcycle_Controller* bike = Motorcycle_Controller::inst.get();
+  if (!bike) return 0;
+  std::uint64_t h = 1469598103934665603ull;
+  for (RigidBody* b : bike->object().getComponentsInChildren<RigidBody>()) {
+    const Vec3 p = b->position(), v = b->velocity(), w = b->angularVelocity();
+    const Quat q = b->rotation();
+    const float f[] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w, v.x, v.y, v.z, w.x, w.y, w.z};
+    h = hashFloats(f, std::size(f), h);
+  }
+  return h;
+}
+
+bool betterRun(const ReplayHeader& a, const ReplayHeader& b) {
+  if (a.finished != b.finished) return a.finished;
+  if (a.score != b.score) return a.score > b.score;
+  return a.seconds < b.seconds;
+}
+
+std::vector<std::string> pruneRuns(const std::string& folder) {
+  struct Run {
+    fs::path path;
+    ReplayHeader header;
+  };
+  std::vector<Run> runs;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (entry.path().extension() != ".slreplay") continue;
+    try {
+      runs.push_back({entry.path(), Replay::load(entry.path().string()).header});
+    } catch (const ReplayError& e) {
+      log::error(std::string("replays: left alone, ") + e.what());
+    }
+  }
+  std::vector<std::string> kept;
+  if (runs.empty()) return kept;
+  const Run* newest = &runs.front();
+  const Run* best = nullptr;
+  for (const Run& r : runs) {
+    if (r.header.recordedAtMs > newest->header.recordedAtMs) newest = &r;
+    if (r.header.finished && (!best || betterRun(r.header, best->header))) best = &r;
+  }
+  for (const Run& r : runs) {
+    if (&r == newest || &r == best) {
+      kept.push_back(r.path.string());
+      continue;
+    }
+    fs::remove(r.path, ec);
+  }
+  std::sort(kept.begin(), kept.end());
+  return kept;
+}
+
+RunReplays::RunReplays(Engine& engine) : engine_(engine) {
+  engine_.system<ReplaySystem>().setStateHash(&bikeStateHash);
+}
+
+RunReplays::~RunReplays() {
+  // The game closing mid-attempt still keeps that attempt as the last one.
+  if (auto* r = engine_.findSystem<ReplaySystem>(); r && r->recording()) endRun(false);
+}
+
+std::string RunReplays::levelFolder(const std::string& level) const {
+  const std::string& root = engine_.system<ReplaySystem>().folder();
+  if (root.empty() || level.empty()) return {};
+  return (fs::path(root) / level).string();
+}
+
+std::string RunReplays::bestRunFile(const std::string& level) const {
+  const std::string folder = levelFolder(level);
+  if (folder.empty()) return {};
+  std::string bestPath;
+  ReplayHeader best;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (entry.path().extension() != ".slreplay") continue;
+    try {
+      ReplayHeader h = Replay::load(entry.path().string()).header;
+      if (h.finished && (bestPath.empty() || betterRun(h, best))) {
+        best = h;
+        bestPath = entry.path().string();
+      }
+    } catch (const ReplayError&) {
+    }
+  }
+  return bestPath;
+}
+
+void RunReplays::beginFrame() {
+  auto& replay = engine_.system<ReplaySystem>();
+  if (!armed_ || replay.playing() || replay.recording() || !Motorcycle_Controller::inst) return;
+  armed_ = false;
+  ReplayHeader h;
+  h.gameVersion = kGameVersion;
+  h.level = engine_.activeSceneName();
+  h.bike = Motorcycle_Controller::inst->object().name;
+  h.recordedAtMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+  replay.startRecording(std::move(h));
+}
+
+void RunReplays::physicsStep(float) {
+  auto& replay = engine_.system<ReplaySystem>();
+  if (replay.recording() && BodyTrigger::finish) endRun(true);
+}
+
+void RunReplays::sceneUnloaded() {
+  if (engine_.system<ReplaySystem>().recording()) endRun(false);
+  armed_ = true;
+}
+
+void RunReplays::endRun(bool finished) {
+  auto& system = engine_.system<ReplaySystem>();
+  Replay run = system.stopRecording();
+  run.header.finished = finished;
+  run.header.score = Motorcycle_Controller::score;
+  run.header.seconds = static_cast<float>(run.steps.size()) * run.header.fixedDeltaTime;
+  const std::string folder = levelFolder(run.header.level);
+  if (folder.empty() || run.steps.empty()) return;
+  const std::string path = (fs::path(folder) / (std::to_string(run.header.recordedAtMs) + ".slreplay")).string();
+  try {
+    run.save(path);
+    lastSaved_ = path;
+    pruneRuns(folder);
+  } catch (const ReplayError& e) {
+    log::error(std::string("replays: ") + e.what());
+  }
+}
+
+}  // namespace sl::game

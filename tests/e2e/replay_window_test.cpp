@@ -1,0 +1,62 @@
+// The real binary: an attempt recorded headless plays back to the same final state in a real
+// window under Xvfb (the window's own clock, whatever frame rate it gets) and headless at 30
+// and 144 frames a second.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "support/process.h"
+#include "support/xvfb.h"
+
+namespace {
+
+// "matches all N checksums, final state X" from the game's log, or empty.
+std::string finalState(const std::string& err) {
+  std::smatch m;
+  if (!std::regex_search(
+          err, m, std::regex("replay ended after (\\d+) steps: matches all (\\d+) checksums, final state ([0-9a-f]+)")))
+    return {};
+  return m[1].str() + "/" + m[2].str() + "/" + m[3].str();
+}
+
+TEST(ReplayWindow, ARecordedAttemptPlaysBackIdenticallyInAWindowAndHeadless) {
+  if (!sl::test::Xvfb::installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh)";
+  const std::string dir = sl::test::tempDir("replay_window");
+  std::ofstream(dir + "/ride.txt") << "10 keydown Up\n260 keydown Left\n290 keyup Left\n480 keyup Up\n";
+  auto rec = sl::test::run(sl::test::game({"--headless", "--scene", "Practice", "--data-dir", dir + "/data", "--input",
+                                           dir + "/ride.txt", "--frames", "540"}));
+  ASSERT_EQ(rec.exitCode, 0) << rec.err;
+  std::string file;
+  for (const auto& e : std::filesystem::directory_iterator(dir + "/data/replays/Practice")) file = e.path().string();
+  ASSERT_FALSE(file.empty()) << "the attempt was not saved";
+
+  struct Way {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Way ways[] = {{"headless 30 fps", {"--headless", "--frame-time", "0.0333333"}},
+                      {"headless 144 fps", {"--headless", "--frame-time", "0.00694444"}},
+                      {"window", {"--size", "640x360"}}};
+  sl::test::Xvfb x;
+  ASSERT_TRUE(x.ok()) << x.log();
+  std::string first;
+  for (const Way& w : ways) {
+    std::vector<std::string> args = w.args;
+    for (const char* a : {"--replay", file.c_str(), "--data-dir"}) args.emplace_back(a);
+    args.push_back(dir + "/play");
+    auto r = sl::test::run(sl::test::game(args), 120, {"DISPLAY=" + x.display(), "LP_NUM_THREADS=2"});
+    EXPECT_EQ(r.exitCode, 0) << w.name << ": " << r.err;
+    const std::string state = finalState(r.err);
+    ASSERT_FALSE(state.empty()) << w.name << ": " << r.err;
+    if (first.empty()) first = state;
+    EXPECT_EQ(state, first) << w.name;
+  }
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_LT(bytes.size(), 4096u) << "nine seconds of riding";
+}
+
+}  // namespace
