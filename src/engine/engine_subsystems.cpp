@@ -2,6 +2,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
+#include "engine/debugui/debug_ui.h"
 #include "engine/device/device.h"
 #include "engine/fx/particle_system.h"
 #include "engine/physics/physics_world.h"
@@ -15,7 +16,8 @@ namespace sl {
 // The order of this list is the order of every frame hook. Physics first (its events reach
 // components before anything animates), then the replay (its checksums see the state each
 // step left), then tweens, so the UI lays out the values the tweens
-// just set; audio follows the frame's positions; the renderer draws last.
+// just set; audio follows the frame's positions; the renderer draws; the
+// diagnostics overlay goes over the finished frame.
 void installEngineSubsystems(Engine& engine) {
   engine.install<PhysicsWorld>("physics");
   engine.install<ReplaySystem>("replay");
@@ -25,6 +27,7 @@ void installEngineSubsystems(Engine& engine) {
   engine.install<ParticleWorld>("particles");
   engine.install<DeviceServices>("device");
   engine.install<Renderer>("renderer");
+  engine.install<DebugUi>("diagnostics");
 }
 
 }  // namespace sl

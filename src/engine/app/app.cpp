@@ -11,6 +11,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/debugui/debug_ui.h"
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
 #include "engine/replay/replay_system.h"
@@ -294,6 +295,7 @@ int runApp(int argc, char** argv, const GameEntry& game) {
       driver = makeHeadlessDriver();
       if (!o.screenshotFile.empty()) log::error("--screenshot needs a window; " + o.screenshotFile + " is not written");
     }
+    engine.system<DebugUi>();  // the overlay's keys work from the first frame
     if (script) engine.input().addSource(script);
     if (o.scene.empty()) {
       if (engine.buildList().empty()) throw ContentError("project.json: the build list is empty");
