@@ -60,3 +60,32 @@ TEST(ReplayWindow, ARecordedAttemptPlaysBackIdenticallyInAWindowAndHeadless) {
 }
 
 }  // namespace
+
+namespace {
+
+// --benchmark --replay: the replay plays uncapped in the window and the figures a peer's
+// replay benchmark is compared with are printed, after a playback that matched.
+TEST(ReplayWindow, TheBenchmarkPlaysTheReplayAndPrintsItsFigures) {
+  if (!sl::test::Xvfb::installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh)";
+  const std::string dir = sl::test::tempDir("replay_bench");
+  std::ofstream(dir + "/ride.txt") << "10 keydown Up\n";
+  auto rec = sl::test::run(sl::test::game({"--headless", "--scene", "Practice", "--data-dir", dir + "/data", "--input",
+                                           dir + "/ride.txt", "--frames", "150"}));
+  ASSERT_EQ(rec.exitCode, 0) << rec.err;
+  std::string file;
+  for (const auto& e : std::filesystem::directory_iterator(dir + "/data/replays/Practice")) file = e.path().string();
+  ASSERT_FALSE(file.empty());
+  sl::test::Xvfb x;
+  ASSERT_TRUE(x.ok()) << x.log();
+  auto r =
+      sl::test::run(sl::test::game({"--benchmark", "--replay", file, "--data-dir", dir + "/play", "--size", "640x360"}),
+                    120, {"DISPLAY=" + x.display(), "LP_NUM_THREADS=2"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_FALSE(finalState(r.err).empty()) << r.err;
+  EXPECT_TRUE(std::regex_search(
+      r.err, std::regex("frame time over \\d+ frames: [0-9.]+ fps, median [0-9.]+ ms, p95 [0-9.]+ ms, p99 [0-9.]+ ms, "
+                        "max [0-9.]+ ms")))
+      << r.err;
+}
+
+}  // namespace
