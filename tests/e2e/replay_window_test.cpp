@@ -56,7 +56,7 @@ TEST(ReplayWindow, ARecordedAttemptPlaysBackIdenticallyInAWindowAndHeadless) {
   }
   std::ifstream in(file, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_LT(bytes.size(), 4096u) << "nine seconds of riding";
+  EXPECT_LT(bytes.size(), 65536u * 9 / 60) << "nine seconds of riding, within a minute's 64 KB";
 }
 
 }  // namespace

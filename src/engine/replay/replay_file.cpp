@@ -1,5 +1,7 @@
 #include "engine/replay/replay_file.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -119,6 +121,7 @@ std::string Replay::encode() const {
                       {"settings", header.settings},
                       {"fixedDeltaTime", header.fixedDeltaTime},
                       {"checksumEvery", header.checksumEvery},
+                      {"poseEvery", header.poseEvery},
                       {"finished", header.finished},
                       {"seconds", header.seconds},
                       {"score", header.score},
@@ -143,6 +146,33 @@ std::string Replay::encode() const {
   }
   putVar(out, checksums.size());
   for (std::uint64_t c : checksums) putU(out, c, 8);
+  const std::size_t samples = poseSamples();
+  putVar(out, poseBodies);
+  putVar(out, samples);
+  auto q16 = [](float v, float scale) {
+    const float c = std::clamp(v * scale, -32767.0f, 32767.0f);
+    return static_cast<std::uint64_t>(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(c))));
+  };
+  for (std::size_t i = 0; i < samples; ++i) {
+    const BodyPose* p = &poses[i * poseBodies];
+    for (std::uint16_t b = 0; b < poseBodies; ++b) {
+      if (b == 0) {
+        putU(out, floatBits(p[0].position.x), 4);
+        putU(out, floatBits(p[0].position.y), 4);
+        putU(out, floatBits(p[0].position.z), 4);
+      } else {
+        const Vec3 d = p[b].position - p[0].position;
+        putU(out, q16(d.x, 1000), 2);
+        putU(out, q16(d.y, 1000), 2);
+        putU(out, q16(d.z, 1000), 2);
+      }
+      const Quat q = p[b].rotation.normalized();
+      putU(out, q16(q.x, 32767), 2);
+      putU(out, q16(q.y, 32767), 2);
+      putU(out, q16(q.z, 32767), 2);
+      putU(out, q16(q.w, 32767), 2);
+    }
+  }
   putU(out, crc32(out, out.size()), 4);
   return out;
 }
@@ -175,6 +205,7 @@ Replay Replay::decode(const std::string& bytes, const std::string& name) {
     o.settings = h.at("settings").get<std::map<std::string, std::string>>();
     o.fixedDeltaTime = h.at("fixedDeltaTime").get<float>();
     o.checksumEvery = h.at("checksumEvery").get<std::uint32_t>();
+    o.poseEvery = h.at("poseEvery").get<std::uint32_t>();
     o.finished = h.at("finished").get<bool>();
     o.seconds = h.at("seconds").get<float>();
     o.score = h.at("score").get<std::int32_t>();
@@ -200,6 +231,29 @@ Replay Replay::decode(const std::string& bytes, const std::string& name) {
   const std::uint64_t sums = r.var();
   if (sums > (r.end - r.pos) / 8) r.fail("more checksums than the file holds");
   for (std::uint64_t i = 0; i < sums; ++i) out.checksums.push_back(r.u(8));
+  const std::uint64_t bodies = r.var(), samples = r.var();
+  if (bodies > 1024) r.fail("more bodies in the pose track than a bike has");
+  if (bodies && samples > (r.end - r.pos) / (bodies * 14)) r.fail("more pose samples than the file holds");
+  out.poseBodies = static_cast<std::uint16_t>(bodies);
+  auto s16 = [&r](float scale) { return static_cast<float>(static_cast<std::int16_t>(r.u(2))) / scale; };
+  for (std::uint64_t i = 0; i < (bodies ? samples : 0); ++i) {
+    Vec3 root;
+    for (std::uint64_t b = 0; b < bodies; ++b) {
+      BodyPose p;
+      if (b == 0) {
+        root.x = bitsToFloat(static_cast<std::uint32_t>(r.u(4)));
+        root.y = bitsToFloat(static_cast<std::uint32_t>(r.u(4)));
+        root.z = bitsToFloat(static_cast<std::uint32_t>(r.u(4)));
+        p.position = root;
+      } else {
+        const float x = s16(1000), y = s16(1000), z = s16(1000);
+        p.position = root + Vec3{x, y, z};
+      }
+      const float qx = s16(32767), qy = s16(32767), qz = s16(32767), qw = s16(32767);
+      p.rotation = Quat{qx, qy, qz, qw}.normalized();
+      out.poses.push_back(p);
+    }
+  }
   if (r.pos != r.end) r.fail("bytes left over after the checksums");
   return out;
 }

@@ -36,6 +36,12 @@ StepInput captureStep(const RawInput& raw);
 // Writes the step's keys, buttons and acceleration over raw; other keys stay as they are.
 void applyStep(const StepInput& step, RawInput& raw);
 
+// Where one body of the bike was: a ghost of the run is drawn from these.
+struct BodyPose {
+  Vec3 position;
+  Quat rotation;
+};
+
 struct ReplayHeader {
   std::string gameVersion;
   std::string level;
@@ -43,6 +49,7 @@ struct ReplayHeader {
   std::map<std::string, std::string> settings;  // the settings that change the ride, as text
   float fixedDeltaTime = 0.02f;
   std::uint32_t checksumEvery = 50;  // steps between checksums (one second at 0.02 s)
+  std::uint32_t poseEvery = 10;      // steps between pose samples (5 a second at 0.02 s)
   bool finished = false;
   float seconds = 0;  // the run's time when finished
   std::int32_t score = 0;
@@ -53,6 +60,12 @@ struct Replay {
   ReplayHeader header;
   std::vector<StepInput> steps;
   std::vector<std::uint64_t> checksums;  // after step (i + 1) * checksumEvery - 1
+  // The bike's bodies, poseBodies of them per sample; sample i is the state after step
+  // i * poseEvery (sample 0 before the first step). Positions to the millimetre near the first
+  // body, rotations to about 1/30000.
+  std::uint16_t poseBodies = 0;
+  std::vector<BodyPose> poses;
+  std::size_t poseSamples() const { return poseBodies ? poses.size() / poseBodies : 0; }
 
   std::string encode() const;
   // Throws ReplayError with a message naming what is wrong.

@@ -42,6 +42,7 @@ void ReplaySystem::beforePhysicsStep(float) {
     if (step_ < static_cast<std::int64_t>(play_.steps.size()))
       applyStep(play_.steps[static_cast<std::size_t>(step_)], engine_.input().current());
   } else if (recording_) {
+    if (rec_.steps.empty()) samplePose();
     rec_.steps.push_back(captureStep(engine_.input().current()));
   }
 }
@@ -51,6 +52,7 @@ void ReplaySystem::physicsStep(float) {
   ++step_;
   if (recording_) {
     if (step_ % rec_.header.checksumEvery == 0) rec_.checksums.push_back(stateHash());
+    if (rec_.header.poseEvery && step_ % rec_.header.poseEvery == 0) samplePose();
     return;
   }
   const std::uint32_t every = play_.header.checksumEvery;
@@ -73,6 +75,21 @@ void ReplaySystem::physicsStep(float) {
     }
   }
   if (step_ >= static_cast<std::int64_t>(play_.steps.size())) endPlayback();
+}
+
+void ReplaySystem::samplePose() {
+  if (!poses_ || !rec_.header.poseEvery) return;
+  scratch_.clear();
+  poses_(scratch_);
+  if (rec_.poses.empty()) {
+    if (scratch_.empty() || scratch_.size() > 1024) return;
+    rec_.poseBodies = static_cast<std::uint16_t>(scratch_.size());
+  }
+  if (!rec_.poseBodies) return;
+  // A bike made again (a respawn) keeps its count; a sample without one repeats the last.
+  if (scratch_.empty() && !rec_.poses.empty()) scratch_.assign(rec_.poses.end() - rec_.poseBodies, rec_.poses.end());
+  scratch_.resize(rec_.poseBodies, scratch_.empty() ? BodyPose{} : scratch_.back());
+  rec_.poses.insert(rec_.poses.end(), scratch_.begin(), scratch_.end());
 }
 
 void ReplaySystem::endPlayback() {

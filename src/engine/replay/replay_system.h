@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/subsystem.h"
 #include "engine/replay/replay_file.h"
@@ -21,6 +22,11 @@ class ReplaySystem : public Subsystem {
   explicit ReplaySystem(Engine& engine) : engine_(engine) {}
 
   void setStateHash(StateHash hash) { hash_ = std::move(hash); }
+  // The bike's bodies as a ghost of the run shows them (the game's bike); none without a bike.
+  using PoseSource = std::function<void(std::vector<BodyPose>&)>;
+  void setPoseSource(PoseSource source) { poses_ = std::move(source); }
+  // Steps recorded (or played) so far in this run.
+  std::int64_t step() const { return step_; }
   // Where the game keeps its replays (the data folder's replays/); empty keeps none.
   void setFolder(std::string folder) { folder_ = std::move(folder); }
   const std::string& folder() const { return folder_; }
@@ -51,6 +57,9 @@ class ReplaySystem : public Subsystem {
 
   Engine& engine_;
   StateHash hash_;
+  PoseSource poses_;
+  std::vector<BodyPose> scratch_;
+  void samplePose();
   std::string folder_;
   bool recording_ = false, playing_ = false;
   Replay rec_, play_;

@@ -6,8 +6,12 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/object.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/replay/replay_system.h"
+#include "engine/settings/settings.h"
 #include "game/riding/body_trigger.h"
 #include "game/riding/motorcycle_controller.h"
 
@@ -26,6 +30,13 @@ std::uint64_t bikeStateHash() {
     h = hashFloats(f, std::size(f), h);
   }
   return h;
+}
+
+void bikePoses(std::vector<BodyPose>& out) {
+  Motorcycle_Controller* bike = Motorcycle_Controller::inst.get();
+  if (!bike) return;
+  for (RigidBody* b : bike->object().getComponentsInChildren<RigidBody>())
+    out.push_back({b->position(), b->rotation()});
 }
 
 bool betterRun(const ReplayHeader& a, const ReplayHeader& b) {
@@ -70,6 +81,7 @@ std::vector<std::string> pruneRuns(const std::string& folder) {
 
 RunReplays::RunReplays(Engine& engine) : engine_(engine) {
   engine_.system<ReplaySystem>().setStateHash(&bikeStateHash);
+  engine_.system<ReplaySystem>().setPoseSource(&bikePoses);
 }
 
 RunReplays::~RunReplays() {
@@ -115,6 +127,74 @@ void RunReplays::beginFrame() {
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
           .count();
   replay.startRecording(std::move(h));
+  makeGhost();
+}
+
+// The ghost is the current bike's look, every mesh made translucent and without a collider,
+// moved each frame to where the best run had the body it hangs from.
+void RunReplays::makeGhost() {
+  ghostParts_.clear();
+  ghostRoot_.reset();
+  if (engine_.settings().getInt(kGhostKey, 1) == 0) return;
+  Motorcycle_Controller* bike = Motorcycle_Controller::inst.get();
+  const std::string best = bestRunFile(engine_.activeSceneName());
+  if (!bike || best.empty()) return;
+  try {
+    ghostRun_ = Replay::load(best);
+  } catch (const ReplayError& e) {
+    log::error(std::string("ghost: ") + e.what());
+    return;
+  }
+  const std::vector<RigidBody*> bodies = bike->object().getComponentsInChildren<RigidBody>();
+  if (ghostRun_.poseBodies != bodies.size() || ghostRun_.poseSamples() == 0 || ghostRun_.header.poseEvery == 0) return;
+  Object* root = engine_.createObject("Ghost");
+  ghostRoot_ = root->ref();
+  for (MeshRenderer* mr : bike->object().getComponentsInChildren<MeshRenderer>()) {
+    Object* o = &mr->object();
+    std::size_t body = bodies.size();
+    for (Object* up = o; up && body == bodies.size(); up = up->transform().parent())
+      for (std::size_t i = 0; i < bodies.size(); ++i)
+        if (&bodies[i]->object() == up) body = i;
+    if (body == bodies.size()) continue;
+    const Quat inv = bodies[body]->rotation().conjugate();
+    GhostPart part;
+    part.body = body;
+    part.offset = inv.rotate(o->transform().position() - bodies[body]->position());
+    part.turn = inv * o->transform().rotation();
+    Object* g = engine_.createObject(o->name, root);
+    g->transform().localScale = o->transform().lossyScale();
+    auto* look = g->addComponent<MeshRenderer>();
+    look->setMeshData(mr->meshData());
+    if (Material* m = mr->sharedMaterial()) {
+      auto* see = g->addComponent<Material>();
+      see->copyFrom(*m);
+      see->color.a = 0.35f;
+      see->transparent = true;
+      look->setMaterial(see);
+    }
+    part.object = g->ref();
+    ghostParts_.push_back(part);
+  }
+  lateFrame();
+}
+
+void RunReplays::lateFrame() {
+  if (ghostParts_.empty() || !ghostRoot_) return;
+  const std::size_t samples = ghostRun_.poseSamples(), n = ghostRun_.poseBodies;
+  const double at = static_cast<double>(engine_.system<ReplaySystem>().step()) / ghostRun_.header.poseEvery;
+  const std::size_t i0 = std::min(samples - 1, static_cast<std::size_t>(at));
+  const std::size_t i1 = std::min(samples - 1, i0 + 1);
+  const float t = i1 == i0 ? 0.0f : static_cast<float>(at - static_cast<double>(i0));
+  for (const GhostPart& p : ghostParts_) {
+    Object* g = p.object.get();
+    if (!g) continue;
+    const BodyPose& a = ghostRun_.poses[i0 * n + p.body];
+    const BodyPose& b = ghostRun_.poses[i1 * n + p.body];
+    const Vec3 pos = a.position + (b.position - a.position) * t;
+    const Quat rot = slerp(a.rotation, b.rotation, t);
+    g->transform().setPosition(pos + rot.rotate(p.offset));
+    g->transform().setRotation(rot * p.turn);
+  }
 }
 
 void RunReplays::physicsStep(float) {
@@ -124,6 +204,8 @@ void RunReplays::physicsStep(float) {
 
 void RunReplays::sceneUnloaded() {
   if (engine_.system<ReplaySystem>().recording()) endRun(false);
+  ghostParts_.clear();  // its objects went with the scene
+  ghostRoot_.reset();
   armed_ = true;
 }
 

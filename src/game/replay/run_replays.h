@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ref.h"
 #include "engine/core/subsystem.h"
 #include "engine/replay/replay_file.h"
 
 namespace sl {
 class Engine;
-}
+class Object;
+}  // namespace sl
 
 namespace sl::game {
 
@@ -20,6 +22,12 @@ inline constexpr const char* kGameVersion = "0.9.0";
 // The bike's state as a checksum covers it: every rigid body of the current bike (position,
 // rotation, velocity, spin), bit for bit; 0 without a bike.
 std::uint64_t bikeStateHash();
+
+// The bike's bodies, in the order bikeStateHash reads them.
+void bikePoses(std::vector<BodyPose>& out);
+
+// The settings key that turns the ghost of the level's best run on (1, the default) or off (0).
+inline constexpr const char* kGhostKey = "ghost";
 
 // True when a is a better run than b: finished beats unfinished, then the higher score, then
 // the shorter time.
@@ -37,6 +45,10 @@ class RunReplays : public Subsystem {
   void beginFrame() override;
   void physicsStep(float dt) override;
   void sceneUnloaded() override;
+  void lateFrame() override;
+
+  // The ghost riding along, if one is shown: its root object (named "Ghost").
+  Object* ghost() const { return ghostRoot_.get(); }
 
   // The file the last finished attempt went to (empty when none was saved).
   const std::string& lastSaved() const { return lastSaved_; }
@@ -47,6 +59,17 @@ class RunReplays : public Subsystem {
 
  private:
   void endRun(bool finished);
+  void makeGhost();
+
+  struct GhostPart {
+    Ref<Object> object;
+    std::size_t body = 0;
+    Vec3 offset;  // in the body's frame
+    Quat turn;
+  };
+  Ref<Object> ghostRoot_;
+  std::vector<GhostPart> ghostParts_;
+  Replay ghostRun_;
 
   Engine& engine_;
   bool armed_ = true;

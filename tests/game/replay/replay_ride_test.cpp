@@ -14,6 +14,9 @@
 
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
+#include "engine/physics/colliders.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/replay/replay_system.h"
 #include "engine/scene/project.h"
 #include "game/game_subsystems.h"
@@ -41,8 +44,9 @@ constexpr double kRideSeconds = 9.0;
 
 // An engine with the game's subsystems on the practice ground.
 struct Attempt {
-  explicit Attempt(const std::string& replayFolder = {}) {
+  explicit Attempt(const std::string& replayFolder = {}, bool ghost = true) {
     testing::resetRidingStatics();
+    engine.settings().setInt(kGhostKey, ghost ? 1 : 0);
     installGameSubsystems(engine);
     engine.system<ReplaySystem>().setFolder(replayFolder);
     engine.system<RunReplays>();
@@ -224,6 +228,58 @@ TEST(RunReplays, AttemptsAreSavedInTheLevelsFolderAndPruned) {
   const Replay last = Replay::load(files[0]);
   EXPECT_FALSE(last.header.finished);
   EXPECT_NEAR(last.header.seconds, 4.0f, 0.05f) << "the last attempt is the one kept";
+}
+
+// The level's best finished run rides along as a translucent copy of the bike and rider that
+// nothing touches: the player's ride is bit for bit the same with the ghost as without.
+TEST(Ghost, TheBestRunRidesAlongTranslucentAndTouchesNothing) {
+  const std::string dir = test::tempDir("replay_ghost");
+  Recorded best = recordAttempt(dir);
+  best.replay.header.finished = true;  // the practice ground has no finish; this run counts as one
+  std::string bestFile;
+  for (const auto& e : fs::directory_iterator(dir + "/Practice")) bestFile = e.path().string();
+  best.replay.save(bestFile);
+  ASSERT_GT(best.replay.poseSamples(), 40u);
+
+  // The player stands where the ghost starts and lets it ride off through the bike.
+  struct Seen {
+    std::vector<std::uint64_t> checksums;
+    Vec3 bike;
+  };
+  auto standStill = [&](bool ghost, Vec3* ghostBody) -> Seen {
+    Seen seen;
+    Attempt a(dir, ghost);
+    a.ride(1.0 / 60, {}, 6.0);
+    seen.bike = Motorcycle_Controller::inst->body->position();
+    seen.checksums = a.replay().recorded().checksums;
+    Object* g = a.engine.system<RunReplays>().ghost();
+    EXPECT_EQ(g != nullptr, ghost);
+    if (g) {
+      int parts = 0;
+      for (MeshRenderer* mr : g->getComponentsInChildren<MeshRenderer>()) {
+        ++parts;
+        EXPECT_NE(mr->sharedMaterial(), nullptr);
+        if (!mr->sharedMaterial()) continue;
+        EXPECT_TRUE(mr->sharedMaterial()->transparent);
+        EXPECT_LT(mr->sharedMaterial()->color.a, 0.5f);
+      }
+      EXPECT_GE(parts, 10) << "bike and rider";
+      EXPECT_TRUE(g->getComponentsInChildren<RigidBody>().empty());
+      EXPECT_TRUE(g->getComponentsInChildren<Collider>().empty());
+      if (Object* body = g->transform().child(0)) *ghostBody = body->transform().position();
+    }
+    return seen;
+  };
+  Vec3 ghostAt;
+  const Seen with = standStill(true, &ghostAt);
+  Vec3 unused;
+  const Seen without = standStill(false, &unused);
+  EXPECT_EQ(with.checksums, without.checksums) << "the ghost moved the player's bike";
+  EXPECT_EQ(with.bike.x, without.bike.x);
+  // 6 s in, the ghost is where the best run was then (sample 30 at 5 a second), far ahead.
+  const BodyPose& then = best.replay.poses[30 * best.replay.poseBodies];
+  EXPECT_GT(ghostAt.x, with.bike.x + 10.0f);
+  EXPECT_NEAR(ghostAt.x, then.position.x, 3.0f);
 }
 
 }  // namespace
