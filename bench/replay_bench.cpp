@@ -26,8 +26,8 @@ void rideFrame(sl::Engine& engine, int f) {
   engine.runFrame(0.02);
 }
 
-// What recording adds to one physics step: the step's input captured, and the bike's
-// checksum (every rigid body hashed) amortised over its interval.
+// What recording adds to one physics step: the step's input captured, the bike's poses
+// (every 10 steps) and its checksum (every 50) amortised over their intervals.
 void BM_RecordOneStep(benchmark::State& state) {
   Motorcycle_Controller::resetForNewProcess();
   sl::Engine engine;
@@ -38,12 +38,16 @@ void BM_RecordOneStep(benchmark::State& state) {
   raw.keys[static_cast<std::size_t>(sl::Key::Up)] = true;
   std::vector<sl::StepInput> steps;
   steps.reserve(1 << 20);
+  std::vector<sl::BodyPose> poses;
+  poses.reserve(1 << 16);
   std::uint64_t sum = 0;
   std::size_t n = 0;
   for (auto _ : state) {
     steps.push_back(sl::captureStep(raw));
-    if (++n % 50 == 0) sum ^= sl::game::bikeStateHash();
+    if (++n % 10 == 0) sl::game::bikePoses(poses);
+    if (n % 50 == 0) sum ^= sl::game::bikeStateHash();
     if (steps.size() == steps.capacity()) steps.clear();
+    if (poses.size() + 64 > poses.capacity()) poses.clear();
   }
   benchmark::DoNotOptimize(sum);
   Motorcycle_Controller::resetForNewProcess();
@@ -73,6 +77,7 @@ void BM_Replay60sFileSize(benchmark::State& state) {
       sl::loadProject(engine);
       auto& replay = engine.system<sl::ReplaySystem>();
       replay.setStateHash(&sl::game::bikeStateHash);
+      replay.setPoseSource(&sl::game::bikePoses);
       engine.loadSceneNow("Practice");
       replay.startRecording({});
       for (int f = 0; f < 3000; ++f) rideFrame(engine, f);
