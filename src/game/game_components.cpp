@@ -14,6 +14,11 @@ void registerGameComponents(ComponentRegistry& registry) {
   SL_ADD_COMPONENT(registry, CameraFollow2D);
   SL_ADD_COMPONENT(registry, CameraLookAhead);
   SL_ADD_COMPONENT(registry, Callouts);
+  // Worlds
+  SL_ADD_COMPONENT(registry, Terrain);
+  // Stunt levels: the manager and the course root
+  SL_ADD_COMPONENT(registry, GameplayManger);
+  SL_ADD_COMPONENT(registry, StuntCourse);
   // Front end and sound
   SL_ADD_COMPONENT(registry, SceneLink);
   SL_ADD_COMPONENT(registry, SoundManager_Script);
