@@ -263,6 +263,19 @@ int runApp(int argc, char** argv, const GameEntry& game) {
   Engine engine(eo);
   std::string dataDir = o.dataDir.empty() ? Settings::defaultDataDir() : o.dataDir;
   engine.setSettings(Settings::open(dataDir));
+  if (replay) {
+    // A playback writes nothing to the player's store (scores, progress): it plays on a copy.
+    auto copy = Settings::inMemory();
+    for (auto& [k, v] : engine.settings().all()) {
+      if (auto* i = std::get_if<std::int32_t>(&v))
+        copy->setInt(k, *i);
+      else if (auto* f = std::get_if<float>(&v))
+        copy->setFloat(k, *f);
+      else
+        copy->setString(k, std::get<std::string>(v));
+    }
+    engine.setSettings(std::move(copy));
+  }
   engine.system<ReplaySystem>().setFolder(dataDir + "/replays");
   try {
     for (auto& [k, v] : o.sets) applySet(engine.settings(), k, v);
@@ -297,6 +310,7 @@ int runApp(int argc, char** argv, const GameEntry& game) {
     }
     engine.system<DebugUi>();  // the overlay's keys work from the first frame
     if (script) engine.input().addSource(script);
+    if (replay && engine.system<ReplaySystem>().prepare) engine.system<ReplaySystem>().prepare(replay->header);
     if (o.scene.empty()) {
       if (engine.buildList().empty()) throw ContentError("project.json: the build list is empty");
       engine.loadSceneNow(engine.buildList().front());

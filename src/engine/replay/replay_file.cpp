@@ -110,7 +110,7 @@ std::uint64_t hashFloats(const float* values, std::size_t count, std::uint64_t s
 }
 
 // Layout: magic "SLRP", u16 format version, u32 header length, header JSON, varint step-run
-// count, runs (varint length, u16 keys, u16 pad, f32 accel x), varint checksum count, u64
+// count, runs (varint length, u16 keys, u16 pad, f32 accel x, u8 game bits), varint checksum count, u64
 // checksums, u32 CRC-32 of everything before it. Little-endian throughout.
 std::string Replay::encode() const {
   std::string out(kMagic, 4);
@@ -143,6 +143,7 @@ std::string Replay::encode() const {
     putU(out, s.keys, 2);
     putU(out, s.pad, 2);
     putU(out, floatBits(s.accelX), 4);
+    putU(out, s.game, 1);
   }
   putVar(out, checksums.size());
   for (std::uint64_t c : checksums) putU(out, c, 8);
@@ -217,13 +218,14 @@ Replay Replay::decode(const std::string& bytes, const std::string& name) {
     r.fail("the header's step or checksum interval is not positive");
   const std::uint64_t total = h.value("steps", std::uint64_t{0});
   const std::uint64_t runs = r.var();
-  if (runs > (r.end - r.pos) / 9) r.fail("more input runs than the file holds");
+  if (runs > (r.end - r.pos) / 10) r.fail("more input runs than the file holds");
   for (std::uint64_t i = 0; i < runs; ++i) {
     const std::uint64_t n = r.var();
     StepInput s;
     s.keys = static_cast<std::uint16_t>(r.u(2));
     s.pad = static_cast<std::uint16_t>(r.u(2));
     s.accelX = bitsToFloat(static_cast<std::uint32_t>(r.u(4)));
+    s.game = static_cast<std::uint8_t>(r.u(1));
     if (n == 0 || n > total - out.steps.size()) r.fail("the input runs do not add up to the header's step count");
     out.steps.insert(out.steps.end(), n, s);
   }

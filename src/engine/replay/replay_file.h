@@ -21,11 +21,14 @@ class ReplayError : public std::runtime_error {
 constexpr std::uint16_t kReplayFormatVersion = 1;
 
 // What the game read at one physics step: the ride keys, gamepad buttons 0..15 and the
-// accelerometer's x (the only axis the bike reads).
+// accelerometer's x (the only axis the bike reads), and the game's own bits.
 struct StepInput {
   std::uint16_t keys = 0;
   std::uint16_t pad = 0;
   float accelX = 0;
+  // Bits the game records of its own state where that state is set between frames but acts
+  // on the ride (a countdown's hold on the bike); the engine only carries them.
+  std::uint8_t game = 0;
   bool operator==(const StepInput&) const = default;
 };
 

@@ -39,11 +39,16 @@ void ReplaySystem::startPlayback(Replay replay) {
 
 void ReplaySystem::beforePhysicsStep(float) {
   if (playing_) {
-    if (step_ < static_cast<std::int64_t>(play_.steps.size()))
-      applyStep(play_.steps[static_cast<std::size_t>(step_)], engine_.input().current());
+    if (step_ < static_cast<std::int64_t>(play_.steps.size())) {
+      const StepInput& s = play_.steps[static_cast<std::size_t>(step_)];
+      applyStep(s, engine_.input().current());
+      if (applyGame) applyGame(s.game);
+    }
   } else if (recording_) {
     if (rec_.steps.empty()) samplePose();
-    rec_.steps.push_back(captureStep(engine_.input().current()));
+    StepInput s = captureStep(engine_.input().current());
+    if (captureGame) s.game = captureGame();
+    rec_.steps.push_back(s);
   }
 }
 
@@ -94,14 +99,15 @@ void ReplaySystem::samplePose() {
 
 void ReplaySystem::endPlayback() {
   playing_ = false;
+  final_ = stateHash();
   char buf[200];
   if (divergedAt_)
     std::snprintf(buf, sizeof buf, "replay ended after %" PRId64 " steps: diverged at %u s, final state %016" PRIx64,
-                  step_, static_cast<unsigned>(*divergedAt_), stateHash());
+                  step_, static_cast<unsigned>(*divergedAt_), final_);
   else
     std::snprintf(buf, sizeof buf,
                   "replay ended after %" PRId64 " steps: matches all %u checksums, final state %016" PRIx64, step_,
-                  static_cast<unsigned>(matched_), stateHash());
+                  static_cast<unsigned>(matched_), final_);
   log::info(buf);
   if (onEnd) onEnd();
 }

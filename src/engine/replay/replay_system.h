@@ -25,6 +25,12 @@ class ReplaySystem : public Subsystem {
   // The bike's bodies as a ghost of the run shows them (the game's bike); none without a bike.
   using PoseSource = std::function<void(std::vector<BodyPose>&)>;
   void setPoseSource(PoseSource source) { poses_ = std::move(source); }
+  // The game's bits of each step (StepInput::game): read when recording, set back when playing.
+  std::function<std::uint8_t()> captureGame;
+  std::function<void(std::uint8_t)> applyGame;
+  // Puts the ride's settings in place before a playback's scene loads (the game's: which
+  // level, which bike).
+  std::function<void(const ReplayHeader&)> prepare;
   // Steps recorded (or played) so far in this run.
   std::int64_t step() const { return step_; }
   // Where the game keeps its replays (the data folder's replays/); empty keeps none.
@@ -47,6 +53,9 @@ class ReplaySystem : public Subsystem {
   std::optional<std::uint32_t> divergedAtSecond() const { return divergedAt_; }
   std::int64_t stepsPlayed() const { return step_; }
   std::uint32_t checksumsMatched() const { return matched_; }
+  // The state checksum right after the replay's last step (later steps of that frame are the
+  // viewer's own).
+  std::uint64_t finalState() const { return final_; }
   std::function<void()> onEnd;
 
   void beforePhysicsStep(float dt) override;
@@ -66,6 +75,7 @@ class ReplaySystem : public Subsystem {
   std::int64_t step_ = 0;
   std::optional<std::uint32_t> divergedAt_;
   std::uint32_t matched_ = 0;
+  std::uint64_t final_ = 0;
 };
 
 }  // namespace sl

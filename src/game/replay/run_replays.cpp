@@ -14,6 +14,8 @@
 #include "engine/settings/settings.h"
 #include "game/riding/body_trigger.h"
 #include "game/riding/motorcycle_controller.h"
+#include "game/state/game_constant.h"
+#include "game/stunt/gameplay_manger.h"
 
 namespace sl::game {
 
@@ -37,6 +39,52 @@ void bikePoses(std::vector<BodyPose>& out) {
   if (!bike) return;
   for (RigidBody* b : bike->object().getComponentsInChildren<RigidBody>())
     out.push_back({b->position(), b->rotation()});
+}
+
+void hookRideReplays(ReplaySystem& replay) {
+  replay.setStateHash(&bikeStateHash);
+  replay.setPoseSource(&bikePoses);
+  replay.captureGame = []() -> std::uint8_t {
+    GameplayManger* m = GameplayManger::inst.get();
+    RigidBody* b = m ? m->rb.get() : nullptr;
+    return b && b->isKinematic ? 1 : 0;
+  };
+  replay.applyGame = [](std::uint8_t bits) {
+    GameplayManger* m = GameplayManger::inst.get();
+    RigidBody* b = m ? m->rb.get() : nullptr;
+    const bool held = (bits & 1) != 0;
+    if (b && b->isKinematic != held) b->setKinematic(held);
+  };
+}
+
+std::map<std::string, std::string> rideSettings(Engine& engine) {
+  std::map<std::string, std::string> out;
+  const Settings& s = engine.settings();
+  if (s.hasKey(GameConstant::currentLevelpref))
+    out[GameConstant::currentLevelpref] = std::to_string(s.getInt(GameConstant::currentLevelpref, 1));
+  out["vehicle"] = std::to_string(GameConstant::vehicle_no);
+  return out;
+}
+
+void applyRideSettings(Engine& engine, const ReplayHeader& header) {
+  auto number = [&](const std::string& key, int& out) {
+    auto it = header.settings.find(key);
+    if (it == header.settings.end()) return false;
+    try {
+      out = std::stoi(it->second);
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  int v = 0;
+  if (number(GameConstant::currentLevelpref, v)) engine.settings().setInt(GameConstant::currentLevelpref, v);
+  if (number("vehicle", v)) GameConstant::vehicle_no = v;
+}
+
+std::string runLevelName(const ReplayHeader& header) {
+  auto it = header.settings.find(GameConstant::currentLevelpref);
+  return it == header.settings.end() ? header.level : header.level + "-" + it->second;
 }
 
 bool betterRun(const ReplayHeader& a, const ReplayHeader& b) {
@@ -80,11 +128,12 @@ std::vector<std::string> pruneRuns(const std::string& folder) {
 }
 
 RunReplays::RunReplays(Engine& engine) : engine_(engine) {
-  engine_.system<ReplaySystem>().setStateHash(&bikeStateHash);
-  engine_.system<ReplaySystem>().setPoseSource(&bikePoses);
+  hookRideReplays(engine_.system<ReplaySystem>());
+  engine_.system<ReplaySystem>().prepare = [this](const ReplayHeader& h) { applyRideSettings(engine_, h); };
 }
 
 RunReplays::~RunReplays() {
+  if (auto* r = engine_.findSystem<ReplaySystem>()) r->prepare = nullptr;
   // The game closing mid-attempt still keeps that attempt as the last one.
   if (auto* r = engine_.findSystem<ReplaySystem>(); r && r->recording()) endRun(false);
 }
@@ -123,6 +172,7 @@ void RunReplays::beginFrame() {
   h.gameVersion = kGameVersion;
   h.level = engine_.activeSceneName();
   h.bike = Motorcycle_Controller::inst->object().name;
+  h.settings = rideSettings(engine_);
   h.recordedAtMs =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
           .count();
@@ -137,7 +187,10 @@ void RunReplays::makeGhost() {
   ghostRoot_.reset();
   if (engine_.settings().getInt(kGhostKey, 1) == 0) return;
   Motorcycle_Controller* bike = Motorcycle_Controller::inst.get();
-  const std::string best = bestRunFile(engine_.activeSceneName());
+  ReplayHeader here;
+  here.level = engine_.activeSceneName();
+  here.settings = rideSettings(engine_);
+  const std::string best = bestRunFile(runLevelName(here));
   if (!bike || best.empty()) return;
   try {
     ghostRun_ = Replay::load(best);
@@ -215,7 +268,7 @@ void RunReplays::endRun(bool finished) {
   run.header.finished = finished;
   run.header.score = Motorcycle_Controller::score;
   run.header.seconds = static_cast<float>(run.steps.size()) * run.header.fixedDeltaTime;
-  const std::string folder = levelFolder(run.header.level);
+  const std::string folder = levelFolder(runLevelName(run.header));
   if (folder.empty() || run.steps.empty()) return;
   const std::string path = (fs::path(folder) / (std::to_string(run.header.recordedAtMs) + ".slreplay")).string();
   try {

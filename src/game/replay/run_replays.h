@@ -3,6 +3,7 @@
 // the scene goes. Each is recorded; the last attempt and the best finished run of each level
 // are kept in the data folder's replays/<level>/, older ones pruned.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 namespace sl {
 class Engine;
 class Object;
+class ReplaySystem;
 }  // namespace sl
 
 namespace sl::game {
@@ -25,6 +27,19 @@ std::uint64_t bikeStateHash();
 
 // The bike's bodies, in the order bikeStateHash reads them.
 void bikePoses(std::vector<BodyPose>& out);
+
+// Hooks the replay system to the game's bike: its checksum, its poses for the ghost, and the
+// game's bit of each step (bit 0: the level's countdown holds the bike), so a playback holds
+// and lets go at the recorded step whatever the frame rate.
+void hookRideReplays(ReplaySystem& replay);
+
+// The settings that change a ride, as a replay keeps them: the selected level and the bike.
+std::map<std::string, std::string> rideSettings(Engine& engine);
+// Puts them back before a playback's scene loads (in the engine's settings, a copy in a
+// playback, and the bike's static).
+void applyRideSettings(Engine& engine, const ReplayHeader& header);
+// The folder name of a run: the scene, and the selected level where the scene plays one.
+std::string runLevelName(const ReplayHeader& header);
 
 // The settings key that turns the ghost of the level's best run on (1, the default) or off (0).
 inline constexpr const char* kGhostKey = "ghost";

@@ -113,7 +113,7 @@ TEST_P(ReplayAtFrameRate, PlaysBackToTheBitIdenticalState) {
   EXPECT_FALSE(a.replay().divergedAtSecond().has_value()) << "at " << *a.replay().divergedAtSecond() << " s";
   EXPECT_EQ(a.replay().checksumsMatched(), rec.replay.checksums.size());
   EXPECT_EQ(a.replay().stepsPlayed(), static_cast<std::int64_t>(rec.replay.steps.size()));
-  EXPECT_EQ(bikeStateHash(), rec.finalState);
+  EXPECT_EQ(a.replay().finalState(), rec.finalState);
   EXPECT_GT(Motorcycle_Controller::inst->body->position().x, 20.0f) << "the replayed bike rode";
 }
 
