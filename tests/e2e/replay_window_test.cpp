@@ -8,6 +8,7 @@
 #include <regex>
 #include <string>
 
+#include "engine/replay/replay_file.h"
 #include "support/process.h"
 #include "support/xvfb.h"
 
@@ -86,6 +87,35 @@ TEST(ReplayWindow, TheBenchmarkPlaysTheReplayAndPrintsItsFigures) {
       r.err, std::regex("frame time over \\d+ frames: [0-9.]+ fps, median [0-9.]+ ms, p95 [0-9.]+ ms, p99 [0-9.]+ ms, "
                         "max [0-9.]+ ms")))
       << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// A replay whose checksums stop matching (here: one second's changed as a changed tuning would
+// change it) is played up to that second, says so, and the game exits 5 without playing on.
+TEST(ReplayWindow, ADivergingReplayStopsAtTheSecondItDiverges) {
+  const std::string dir = sl::test::tempDir("replay_diverge");
+  std::ofstream(dir + "/ride.txt") << "10 keydown Up\n";
+  auto rec = sl::test::run(sl::test::game({"--headless", "--scene", "Practice", "--data-dir", dir + "/data", "--input",
+                                           dir + "/ride.txt", "--frames", "420"}));
+  ASSERT_EQ(rec.exitCode, 0) << rec.err;
+  std::string file;
+  for (const auto& e : std::filesystem::directory_iterator(dir + "/data/replays/Practice")) file = e.path().string();
+  ASSERT_FALSE(file.empty());
+  sl::Replay r = sl::Replay::load(file);
+  ASSERT_GE(r.checksums.size(), 6u);
+  for (std::size_t second : {3u, 6u}) {
+    sl::Replay changed = r;
+    changed.checksums[second - 1] ^= 1;
+    const std::string path = dir + "/changed" + std::to_string(second) + ".slreplay";
+    changed.save(path);
+    auto p = sl::test::run(sl::test::game({"--headless", "--replay", path, "--data-dir", dir + "/play"}));
+    EXPECT_EQ(p.exitCode, 5) << p.err;
+    EXPECT_NE(p.err.find("replay diverges at " + std::to_string(second) + " s"), std::string::npos) << p.err;
+    EXPECT_EQ(p.err.find("replay ended"), std::string::npos) << "it played on past the divergence: " << p.err;
+  }
 }
 
 }  // namespace

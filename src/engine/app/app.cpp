@@ -322,6 +322,8 @@ int runApp(int argc, char** argv, const GameEntry& game) {
     if (replay) {
       auto& player = engine.system<ReplaySystem>();
       player.onEnd = [&engine, &player] { engine.quit(player.divergedAtSecond() ? 5 : 0); };
+      // What would follow is another ride: the playback stops where it stopped matching.
+      player.onDiverge = [&engine](std::uint32_t) { engine.quit(5); };
       player.startPlayback(std::move(*replay));
     }
     code = driver->run(engine, o);

@@ -76,6 +76,7 @@ void ReplaySystem::physicsStep(float) {
                       "the recorded ride",
                       static_cast<unsigned>(n), step_, play_.header.gameVersion.c_str());
         log::error(buf);
+        if (onDiverge) onDiverge(*divergedAt_);
       }
     }
   }

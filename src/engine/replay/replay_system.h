@@ -57,6 +57,8 @@ class ReplaySystem : public Subsystem {
   // viewer's own).
   std::uint64_t finalState() const { return final_; }
   std::function<void()> onEnd;
+  // Runs once, at the step a playback first stops matching.
+  std::function<void(std::uint32_t second)> onDiverge;
 
   void beforePhysicsStep(float dt) override;
   void physicsStep(float dt) override;
