@@ -144,12 +144,12 @@ def mesas(rng, x0, x1, lo, hi, base):
 # front-to-back order (by the nearest point of each bounding sphere) draws the near layer
 # before the mid before the far one, so hidden parts fail the depth test instead of being
 # painted over: on a software renderer that overdraw was a third of the frame.
-LAYER_SPEC = {"Near": (-20, 60), "Mid": (-40, 120), "Far": (-70, 250)}
+LAYER_FLOOR_AND_CHUNK = {"Near": (-20, 60), "Mid": (-40, 120), "Far": (-70, 250)}
 
 
 def chunked_layer(name, pts, z):
     """Cuts a silhouette into extruded-profile chunks."""
-    bottom, chunk = LAYER_SPEC[name]
+    bottom, chunk = LAYER_FLOOR_AND_CHUNK[name]
     mat = "World/Materials/" + name
     objs = []
     start = 0
