@@ -33,10 +33,10 @@ TEST(GhostWindow, TheBestRunRidesAheadOfTheStandingBike) {
   std::shared_ptr<sl::Image> shots[2];
   for (int ghost = 0; ghost < 2; ++ghost) {
     const std::string png = dir + "/ghost" + std::to_string(ghost) + ".png";
-    auto r = sl::test::run(
-        sl::test::game({"--scene", "Practice", "--data-dir", dir + "/data", "--set",
-                        std::string("ghost=") + (ghost ? "1" : "0"), "--frames", "100", "--screenshot", png}),
-        90, {"DISPLAY=" + x.display(), "LP_NUM_THREADS=2"});
+    auto r = sl::test::run(sl::test::game({"--scene", "Practice", "--data-dir", dir + "/data", "--set",
+                                           std::string("ghost=") + (ghost ? "1" : "0"), "--frame-time", "0.0166667",
+                                           "--frames", "100", "--screenshot", png}),
+                           90, {"DISPLAY=" + x.display(), "LP_NUM_THREADS=2"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     shots[ghost] = sl::loadImage(png);
     ASSERT_TRUE(shots[ghost]) << r.err;

@@ -138,7 +138,8 @@ std::string usage(const std::vector<GameOption>& gameOptions) {
       "  --screenshot FILE     write the last frame as PNG (with --frames)\n"
       "  --size WxH            window size (default 1280x720)\n"
       "  --benchmark           uncapped frames, no sleeping\n"
-      "  --frame-time SECONDS  real time each headless frame advances (default 1/60, at most 1)\n"
+      "  --frame-time SECONDS  time each frame advances: headless default 1/60, at most 1; given\n"
+      "                        with a window, its frames advance exactly this much too\n"
       "  --assets DIR          content folder (default: the build's assets/)\n"
       "  --help                this text\n";
   for (const GameOption& g : gameOptions) {
@@ -179,6 +180,7 @@ AppOptions parseArgs(int argc, char** argv, const std::vector<GameOption>& gameO
             "found \"" +
             v + "\"");
       o.headlessFrameTime = t;
+      o.fixedFrameTime = true;
     } else if (a == "--scene") {
       o.scene = need(i, a);
       if (!isSceneName(o.scene))

@@ -110,7 +110,7 @@ class WindowDriver : public FrameDriver {
       const bool lastFrame = o.frames >= 0 && frames + 1 >= o.frames;
       if (lastFrame && !o.screenshotFile.empty()) renderer.invalidate();
       const auto now = Clock::now();
-      double dt = std::chrono::duration<double>(now - last).count();
+      double dt = o.fixedFrameTime ? o.headlessFrameTime : std::chrono::duration<double>(now - last).count();
       last = now;
       engine.runFrame(dt);
       ++frames;
