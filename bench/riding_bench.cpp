@@ -7,21 +7,13 @@
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "engine/scene/project.h"
-#include "game/riding/body_trigger.h"
-#include "game/riding/checkpoint.h"
 #include "game/riding/motorcycle_controller.h"
 
 namespace {
 
 using sl::game::Motorcycle_Controller;
 
-void resetStatics() {
-  Motorcycle_Controller::crash = Motorcycle_Controller::crashed = false;
-  Motorcycle_Controller::isControllable = true;
-  Motorcycle_Controller::score = 0;
-  sl::game::Checkpoint::lastPoint.reset();
-  sl::game::BodyTrigger::finish = false;
-}
+void resetStatics() { Motorcycle_Controller::resetForNewProcess(); }
 
 void setKey(sl::Engine& e, sl::Key k, bool on) { e.input().raw().keys[static_cast<std::size_t>(k)] = on; }
 

@@ -12,6 +12,8 @@ void registerGameComponents(ComponentRegistry& registry) {
   SL_ADD_COMPONENT(registry, BodyTrigger);
   SL_ADD_COMPONENT(registry, Checkpoint);
   SL_ADD_COMPONENT(registry, CameraFollow2D);
+  // Worlds
+  SL_ADD_COMPONENT(registry, Terrain);
   // Front end and sound
   SL_ADD_COMPONENT(registry, SceneLink);
   SL_ADD_COMPONENT(registry, SoundManager_Script);

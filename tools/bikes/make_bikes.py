@@ -9,21 +9,24 @@ import json
 import math
 import os
 
-# Garage order. Masses in kg; speed is the rear wheel's drive torque (N·m) and top spin (rad/s).
-# grounded sits just above the torque that lifts each bike's front at 10 m/s, so holding lean
-# back raises a wheelie over about a second and letting go brings it down; air turns a back
-# flip off the practice table in about a second.
+# Garage order. Masses in kg; speed is the rear wheel's drive torque (N·m); spin is the wheels'
+# top spin (rad/s), which sets the top speed on the flat (spin x 0.35 m: 26 to 30 m/s, so the
+# camera's 14 m of look-ahead and 20 m of distance still show a second of track ahead).
+# grounded lifts the front from a standstill with gas and lean back; hold is the pitch (degrees)
+# where the rider eases off, so a held wheelie balances there instead of looping (the rear
+# probe still reaches the ground below about 25 degrees). air turns a full rotation in the air
+# in 1.1 to 1.3 s, up to turn (rad/s), the fastest the bike may spin; stop (1/s) ends the spin within a quarter turn once the lean is let go.
 BIKES = [
-    dict(name="Dirt Kid", color=[0.85, 0.15, 0.12], frame=66, wheel=8, fork=4, speed=170,
-         grounded=305, air=170, wheelie=15, adrag=2.0, drag=0.0, lean=2.5),
-    dict(name="Trail Hawk", color=[0.1, 0.45, 0.85], frame=64, wheel=8, fork=5, speed=185,
-         grounded=296, air=175, wheelie=15, adrag=2.0, drag=0.0, lean=2.5),
-    dict(name="Sand Viper", color=[0.95, 0.7, 0.1], frame=62, wheel=9, fork=5, speed=200,
-         grounded=288, air=180, wheelie=16, adrag=2.0, drag=0.0, lean=3.0),
-    dict(name="Frost Bite", color=[0.75, 0.9, 0.95], frame=60, wheel=9, fork=6, speed=215,
-         grounded=281, air=185, wheelie=17, adrag=2.0, drag=0.0, lean=3.0),
-    dict(name="Night Rider", color=[0.15, 0.15, 0.18], frame=58, wheel=10, fork=6, speed=226,
-         grounded=282, air=190, wheelie=18, adrag=2.0, drag=0.0, lean=3.5),
+    dict(name="Dirt Kid", color=[0.85, 0.15, 0.12], frame=66, wheel=8, fork=4, speed=170, spin=74,
+         turn=6.4, grounded=390, hold=16, air=205, stop=6.0, wheelie=15, adrag=2.0, drag=0.0, lean=2.5),
+    dict(name="Trail Hawk", color=[0.1, 0.45, 0.85], frame=64, wheel=8, fork=5, speed=185, spin=77,
+         turn=6.8, grounded=395, hold=16, air=215, stop=6.0, wheelie=15, adrag=2.0, drag=0.0, lean=2.5),
+    dict(name="Sand Viper", color=[0.95, 0.7, 0.1], frame=62, wheel=9, fork=5, speed=200, spin=80,
+         turn=7.2, grounded=400, hold=16, air=225, stop=6.0, wheelie=16, adrag=2.0, drag=0.0, lean=3.0),
+    dict(name="Frost Bite", color=[0.75, 0.9, 0.95], frame=60, wheel=9, fork=6, speed=215, spin=83,
+         turn=7.6, grounded=405, hold=16, air=235, stop=6.0, wheelie=17, adrag=2.0, drag=0.0, lean=3.0),
+    dict(name="Night Rider", color=[0.15, 0.15, 0.18], frame=58, wheel=10, fork=6, speed=226, spin=85.5,
+         turn=8.0, grounded=410, hold=16, air=245, stop=6.0, wheelie=18, adrag=2.0, drag=0.0, lean=3.5),
 ]
 
 WHEEL_R = 0.35
@@ -43,8 +46,14 @@ def visual(name, mesh, pos, scale, color, rot=None):
     return o
 
 
+# The fastest any part of the bike being built may turn (rad/s): caps the spin of a held lean in
+# the air. Set per bike by make(); the controller sets the wheels' own cap from their top spin.
+turn_cap = 7.0
+
+
 def body(mass, angular_drag=0.05, drag=0.0):
-    c = {"type": "RigidBody", "mass": mass, "angularDrag": angular_drag, "drag": drag}
+    c = {"type": "RigidBody", "mass": mass, "angularDrag": angular_drag, "drag": drag,
+         "maxAngularVelocity": turn_cap}
     c.update(PLANE)
     return c
 
@@ -92,6 +101,8 @@ def trigger(size, sounds):
 
 
 def make(i, b):
+    global turn_cap
+    turn_cap = b["turn"]
     sounds = {"bonesCrackSound": "sounds/bike_bones.wav", "hitSound": "sounds/bike_hit.wav",
               "oohCrowdSound": "sounds/bike_ooh.wav"}
     hips_pos = [-0.25, 1.02, 0]
@@ -118,6 +129,7 @@ def make(i, b):
             "transformcamera": "Bike/Body/CameraPoint",
             "speed": b["speed"], "groundedWeightFactor": b["grounded"], "inAirRotationSpeed": b["air"],
             "wheelieStrength": b["wheelie"], "leanSpeed": b["lean"],
+            "wheelSpinLimit": b["spin"], "wheelieHoldAngle": b["hold"], "airSpinStop": b["stop"],
             "leanBackwardTargetPosition": [0.12, -0.02, 0], "leanForwardTargetPosition": [-0.18, 0.05, 0],
             "forMobile": False, "is2D": True, "usingAccelerometer": False,
         }],

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Writes the practice ground, assets/scenes/Practice.json.
 
-Flat start, a table-top jump for flips, a second table, checkpoint 1, a low wall to crash
-into (a beam hanging low across the track: jump it off the table or ride into it),
-checkpoint 2, a bump and the finish ("ss"), the side-view camera and the riding buttons.
+A long flat run-up behind the start, a table-top jump for flips, a second table, checkpoint 1,
+a low wall to crash into (a beam hanging low across the track: jump it off the table or ride
+into it),
+checkpoint 2, a bump and the finish ("ss"), the side-view camera, the riding buttons and the
+callouts (tools/bikes/make_callouts.py).
 Run from the repository root:  python3 tools/bikes/make_practice.py
 """
 import json
@@ -14,7 +16,8 @@ START_X = 0.0
 
 # Top edge of the drivable ground, left to right (x, y).
 GROUND = [
-    (-40, 0), (60, 0),
+    # a long run-up behind the start, where a bike can reach its top speed on the flat
+    (-440, 0), (60, 0),
     # table-top jump: straight ramp, flat top, long landing slope (flips)
     (72, 3.2), (84, 3.2), (104, 0),
     # a second table to jump the low wall from; the checkpoint sits between it and the wall
@@ -94,7 +97,7 @@ def main():
         {"name": "Sun", "rotation": [50, 30, 0], "components": [{"type": "Light", "intensity": 1.0}]},
         {"name": "Main Camera", "position": [START_X, 1.5, -14],
          "components": [{"type": "Camera", "fieldOfView": 50, "farClip": 400},
-                        {"type": "CameraFollow2D"}]},
+                        {"type": "CameraFollow2D"}, {"type": "CameraLookAhead"}]},
         {"name": "Ground", "tag": "Ground",
          "components": [
              {"type": "MeshCollider", "profile": outline, "depth": 6.0, "friction": 1.0},
@@ -113,6 +116,7 @@ def main():
                       box_visual("PoleA", [0, 1.8, 1.4], [0.12, 3.6, 0.12], "Pole")]},
         {"name": "Bike", "template": BIKE, "position": [START_X, 0.02, 0]},
         {"name": "Practice", "components": [{"type": "PracticeControls"}]},
+        {"name": "Callouts", "template": "templates/hud/callouts.json"},
         {"name": "BackToMenu", "components": [{"type": "SceneLink", "scene": "Main_Menu", "key": "Escape"}]},
         controls(),
     ]

@@ -6,6 +6,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -101,6 +102,8 @@ struct BodyRec {
   Vec3 com;                                         // centre of mass in the object's frame
   btTransform offset = btTransform::getIdentity();  // the body's frame in the object's frame
   bool direct = false;                              // one collider used as the body's shape (no compound)
+  float sweepRadius = 0;  // the swept sphere of continuous collision, inside the shape (0: none)
+  bool warnedNonFinite = false;
   BodyState applied;
   Pose lastPose;  // the object's world pose as the physics last left it
   int depth = 0;
@@ -153,9 +156,56 @@ inline std::uint64_t pairKey(std::uint32_t a, std::uint32_t b) {
   return (static_cast<std::uint64_t>(a) << 32) | b;
 }
 
-class Dispatcher;
-class DynamicsWorld;
-class BroadphaseFilter;
+inline Owner* ownerOf(const btCollisionObject* o) { return static_cast<Owner*>(o->getUserPointer()); }
+
+inline BodyRec* bodyOf(const Owner& o) { return o.body ? o.body : (o.collider ? o.collider->body : nullptr); }
+
+inline ColliderRec* colliderAt(const Owner& o, int childIndex) {
+  if (o.collider) return o.collider;
+  return o.body ? o.body->child(childIndex) : nullptr;
+}
+
+inline Vec3 absVec(const Vec3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+inline float component(const Vec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
+
+// How far a point of the shape's own frame is from its surface, inside (0 outside).
+float insideDistance(const btCollisionShape& shape, const btVector3& p);
+
+// Bullet's contact-added hook (objects that ask: triangle meshes): smooth normals at the
+// mesh's shared edges, round bodies seated on flat faces.
+bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
+                  const btCollisionObjectWrapper* w1, int part1, int index1);
+
+class Dispatcher : public btCollisionDispatcher {
+ public:
+  Dispatcher(btCollisionConfiguration* config, PhysicsWorld::Impl* owner) : btCollisionDispatcher(config), impl(owner) {
+    setNearCallback(&Dispatcher::nearCallback);
+  }
+  PhysicsWorld::Impl* impl;
+
+ private:
+  static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info);
+};
+
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  PhysicsWorld::Impl* impl = nullptr;
+
+ protected:
+  void solveConstraints(btContactSolverInfo& info) override;
+  // Motion with our own swept-sphere clamp (it keeps the layer matrix and ignored pairs).
+  void integrateTransforms(btScalar timeStep) override;
+  // Bullet's speculative contacts would bypass the pair filters; the clamp above does the job.
+  void createPredictiveContacts(btScalar) override {}
+};
+
+// Pairs that can never matter are not even made: two sides without a body, or one body with itself.
+class BroadphaseFilter : public btOverlapFilterCallback {
+ public:
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
 
 }  // namespace physics_detail
 
@@ -206,6 +256,10 @@ struct PhysicsWorld::Impl {
   void rebuildBody(physics_detail::BodyRec& b);
   void dropBodyObject(physics_detail::BodyRec& b);
   void setKinematicNow(physics_detail::BodyRec& b, bool on);
+  void applyCcd(physics_detail::BodyRec& b, bool tight);
+  // Continuous collision: the fraction of the motion to `to` the body's swept sphere makes
+  // before it meets something it may touch (1: nothing in the way).
+  btScalar sweep(btRigidBody& body, const btTransform& to);
   void rebuildJoint(physics_detail::JointRec& j);
   void dropJoint(physics_detail::JointRec& j);
   void dropJointsOf(physics_detail::BodyRec& b);

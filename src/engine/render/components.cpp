@@ -64,6 +64,8 @@ std::shared_ptr<const MeshData> MeshRenderer::meshData() {
   if (!mesh_) {
     if (mesh == "profile") {
       mesh_ = std::make_shared<MeshData>(meshes::extrudedProfile(profile, depth));
+    } else if (mesh == "lathe") {
+      mesh_ = std::make_shared<MeshData>(meshes::lathe(profile, segments));
     } else {
       mesh_ = meshes::primitive(mesh);
       if (!mesh_) {
@@ -93,6 +95,7 @@ SL_REGISTER_COMPONENT(MeshRenderer) {
   reg.field("mesh", &MeshRenderer::mesh)
       .field("profile", &MeshRenderer::profile)
       .field("depth", &MeshRenderer::depth)
+      .field("segments", &MeshRenderer::segments)
       .field("materials", &MeshRenderer::materials)
       .field("castShadows", &MeshRenderer::castShadows);
 }

@@ -241,6 +241,22 @@ MeshData extrudedProfile(const std::vector<Vec3>& outline, float depth) {
   return finish(std::move(m));
 }
 
+MeshData lathe(const std::vector<Vec3>& profile, int segments) {
+  segments = std::max(segments, 3);
+  MeshData m;
+  m.submeshes.resize(1);
+  for (std::size_t i = 0; i + 1 < profile.size(); ++i) {
+    const Vec3 a = profile[i], b = profile[i + 1];
+    const float dr = b.x - a.x, dy = b.y - a.y;
+    const float len = std::sqrt(dr * dr + dy * dy);
+    if (len < 1e-6f) continue;
+    // Outward normal of the step, in the radius-height plane.
+    const float nr = dy / len, ny = -dr / len;
+    addLathe(m, m.submeshes[0], {{std::fabs(a.x), a.y, nr, ny}, {std::fabs(b.x), b.y, nr, ny}}, segments);
+  }
+  return finish(std::move(m));
+}
+
 std::shared_ptr<const MeshData> primitive(const std::string& name) {
   static std::map<std::string, std::shared_ptr<const MeshData>> cache;
   auto it = cache.find(name);

@@ -39,6 +39,11 @@ MeshData plane();
 // submesh 1: the front and back caps. Concave outlines are fine if they are y-monotone
 // above a flat bottom (ramps, terrain strips: the points of the top edge then the bottom).
 MeshData extrudedProfile(const std::vector<Vec3>& outline, float depth);
+// A 2D profile revolved around the y axis: points are (radius, y), in order from the bottom
+// centre round to the top centre (start and end at radius 0 for a closed solid). Each step
+// of the profile is its own band with a flat slope, so cones stacked into a pine keep their
+// edges; around the axis it is smooth, with `segments` steps (fewer give a faceted rock).
+MeshData lathe(const std::vector<Vec3>& profile, int segments);
 // By name: "box", "sphere", "cylinder", "capsule", "plane"; nullptr for anything else.
 std::shared_ptr<const MeshData> primitive(const std::string& name);
 }  // namespace meshes

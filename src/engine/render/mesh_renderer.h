@@ -13,9 +13,10 @@ namespace sl {
 class MeshRenderer : public Component {
  public:
   // Scene fields.
-  std::string mesh = "box";   // box, sphere, cylinder, capsule, plane, profile
-  std::vector<Vec3> profile;  // outline for "profile" (x, y of each point)
+  std::string mesh = "box";   // box, sphere, cylinder, capsule, plane, profile, lathe
+  std::vector<Vec3> profile;  // outline for "profile" (x, y of each point); (radius, y) for "lathe"
   float depth = 1.0f;         // extrusion length of "profile"
+  int segments = 12;          // steps around the axis of "lathe"
   std::vector<Ref<Material>> materials;
   bool castShadows = true;
 

@@ -8,6 +8,7 @@
 #include "engine/physics/physics.h"
 #include "engine/scene/registry.h"
 #include "engine/ui/widgets.h"
+#include "game/riding/callouts.h"
 #include "game/riding/motorcycle_controller.h"
 #include "game/riding/ride_presentation.h"
 #include "game/stunt/gameplay_manger.h"
@@ -74,6 +75,8 @@ void BodyTrigger::onTriggerEnter(const Contact& contact) {
       message = opening + (mobile ? "\n\n TAP ON SCREEN TO PLAY FIRST LEVEL" : "\n\n PRESS SPACE TO PLAY FIRST LEVEL");
     }
     showText(winText.get(), message);
+    // A stunt level's manager shows the finish callout in its own flow.
+    if (!GameplayManger::inst) Callouts::announce(CalloutKind::Finish);
   }
 
   if (tag != "Checkpoint" && !MC::crash) {

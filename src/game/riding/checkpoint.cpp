@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/scene/registry.h"
+#include "game/riding/callouts.h"
 #include "game/riding/motorcycle_controller.h"
 #include "game/riding/ride_presentation.h"
 
@@ -28,6 +29,7 @@ void Checkpoint::onTriggerEnter(const Contact& contact) {
   if (objectToChange) objectToChange->setActive(true);
   play(audioSource.get());
   scoreAtLastPoint = Motorcycle_Controller::score;
+  Callouts::announce(CalloutKind::Checkpoint);
 }
 
 Object* Checkpoint::Reset() {

@@ -1,6 +1,7 @@
 #include "game/riding/motorcycle_controller.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
@@ -12,7 +13,10 @@
 #include "engine/scene/registry.h"
 #include "engine/settings/settings.h"
 #include "engine/ui/widgets.h"
+#include "game/riding/body_trigger.h"
+#include "game/riding/callouts.h"
 #include "game/riding/camera_follow_2d.h"
+#include "game/riding/camera_look_ahead.h"
 #include "game/riding/checkpoint.h"
 #include "game/riding/ride_presentation.h"
 
@@ -44,6 +48,9 @@ SL_REGISTER_COMPONENT(Motorcycle_Controller) {
       .field("leanSpeed", &MC::leanSpeed)
       .field("leanBackwardTargetPosition", &MC::leanBackwardTargetPosition)
       .field("leanForwardTargetPosition", &MC::leanForwardTargetPosition)
+      .field("wheelSpinLimit", &MC::wheelSpinLimit)
+      .field("wheelieHoldAngle", &MC::wheelieHoldAngle)
+      .field("airSpinStop", &MC::airSpinStop)
       .field("forMobile", &MC::forMobile)
       .field("is2D", &MC::is2D)
       .field("usingAccelerometer", &MC::usingAccelerometer)
@@ -68,6 +75,19 @@ Collider* colliderOf(RigidBody* b) {
 
 void MC::onCreate() { inst = refAs<MC>(); }
 
+void MC::resetForNewProcess() {
+  crash = false;
+  crashed = false;
+  isControllable = true;
+  score = 0;
+  inst.reset();
+  Checkpoint::lastPoint.reset();
+  Checkpoint::moto = {};
+  Checkpoint::scoreAtLastPoint = 0;
+  BodyTrigger::finish = false;
+  Callouts::inst.reset();
+}
+
 void MC::onFirstFrame() {
   // Every finger is read from the input as it comes: multi-touch needs no switch here.
   crash = false;
@@ -88,11 +108,12 @@ void MC::onFirstFrame() {
   }
 
   if (body) audioSource_ = engineSoundOf(body->object());
+  const float topSpin = wheelSpinLimit > 0 ? wheelSpinLimit : speed;
   if (rearWheel) {
-    rearWheel->maxAngularVelocity = speed;
+    rearWheel->maxAngularVelocity = topSpin;
     rearFree_ = {rearWheel->freezeRotationX, rearWheel->freezeRotationY, rearWheel->freezeRotationZ};
   }
-  if (frontWheel) frontWheel->maxAngularVelocity = speed;
+  if (frontWheel) frontWheel->maxAngularVelocity = topSpin;
 }
 
 void MC::setCameraTarget(Object* target) {
@@ -100,7 +121,19 @@ void MC::setCameraTarget(Object* target) {
   if (is2D) {
     CameraFollow2D* follow = main ? main->object().getComponent<CameraFollow2D>() : nullptr;
     if (!follow) follow = engine().findComponent<CameraFollow2D>();
-    if (follow) follow->target = target ? target->ref() : Ref<Object>();
+    if (!follow) return;
+    // While riding, a look-ahead point beside the camera leads the bike; after the crash the
+    // camera follows the rider directly.
+    if (auto* look = follow->object().getComponent<CameraLookAhead>()) {
+      const bool riding = body && target == &body->object();
+      if (riding) {
+        target = look->lead(target);
+      } else {
+        look->release();
+        if (!BodyTrigger::finish) look->addShake(1.0f);
+      }
+    }
+    follow->target = target ? target->ref() : Ref<Object>();
   } else {
     SmoothFollow* follow = main ? main->object().getComponent<SmoothFollow>() : nullptr;
     if (!follow) follow = engine().findComponent<SmoothFollow>();
@@ -143,11 +176,16 @@ void MC::detectFlips() {
   score += flipPoints(r);
   recordStuntTotal(engine().settings(), score);
   setText(scoreText.get(), scoreLabel(score));
+  scorePulseAge_ = 0;
+  const CalloutKind kind = r == FlipResult::BackFlip ? CalloutKind::BackFlip : CalloutKind::FrontFlip;
+  Callouts::announce(kind, calloutWords(kind, false, forMobile));
 }
 
-void MC::lean(float frameTime) {
+// Runs in the physics step, so the hips' target is where the same game time puts it whatever
+// the frame rate; the blend keeps the curve that a per-frame blend gave at 60 frames a second.
+void MC::lean(float stepTime) {
   if (!leftORright || !hips) return;
-  const float t = std::min(1.0f, leanSpeed * frameTime);
+  const float t = leanBlend(leanSpeed, stepTime);
   if (left) hips->setTargetPosition(lerp(hips->targetPosition, leanBackwardTargetPosition, t));
   if (right) hips->setTargetPosition(lerp(hips->targetPosition, leanForwardTargetPosition, t));
 }
@@ -157,18 +195,28 @@ void MC::onFrame() {
   if (isControllable) {
     readInput();
     detectFlips();
-    lean(dt);
     pitch_ = accelerate
                  ? acceleratingPitch(
                        dt, rearWheel ? dot(rearWheel->angularVelocity(), rearWheel->angularVelocity()) : 0, speed)
                  : fallingPitch(pitch_, dt);
   }
   if (crash && !crashed) crashResponse();
+  if (scorePulseAge_ < kScorePulseSeconds && scoreText) {
+    scorePulseAge_ += dt;
+    const float s = scorePulseScale(scorePulseAge_);
+    scoreText->object().transform().localScale = {s, s, 1};
+  }
   pitch_ = fallingPitch(pitch_, dt);
   setPitch(audioSource_.get(), pitch_);
 
-  if (!Checkpoint::lastPoint || !crashed) return;
+  if (!crashed) return;
   const Input& in = engine().input();
+  // R starts the level again; the crash callout offers it.
+  if (!forMobile && !BodyTrigger::finish && in.keyDown(Key::R)) {
+    restart();
+    return;
+  }
+  if (!Checkpoint::lastPoint) return;
   const bool tap = in.touchCount() > 0 && in.touches()[0].phase == TouchPhase::Began;
   if (in.keyDown(Key::C) || tap) {
     Checkpoint::Reset();
@@ -192,6 +240,9 @@ void MC::crashResponse() {
       if (b) b->clearConstraints();
   isControllable = false;
   crashed = true;
+  // The finish contact counts as a crash too; the finish has its own words.
+  if (!BodyTrigger::finish)
+    Callouts::announce(CalloutKind::Crash, calloutWords(CalloutKind::Crash, Checkpoint::lastPoint.get(), forMobile));
 }
 
 void MC::setRearLocked(bool locked) {
@@ -203,6 +254,9 @@ void MC::setRearLocked(bool locked) {
 }
 
 void MC::onPhysicsStep() {
+  // A crash reported by the previous step lets the rider go before this one, not at the end of
+  // the frame: at a low frame rate the bike would otherwise drive on for a few more steps.
+  if (crash && !crashed) crashResponse();
   ParticleSystem* dust = dirt.get();
   if (!isControllable) {
     if (dust) dust->stop();
@@ -210,6 +264,9 @@ void MC::onPhysicsStep() {
   }
   if (!body || !rearWheel || !frontWheel) return;
   const float dt = engine().time().fixedDeltaTime;
+  // Input sampled this frame acts from this frame's first step, as it does at any frame rate.
+  readInput();
+  lean(dt);
 
   // Drive: a steady torque about -z on the rear wheel.
   if (accelerate) {
@@ -237,15 +294,21 @@ void MC::onPhysicsStep() {
     if (inAir_) {
       body->addTorque({0, 0, leanTorque(dt, k, inAirRotationSpeed)});
     } else {
-      body->addTorque({0, 0, leanTorque(dt, k, groundedWeightFactor)});
+      // Toward the hold angle the rider eases off, so a held wheelie balances instead of looping.
+      const float hold = wheelieHoldScale(wheelieHoldAngle, signedPitchDegrees(body->eulerAngles().z));
+      body->addTorque({0, 0, hold * leanTorque(dt, k, groundedWeightFactor)});
       const Vec3 v = body->velocity();
       const float lift =
-          wheelieForce(wheelieInputScale(forMobile, in.hasAccelerometer(), ax), wheelieStrength, dot(v, v));
+          hold * wheelieForce(wheelieInputScale(forMobile, in.hasAccelerometer(), ax), wheelieStrength, dot(v, v));
       const Vec3 fw = frontWheel->position();
       body->addForceAtPosition(body->object().transform().up() * lift, {fw.x, fw.y - 0.5f, body->position().z});
     }
   } else if (right) {
     body->addTorque({0, 0, -leanTorque(dt, k, inAir_ ? inAirRotationSpeed : groundedWeightFactor)});
+  } else if (inAir_ && airSpinStop > 0) {
+    // Letting go of the lean in the air stops the spin, so a landing can be aimed: the whole
+    // assembly, rider included, loses part of its turn about its centre of mass each step.
+    stopSpin(1.0f - std::exp(-airSpinStop * dt));
   }
 
   // Ground probe under the rear wheel.
@@ -257,6 +320,24 @@ void MC::onPhysicsStep() {
   } else {
     onGround_ = false;
     inAir_ = true;
+  }
+}
+
+void MC::stopSpin(float share) {
+  const auto parts = object().getComponentsInChildren<RigidBody>();
+  float mass = 0;
+  Vec3 centre{0, 0, 0};
+  for (RigidBody* b : parts) {
+    centre = centre + b->worldCenterOfMass() * b->mass;
+    mass += b->mass;
+  }
+  if (mass <= 0) return;
+  centre = centre * (1.0f / mass);
+  const float dw = -body->angularVelocity().z * share;
+  for (RigidBody* b : parts) {
+    const Vec3 r = b->worldCenterOfMass() - centre;
+    b->addTorque({0, 0, dw}, ForceMode::VelocityChange);
+    b->addForce({-dw * r.y, dw * r.x, 0}, ForceMode::VelocityChange);
   }
 }
 

@@ -43,6 +43,10 @@ class Motorcycle_Controller : public Component {
   float leanSpeed = 2;
   Vec3 leanBackwardTargetPosition{0, 0, 0};
   Vec3 leanForwardTargetPosition{0, 0, 0};
+  // Handling aids; 0 leaves each one off.
+  float wheelSpinLimit = 0;    // rad/s, the wheels' top spin (sets top speed); 0: `speed`
+  float wheelieHoldAngle = 0;  // degrees: leaning back on the ground eases off toward it
+  float airSpinStop = 0;       // 1/s: in the air without lean input the spin dies at this rate
 
   // Variant.
   bool forMobile = false;
@@ -64,6 +68,10 @@ class Motorcycle_Controller : public Component {
   // Reloads the level being played.
   void restart();
 
+  // Puts every riding static (this class's, the checkpoints', the rider triggers') back to its
+  // value at program start, for tests and benchmarks that ride several times in one process.
+  static void resetForNewProcess();
+
   bool onGround() const { return onGround_; }
   bool inAir() const { return inAir_; }
   bool flipArmed() const { return flips_.flip; }
@@ -72,9 +80,10 @@ class Motorcycle_Controller : public Component {
  private:
   void readInput();
   void detectFlips();
-  void lean(float frameTime);
+  void lean(float stepTime);
   void crashResponse();
   void setRearLocked(bool locked);
+  void stopSpin(float share);
   void setCameraTarget(Object* target);
   RideFlags flags() const;
   void setFlags(const RideFlags& f);
@@ -83,6 +92,7 @@ class Motorcycle_Controller : public Component {
   bool inAir_ = false;
   FlipDetector flips_;
   float pitch_ = 0;
+  float scorePulseAge_ = kScorePulseSeconds;  // since the score last changed
   Ref<AudioSource> audioSource_;
   HeldFlags keyboardHeld_, tiltHeld_;
   struct Axes {

@@ -31,6 +31,11 @@ int flipPoints(FlipResult r) {
 
 std::string scoreLabel(int score) { return "SCORE : " + std::to_string(score); }
 
+float scorePulseScale(float t) {
+  if (t <= 0 || t >= kScorePulseSeconds) return 1.0f;
+  return 1.0f + 0.3f * std::sin(3.14159265f * t / kScorePulseSeconds);
+}
+
 void recordStuntTotal(Settings& settings, int runningScore) {
   settings.setInt("sc", settings.getInt("sc", 0) + runningScore);
 }
@@ -76,12 +81,10 @@ void readKeyboard(const KeyboardSample& in, RideFlags& f, HeldFlags& held) {
     raise(f.left, held.left);
     f.leftORright = true;
   }
-  if (in.h == 0) {
-    if (wantAccel)
-      raise(f.accelerate, held.accelerate);
-    else if (wantBrake)
-      raise(f.brake, held.brake);
-  }
+  if (wantAccel)
+    raise(f.accelerate, held.accelerate);
+  else if (wantBrake)
+    raise(f.brake, held.brake);
 }
 
 void readTilt(float a, bool landscape, RideFlags& f, HeldFlags& held) {
@@ -99,6 +102,12 @@ void readTilt(float a, bool landscape, RideFlags& f, HeldFlags& held) {
   if (f.left || f.right) f.leftORright = true;
 }
 
+float leanBlend(float leanSpeed, float seconds) {
+  const float perSixtieth = std::clamp(leanSpeed / 60.0f, 0.0f, 1.0f);
+  if (perSixtieth >= 1.0f) return seconds > 0.0f ? 1.0f : 0.0f;
+  return 1.0f - std::pow(1.0f - perSixtieth, 60.0f * std::max(0.0f, seconds));
+}
+
 float leanTorque(float stepTime, float inputScale, float factor) { return 100.0f * stepTime * inputScale * factor; }
 
 float leanInputScale(bool forMobile, float accelX) { return forMobile ? std::fabs(accelX) : 1.0f; }
@@ -106,6 +115,17 @@ float leanInputScale(bool forMobile, float accelX) { return forMobile ? std::fab
 float wheelieInputScale(bool forMobile, bool hasAccelerometer, float accelX) {
   if (!forMobile && !hasAccelerometer) return 1.0f;
   return std::fabs(accelX);
+}
+
+float signedPitchDegrees(float z) {
+  z = std::fmod(z, 360.0f);
+  if (z < 0) z += 360.0f;
+  return z > 180.0f ? z - 360.0f : z;
+}
+
+float wheelieHoldScale(float holdAngle, float pitch) {
+  if (holdAngle <= 0) return 1.0f;
+  return std::clamp((holdAngle - pitch) / kWheelieEaseDegrees, 0.0f, 1.0f);
 }
 
 float wheelieForce(float inputScale, float wheelieStrength, float bodySpeedSquared) {

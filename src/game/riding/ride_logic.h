@@ -25,6 +25,11 @@ int flipPoints(FlipResult r);
 // "SCORE : " followed by the running score.
 std::string scoreLabel(int score);
 
+// The score counter's pulse when the score changes: its scale t seconds after the change,
+// swelling to 1.3 and back to 1 over kScorePulseSeconds.
+constexpr float kScorePulseSeconds = 0.3f;
+float scorePulseScale(float t);
+
 // Adds the whole running score (not the increment) to the stored stunt total "sc".
 void recordStuntTotal(Settings& settings, int runningScore);
 
@@ -53,7 +58,8 @@ struct HeldFlags {
 };
 
 // Keyboard and gamepad: h and v are the raw axes (-1, 0, +1); pad1/pad2 are buttons 1 and 2 of
-// the first gamepad. Lean wins over throttle: accelerate and brake are read only when h is 0.
+// the first gamepad. Leaning and throttle (or brake) are read together, as the on-screen
+// buttons allow, so the rider can pull a wheelie or power out of a landing.
 struct KeyboardSample {
   float h = 0, v = 0;
   bool pad1 = false, pad2 = false;
@@ -64,6 +70,10 @@ void readKeyboard(const KeyboardSample& in, RideFlags& flags, HeldFlags& held);
 constexpr float kTiltThreshold = 0.07f;
 void readTilt(float accelX, bool landscape, RideFlags& flags, HeldFlags& held);
 
+// How far the hips' target moves toward a lean target in `seconds` (0..1). It is the same
+// curve for any step: min(1, leanSpeed / 60) per sixtieth of a second, compounded.
+float leanBlend(float leanSpeed, float seconds);
+
 // Size of the z torque for a lean (N·m as a continuous torque over one step).
 float leanTorque(float stepTime, float inputScale, float factor);
 // The lean input scale: the device's sideways tilt on a phone, 1 on a keyboard.
@@ -71,6 +81,12 @@ float leanInputScale(bool forMobile, float accelX);
 // The wheelie's tilt scale: the sideways tilt where a tilt sensor exists; 1 in keyboard play
 // on a machine without one, where the tilt would always read zero.
 float wheelieInputScale(bool forMobile, bool hasAccelerometer, float accelX);
+// Body pitch in degrees within (-180, 180], positive with the front up, from the z angle.
+float signedPitchDegrees(float zDegrees);
+// Share of the grounded lean-back torque at a pitch: all of it up to 12 degrees short of the
+// hold angle, none at or past it; always all of it when holdAngle is 0 (no hold).
+constexpr float kWheelieEaseDegrees = 12.0f;
+float wheelieHoldScale(float holdAngle, float pitchDegrees);
 // Size of the wheelie lift: grows with the squared speed of the bike body (m²/s²).
 float wheelieForce(float inputScale, float wheelieStrength, float bodySpeedSquared);
 

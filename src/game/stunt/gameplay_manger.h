@@ -1,21 +1,115 @@
 #pragma once
-// The stunt level manager as far as the bike needs it: its instance and the failed flow it
-// starts. The level flow itself lives with the stunt level.
+// The flow of one stunt level in the gameplay scene: the chosen bike on the chosen level's
+// spawn point, the countdown, the riding buttons, pause, and the complete and fail dialogs
+// with their ways out (restart, next level, home).
+#include <string>
+#include <vector>
+
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
+#include "engine/scene/field_types.h"
+
+namespace sl {
+class Text;
+class RigidBody;
+}  // namespace sl
 
 namespace sl::game {
+
+class Motorcycle_Controller;
 
 class GameplayManger : public Component {
  public:
   // The running manager; none in scenes without a stunt level (the practice ground).
   static inline Ref<GameplayManger> inst;
+  // A finger has touched the screen in this run: the on-screen riding buttons are shown.
+  // Until then they stay hidden so that they do not cover the track on a desktop.
+  static inline bool touchSeen = false;
 
-  void onCreate() override { inst = refAs<GameplayManger>(); }
-  // The rider crashed: fail dialog, sounds and advertising.
-  virtual void level_fail_dailoug() {}
-  // The bike reached the finish: complete dialog, progress and sounds.
-  virtual void level_complete_dailoug() {}
+  // Gamepad buttons (SDL game-controller numbering) read by the level itself; the bike reads
+  // its own (gas and brake).
+  static constexpr int kPadBack = 4;
+  static constexpr int kPadStart = 6;
+  static constexpr float kFrozenTimeScale = 0.00001f;
+
+  enum class Phase { Starting, Riding, Paused, Completed, Failed };
+
+  // Scene content.
+  std::vector<Ref<Object>> bikes;          // garage order, all inactive
+  std::vector<TemplateRef> bikeTemplates;  // the template of each bike, for the checkpoint respawn
+  std::vector<Ref<Object>> spawn_Point;    // one per stunt level, inactive
+  std::vector<Ref<Object>> level;          // one per stunt level, inactive
+  Ref<Text> win;                           // score line of the complete dialog
+  Ref<Text> failed;                        // score line of the fail dialog
+  Ref<Text> countDown;
+  Ref<Object> pause_dailoug, level_fail, level_complete;
+  // The body held during the countdown and after completion; the active bike's body when
+  // the scene leaves it empty (one scene serves five bikes).
+  Ref<RigidBody> rb;
+  Ref<Object> touchControls;  // the four riding buttons
+  Ref<Text> levelLabel;       // "LEVEL n" on the screen and the dialogs
+  std::vector<Ref<Text>> levelTitles;
+  Ref<Object> nextButton;  // hidden on the last level
+  Ref<Object> callouts;    // the riding callouts; "FINISH" on completion
+
+  // Run time.
+  Ref<Motorcycle_Controller> ActiveBikE_Controller;
+
+  void onCreate() override;
+  void onFirstFrame() override;
+  void onFrame() override;
+  void onDestroy() override;
+
+  // Called by the finish line and the rider's crash detector.
+  virtual void level_fail_dailoug();
+  virtual void level_complete_dailoug();
+
+  // Buttons.
+  void pause_game_play();
+  void resume_game_play();
+  void restart();
+  void restart_game_play();
+  void home();
+  void ads();
+  void leve1(int i);
+  void next_level();
+
+  // Riding buttons, press and release.
+  void accerate();
+  void deaccerate();
+  void brakec();
+  void braked();
+  void leftmove();
+  void leftdmove();
+  void rightmove();
+  void rightdmove();
+
+  Phase phase() const { return phase_; }
+  int levelCount() const { return static_cast<int>(level.size()); }
+  // The bike that rides now (a checkpoint respawn replaces the one the level started with).
+  Motorcycle_Controller* activeBike();
+
+ private:
+  Routine countdownRoutine();
+  Routine pauseRoutine(int pauseSerial);
+  Routine completeRoutine();
+  Routine failRoutine(int failSerial);
+  void clickSound();
+  void showInterstitial(const std::string& adUnitId);
+  void freeze();
+  void quietBikeFinish();
+  void holdBike(bool held);
+  void leaveLevel();
+  void showCallout(const std::string& text);
+
+  Phase phase_ = Phase::Starting;
+  Phase resumePhase_ = Phase::Riding;  // where resume returns (the countdown may still run)
+  int bikeIndex_ = 0;
+  int pauseSerial_ = 0;
+  int failSerial_ = 0;
+  bool countdownDone_ = false;
+  bool hasBike_ = false;  // this level started a bike (a practice scene has none)
+  Ref<Object> failedBike_;
 };
 
 }  // namespace sl::game

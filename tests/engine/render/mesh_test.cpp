@@ -113,3 +113,37 @@ TEST(Meshes, DegenerateProfilesGiveAnEmptyMesh) {
   EXPECT_TRUE(meshes::extrudedProfile({}, 1).vertices.empty());
   EXPECT_TRUE(meshes::extrudedProfile({{0, 0, 0}, {1, 0, 0}}, 1).vertices.empty());
 }
+
+TEST(Meshes, LathesAreClosedOutwardSolidsOfTheProfilesVolume) {
+  struct Case {
+    const char* name;
+    std::vector<Vec3> profile;  // (radius, y), bottom centre round to top centre
+    double volume;
+    double tolerance;
+    float maxRadius, minY, maxY;
+  };
+  const double pi = 3.14159265358979;
+  const Case cases[] = {
+      {"cylinder", {{0, 0, 0}, {0.5f, 0, 0}, {0.5f, 2, 0}, {0, 2, 0}}, pi * 0.25 * 2, 0.02, 0.5f, 0, 2},
+      {"cone", {{0, 0, 0}, {1, 0, 0}, {0, 3, 0}}, pi * 3 / 3, 0.02, 1, 0, 3},
+      // A pine: trunk, then two tiers that each overhang the one above's base.
+      {"pine",
+       {{0, 0, 0}, {0.2f, 0, 0}, {0.2f, 1, 0}, {1.2f, 1, 0}, {0.5f, 2.5f, 0}, {0.9f, 2.5f, 0}, {0, 4, 0}},
+       pi * (0.04 * 1 + (1.5 / 3) * (1.44 + 1.2 * 0.5 + 0.25) + (1.5 / 3) * 0.81),
+       0.02,
+       1.2f,
+       0,
+       4},
+      // Few steps around: a faceted boulder, the volume of the prism it is.
+      {"boulder", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, 6 * 0.5 * std::sin(pi / 3), 1e-4, 1, 0, 1},
+  };
+  for (const Case& c : cases) {
+    MeshData m = meshes::lathe(c.profile, std::string(c.name) == "boulder" ? 6 : 48);
+    EXPECT_NEAR(signedVolume(m), c.volume, c.volume * c.tolerance) << c.name;
+    EXPECT_EQ(normalsAgainstWinding(m), 0) << c.name;
+    EXPECT_NEAR(m.boundsMax.x, c.maxRadius, 1e-4f) << c.name;
+    EXPECT_NEAR(m.boundsMin.y, c.minY, 1e-4f) << c.name;
+    EXPECT_NEAR(m.boundsMax.y, c.maxY, 1e-4f) << c.name;
+  }
+  EXPECT_EQ(meshes::lathe({{0, 0, 0}}, 12).triangleCount(), 0u);
+}

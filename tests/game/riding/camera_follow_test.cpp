@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/engine.h"
+#include "game/riding/camera_look_ahead.h"
+#include "ride_fixture.h"
 
 namespace sl::game {
 namespace {
@@ -31,6 +35,127 @@ TEST(CameraFollow2D, TracksXYKeepsDepthAndRotation) {
   target->destroy();
   engine.runFrames(2);
   EXPECT_FLOAT_EQ(camObj->transform().position().x, -5.0f);
+}
+
+// Runs a spring for `seconds` in frames of dt toward a goal moving at goalVel from 0.
+float springAfter(float seconds, float dt, float x0, float goal0, float goalVel, float w) {
+  float x = x0, v = 0, goal = goal0;
+  for (int i = 0, n = static_cast<int>(std::lround(seconds / dt)); i < n; ++i) {
+    goal += goalVel * dt;
+    x = springStep(x, v, goal, goalVel, w, dt);
+  }
+  return x - goal;  // what is left of the gap
+}
+
+TEST(CameraSpring, CriticallyDampedAtEveryFrameRate) {
+  struct Case {
+    const char* what;
+    float seconds, x0, goal0, goalVel, w, maxGap;
+  } cases[] = {
+      {"a 10-m gap closes within 2 s", 2.0f, 0, 10, 0, 4, 0.04f},
+      {"a steady goal is tracked without lag", 3.0f, 0, 0, 28, 4, 0.01f},
+      {"a softer spring is still most of the way after 1 s", 1.0f, 0, 10, 0, 2, 4.1f},
+  };
+  for (const Case& c : cases)
+    for (float dt : {1.0f / 30, 1.0f / 60, 1.0f / 144}) {
+      const float gap = springAfter(c.seconds, dt, c.x0, c.goal0, c.goalVel, c.w);
+      EXPECT_LT(std::fabs(gap), c.maxGap) << c.what << " at dt " << dt;
+    }
+  // Critically damped: closing a gap never overshoots.
+  float x = 0, v = 0;
+  for (int i = 0; i < 300; ++i) {
+    x = springStep(x, v, 10, 0, 4, 1.0f / 60);
+    EXPECT_LE(x, 10.0f + 1e-4f);
+  }
+  // The same curve whatever the frame time.
+  EXPECT_NEAR(springAfter(0.5f, 1.0f / 30, 0, 10, 0, 4), springAfter(0.5f, 1.0f / 144, 0, 10, 0, 4), 1e-3f);
+}
+
+// The practice ground's camera, ridden with throttle on the long flat.
+struct CameraRide {
+  testing::PracticeRide ride{0, -400.0f};
+  CameraLookAhead& look() { return *ride.engine.findComponent<CameraLookAhead>(); }
+  CameraFollow2D& follow() { return *ride.engine.findComponent<CameraFollow2D>(); }
+  Vec3 camera() { return follow().object().transform().position(); }
+};
+
+TEST(CameraLookAhead, LeadsTheBikeAndPullsBackWithSpeed) {
+  CameraRide r;
+  ASSERT_NE(r.look().point(), nullptr);
+  EXPECT_EQ(r.follow().target.get(), r.look().point()) << "the camera follows the look-ahead point";
+  EXPECT_TRUE(r.look().point()->transform().childCount() == 0);
+  r.ride.frames(10);
+  EXPECT_NEAR(r.look().distance(), 14.0f, 0.2f) << "at rest";
+  EXPECT_NEAR(r.camera().x, r.ride.bodyPos().x, 0.2f);
+  EXPECT_NEAR(r.camera().y, r.ride.bodyPos().y + 1.5f, 0.3f);
+
+  r.ride.key(Key::Up, true);
+  ASSERT_TRUE(r.ride.until([&] { return r.ride.body().speed() > 20.0f; }, 15.0));
+  r.ride.seconds(1.0);
+  const float v = r.ride.body().velocity().x;
+  const float lead = r.camera().x - r.ride.bodyPos().x;
+  EXPECT_NEAR(lead, std::min(14.0f, v * 0.5f), 2.5f) << "at " << v << " m/s";
+  EXPECT_GT(r.look().distance(), 14.0f + 6.0f * (v / 30.0f) * 0.6f);
+  EXPECT_LE(r.look().distance(), 20.0f);
+  EXPECT_NEAR(r.camera().z, -r.look().distance(), 1e-3f);
+}
+
+TEST(CameraLookAhead, SwitchedOffInSettingsTheCameraFollowsTheBike) {
+  CameraRide r;
+  r.ride.engine.settings().setInt(CameraLookAhead::kLookAheadKey, 0);
+  r.ride.key(Key::Up, true);
+  r.ride.seconds(4.0);
+  EXPECT_EQ(r.follow().target.get(), &r.ride.body().object());
+  EXPECT_NEAR(r.camera().x, r.ride.bodyPos().x, 1e-3f);
+  // And on again.
+  r.ride.engine.settings().setInt(CameraLookAhead::kLookAheadKey, 1);
+  r.ride.seconds(2.0);
+  EXPECT_GT(r.camera().x, r.ride.bodyPos().x + 3.0f);
+}
+
+TEST(CameraLookAhead, LandingsMoveThePictureLessThanTheBike) {
+  testing::PracticeRide ride;  // from the start, over the table top
+  auto& follow = *ride.engine.findComponent<CameraFollow2D>();
+  ride.key(Key::Up, true);
+  float bikeLow = 1e9f, bikeHigh = -1e9f, camLow = 1e9f, camHigh = -1e9f;
+  float worstBikeStep = 0, worstCamStep = 0, lastBike = ride.bodyPos().y,
+        lastCam = follow.object().transform().position().y;
+  while (ride.bodyPos().x < 110.0f && ride.engine.time().time < 20.0) {
+    ride.frames(1);
+    const float by = ride.bodyPos().y, cy = follow.object().transform().position().y;
+    if (ride.bodyPos().x > 84.0f) {  // off the table top, down onto the landing
+      bikeLow = std::min(bikeLow, by);
+      bikeHigh = std::max(bikeHigh, by);
+      camLow = std::min(camLow, cy);
+      camHigh = std::max(camHigh, cy);
+      worstBikeStep = std::max(worstBikeStep, std::fabs(by - lastBike));
+      worstCamStep = std::max(worstCamStep, std::fabs(cy - lastCam));
+    }
+    lastBike = by;
+    lastCam = cy;
+  }
+  ASSERT_GT(ride.bodyPos().x, 110.0f);
+  EXPECT_FALSE(Motorcycle_Controller::crash);
+  EXPECT_LT(worstCamStep, worstBikeStep * 0.6f) << "the camera's largest jolt in one frame";
+  EXPECT_LT(camHigh - camLow, bikeHigh - bikeLow + 0.5f);
+}
+
+TEST(CameraLookAhead, ACrashFollowsTheRiderAndShakes) {
+  testing::PracticeRide ride(0, 169.0f - 8.0f);  // into the low beam
+  auto& follow = *ride.engine.findComponent<CameraFollow2D>();
+  auto& look = *ride.engine.findComponent<CameraLookAhead>();
+  Object* hand = &ride.bike().leftHand->object();
+  ride.key(Key::Up, true);
+  ASSERT_TRUE(ride.until([] { return Motorcycle_Controller::crashed; }, 15.0));
+  EXPECT_EQ(follow.target.get(), hand);
+  EXPECT_EQ(look.subject(), nullptr);
+  ride.frames(2);
+  const Vec3 c = follow.object().transform().position(), h = hand->transform().position();
+  EXPECT_GT(std::hypot(c.x - h.x, c.y - h.y), 1e-3f) << "shaken off the hand for a moment";
+  ride.seconds(1.0);
+  const Vec3 c2 = follow.object().transform().position(), h2 = hand->transform().position();
+  EXPECT_NEAR(c2.x, h2.x, 1e-4f);
+  EXPECT_NEAR(c2.y, h2.y, 1e-4f);
 }
 
 }  // namespace

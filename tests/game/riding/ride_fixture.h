@@ -2,6 +2,7 @@
 // Rides the real bike templates on the real practice ground, headless, with real physics.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "engine/core/engine.h"
@@ -18,15 +19,7 @@ namespace sl::game::testing {
 
 // Resets what one ride leaves in the process-wide statics, as a fresh start of the game would.
 inline void resetRidingStatics() {
-  Motorcycle_Controller::crash = false;
-  Motorcycle_Controller::crashed = false;
-  Motorcycle_Controller::isControllable = true;
-  Motorcycle_Controller::score = 0;
-  Motorcycle_Controller::inst.reset();
-  Checkpoint::lastPoint.reset();
-  Checkpoint::moto = {};
-  Checkpoint::scoreAtLastPoint = 0;
-  BodyTrigger::finish = false;
+  Motorcycle_Controller::resetForNewProcess();
   GameplayManger::inst.reset();
 }
 
@@ -35,11 +28,13 @@ inline float signedPitch(float z) { return z > 180.0f ? z - 360.0f : z; }
 
 class PracticeRide {
  public:
-  explicit PracticeRide(int bikeIndex = 0, float startX = -1.0f) {
+  // Bike 0 where the scene puts it, or the given bike at startX on the flat (the flat runs
+  // from -440 to 60).
+  explicit PracticeRide(int bikeIndex = 0, std::optional<float> startX = std::nullopt) {
     resetRidingStatics();
     loadProject(engine);
     engine.loadSceneNow("Practice");
-    if (bikeIndex != 0 || startX >= 0.0f) spawn(bikeIndex, startX >= 0.0f ? startX : 0.0f);
+    if (bikeIndex != 0 || startX) spawn(bikeIndex, startX.value_or(0.0f));
     engine.runFrames(1);
   }
   ~PracticeRide() { resetRidingStatics(); }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -140,7 +141,9 @@ TEST(KeyboardReader, SetsWhileHeldAndClearsOnRelease) {
       {{1, 0, true, false}, {false, true, false, true, true}},    // right while braking
       {{-1, 0, true, false}, {false, true, true, false, true}},   // straight to left
       {{0, 0, false, false}, {false, false, false, false, false}},
-      {{-1, 1, false, false}, {false, false, true, false, true}},  // lean first: throttle not read
+      {{-1, 1, false, false}, {true, false, true, false, true}},  // lean and throttle pressed together
+      {{1, -1, false, false}, {false, true, false, true, true}},  // lean forward while braking
+      {{-1, 0, false, true}, {true, false, true, false, true}},   // pad: gas button with the stick back
   };
   RideFlags f;
   HeldFlags held;
@@ -177,6 +180,32 @@ TEST(TiltReader, ThresholdsOrientationAndRelease) {
   for (std::size_t i = 0; i < steps.size(); ++i) {
     readTilt(steps[i].a, steps[i].landscape, f, held);
     expectFlags(f, steps[i].expected, static_cast<int>(i));
+  }
+}
+
+TEST(ScorePulse, SwellsAndSettles) {
+  struct Case {
+    float t, scale;
+  } cases[] = {{0.0f, 1.0f}, {0.15f, 1.3f}, {0.075f, 1.0f + 0.3f * std::sin(3.14159265f / 4)},
+               {0.3f, 1.0f}, {2.0f, 1.0f},  {-1.0f, 1.0f}};
+  for (const Case& c : cases) EXPECT_NEAR(scorePulseScale(c.t), c.scale, 1e-4f) << "at " << c.t;
+}
+
+TEST(LeanBlend, OneCurveForEveryStep) {
+  struct Case {
+    float leanSpeed, seconds, expected;
+  } cases[] = {
+      {2.0f, 1.0f / 60, 2.0f / 60},  // a sixtieth: the per-frame blend of a 60-fps frame
+      {2.5f, 1.0f / 60, 2.5f / 60}, {2.0f, 0.0f, 0.0f},
+      {60.0f, 0.001f, 1.0f},  // fast enough to reach the target within any step
+      {90.0f, 0.02f, 1.0f},         {2.0f, 1.0f, 1.0f - std::pow(1.0f - 2.0f / 60, 60.0f)},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(leanBlend(c.leanSpeed, c.seconds), c.expected, 1e-5f) << c.leanSpeed << " over " << c.seconds;
+  // Two steps of h leave what one step of 2h leaves, at the rates the game runs at.
+  for (float h : {1.0f / 144, 0.01f, 0.02f, 1.0f / 30}) {
+    const float one = leanBlend(3.0f, h);
+    EXPECT_NEAR(1.0f - (1.0f - one) * (1.0f - one), leanBlend(3.0f, 2 * h), 1e-5f) << h;
   }
 }
 

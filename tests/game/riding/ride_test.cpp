@@ -2,6 +2,7 @@
 // the finish, with scripted keys and real physics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/physics/physics.h"
@@ -69,6 +70,7 @@ TEST_P(EveryBike, BrakeLocksTheRearWheelAndStopsShort) {
 
 // Throttle to the kicker, then hold a lean from the lip until the flip counts.
 struct FlipRun {
+  float biggestScoreScale = 1, scoreScaleAfter = 0;
   int scoreGain = 0;
   int storedTotal = -1;
   std::string text;
@@ -87,6 +89,12 @@ FlipRun flipOffTheKicker(int bikeIndex, Key lean, int startScore) {
   ride.until([&] { return Motorcycle_Controller::score != startScore || Motorcycle_Controller::crash; }, 4.0);
   ride.key(lean, false);
   FlipRun r;
+  Object& counter = ride.bike().scoreText->object();
+  for (int f = 0; f < 25; ++f) {  // the counter pulses when the score changes
+    ride.frames(1);
+    r.biggestScoreScale = std::max(r.biggestScoreScale, counter.transform().localScale.x);
+  }
+  r.scoreScaleAfter = counter.transform().localScale.x;
   r.scoreGain = Motorcycle_Controller::score - startScore;
   r.storedTotal = ride.engine.settings().getInt("sc", -1);
   r.text = ride.bike().scoreText ? ride.bike().scoreText->text : "";
@@ -100,6 +108,8 @@ TEST_P(EveryBike, HoldingLeanBackOffTheKickerIsABackFlip) {
   EXPECT_EQ(r.storedTotal, 1100);  // "sc" grows by the running score
   EXPECT_EQ(r.text, "SCORE : 100");
   EXPECT_FALSE(r.crashed);
+  EXPECT_GT(r.biggestScoreScale, 1.2f);
+  EXPECT_FLOAT_EQ(r.scoreScaleAfter, 1.0f);
 }
 
 TEST_P(EveryBike, HoldingLeanForwardOffTheKickerIsAFrontFlip) {

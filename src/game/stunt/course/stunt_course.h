@@ -1,0 +1,19 @@
+#pragma once
+// The root of one stunt level: tells the rest of the game which world the level belongs to, so
+// that world-dependent scenery (side stones, props) picks the right look when it starts.
+#include "engine/core/component.h"
+
+namespace sl::game {
+
+class StuntCourse : public Component {
+ public:
+  // 0 forest, 1 desert, 2 snow.
+  int area = 0;
+
+  // A world outside the three is a content error, named with the object.
+  void onFieldsApplied() override;
+  // The level becomes the one being played when its root is activated.
+  void onEnable() override;
+};
+
+}  // namespace sl::game

@@ -1,0 +1,434 @@
+#include "game/stunt/gameplay_manger.h"
+
+#include <string>
+
+#include "engine/audio/audio.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/device/device.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/scene/registry.h"
+#include "engine/settings/settings.h"
+#include "engine/ui/widgets.h"
+#include "game/audio/sound_manager_script.h"
+#include "game/riding/body_trigger.h"
+#include "game/riding/checkpoint.h"
+#include "game/riding/motorcycle_controller.h"
+#include "game/services/ads_plugin.h"
+#include "game/services/mediation_settings.h"
+#include "game/state/game_constant.h"
+#include "game/state/progress.h"
+#include "game/stunt/stunt_flow.h"
+
+namespace sl::game {
+
+using GM = GameplayManger;
+
+SL_REGISTER_COMPONENT(GameplayManger) {
+  reg.field("bikes", &GM::bikes)
+      .field("bikeTemplates", &GM::bikeTemplates)
+      .field("spawn_Point", &GM::spawn_Point)
+      .field("level", &GM::level)
+      .field("win", &GM::win)
+      .field("failed", &GM::failed)
+      .field("countDown", &GM::countDown)
+      .field("pause_dailoug", &GM::pause_dailoug)
+      .field("level_fail", &GM::level_fail)
+      .field("level_complete", &GM::level_complete)
+      .field("rb", &GM::rb)
+      .field("touchControls", &GM::touchControls)
+      .field("levelLabel", &GM::levelLabel)
+      .field("levelTitles", &GM::levelTitles)
+      .field("nextButton", &GM::nextButton)
+      .field("callouts", &GM::callouts);
+  reg.op("pause_game_play", &GM::pause_game_play)
+      .op("resume_game_play", &GM::resume_game_play)
+      .op("restart", &GM::restart)
+      .op("restart_game_play", &GM::restart_game_play)
+      .op("home", &GM::home)
+      .op("ads", &GM::ads)
+      .op("leve1", &GM::leve1)
+      .op("next_level", &GM::next_level)
+      .op("level_complete_dailoug", &GM::level_complete_dailoug)
+      .op("level_fail_dailoug", &GM::level_fail_dailoug)
+      .op("accerate", &GM::accerate)
+      .op("deaccerate", &GM::deaccerate)
+      .op("brakec", &GM::brakec)
+      .op("braked", &GM::braked)
+      .op("leftmove", &GM::leftmove)
+      .op("leftdmove", &GM::leftdmove)
+      .op("rightmove", &GM::rightmove)
+      .op("rightdmove", &GM::rightdmove);
+}
+
+namespace {
+
+SoundManager_Script* sound() { return SoundManager_Script::get(); }
+
+void setLabel(Text* t, const std::string& s) {
+  if (t) t->setText(s);
+}
+
+void setActive(const Ref<Object>& o, bool on) {
+  if (Object* p = o.get()) p->setActive(on);
+}
+
+template <class V>
+auto* at(const V& list, int i) {
+  return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(i)].get() : nullptr;
+}
+
+}  // namespace
+
+// --- start-up ---
+
+void GM::onCreate() {
+  engine().setTimeScale(1);
+  inst = refAs<GM>();
+
+  Settings& settings = engine().settings();
+  const bool stored = settings.hasKey(GameConstant::currentLevelpref);
+  const int selected = settings.getInt(GameConstant::currentLevelpref, 0);
+  const int playable = playableLevel(stored ? selected : 0, levelCount());
+  if (playable != selected && levelCount() > 0) {
+    // A number that names no level plays level 1, and the store says so, so that the unlock
+    // rule and the next-level button see the level actually played.
+    log::error("Selected Level " + (stored ? std::to_string(selected) : std::string("missing")) +
+               " names no stunt level; playing level " + std::to_string(playable));
+    settings.setInt(GameConstant::currentLevelpref, playable);
+  }
+  GameConstant::level_no = playable - 1;
+
+  bikeIndex_ = GameConstant::vehicle_no;
+  if (!bikes.empty() && !at(bikes, bikeIndex_)) {
+    log::error("vehicle_no " + std::to_string(bikeIndex_) + " names no bike of this level; riding bike 0");
+    bikeIndex_ = 0;
+  }
+  if (Object* bike = at(bikes, bikeIndex_)) {
+    // Placed before it wakes so that its bodies are built where it starts.
+    if (Object* spawn = at(spawn_Point, GameConstant::level_no))
+      bike->transform().setPosition(spawn->transform().position());
+    bike->setActive(true);
+    hasBike_ = true;
+  }
+}
+
+void GM::onFirstFrame() {
+  if (SoundManager_Script* s = sound()) s->playMusic_Sound(s->gpSound);
+  const int n = GameConstant::level_no;
+  if (Object* spawn = at(spawn_Point, n)) spawn->setActive(true);
+  if (Object* course = at(level, n)) course->setActive(true);
+
+  const std::string title = "LEVEL " + std::to_string(n + 1);
+  setLabel(levelLabel.get(), title);
+  for (auto& t : levelTitles) setLabel(t.get(), title);
+  setActive(nextButton, n + 1 < levelCount());
+  setActive(touchControls, touchSeen);
+
+  Object* bike = at(bikes, bikeIndex_);
+  if (!bike) {
+    // Nothing to ride (a scene without the stunt level's content): no hold, no countdown.
+    phase_ = Phase::Riding;
+    setActive(countDown ? countDown->object().ref() : Ref<Object>(), false);
+    return;
+  }
+  if (Object* spawn = at(spawn_Point, n)) {
+    const Vec3 p = spawn->transform().position();
+    if (!(bike->transform().position() == p)) bike->transform().setPosition(p);
+  }
+  if (auto* c = bike->getComponent<Motorcycle_Controller>()) {
+    ActiveBikE_Controller = c->refAs<Motorcycle_Controller>();
+    if (!rb && c->body) rb = c->body;
+  }
+  startRoutine(countdownRoutine());
+}
+
+Motorcycle_Controller* GM::activeBike() {
+  if (Motorcycle_Controller* c = ActiveBikE_Controller.get()) return c;
+  if (!hasBike_) return nullptr;
+  // The bike the level started with is gone: a checkpoint respawn made a new one.
+  Motorcycle_Controller* now = Motorcycle_Controller::inst.get();
+  if (now) {
+    ActiveBikE_Controller = now->refAs<Motorcycle_Controller>();
+    if (now->body) rb = now->body;
+  }
+  return now;
+}
+
+void GM::holdBike(bool held) {
+  activeBike();
+  if (RigidBody* b = rb.get()) b->setKinematic(held);
+}
+
+Routine GM::countdownRoutine() {
+  phase_ = Phase::Starting;
+  for (const char* step : {"1", "2", "3", "Go"}) {
+    setLabel(countDown.get(), step);
+    if (step[0] == '1') holdBike(true);
+    co_await waitSeconds(1);
+  }
+  if (countDown) countDown->object().setActive(false);
+  countdownDone_ = true;
+  // The hold ends unless the level ended meanwhile (the complete flow keeps the bike held).
+  if (phase_ != Phase::Completed) holdBike(false);
+  if (phase_ == Phase::Starting) phase_ = Phase::Riding;
+}
+
+// --- every frame ---
+
+void GM::onFrame() {
+  const Input& in = engine().input();
+  if (!touchSeen && fingerCount(in) > 0) {
+    touchSeen = true;
+    setActive(touchControls, true);
+  }
+  // The respawn makes the bike of this level's choice, not whatever the checkpoint names.
+  if (bikeIndex_ >= 0 && bikeIndex_ < static_cast<int>(bikeTemplates.size()) &&
+      !bikeTemplates[static_cast<std::size_t>(bikeIndex_)].empty())
+    Checkpoint::moto = bikeTemplates[static_cast<std::size_t>(bikeIndex_)];
+
+  if (phase_ == Phase::Completed) quietBikeFinish();
+
+  const bool pauseKey = in.keyDown(Key::Escape) || in.keyDown(Key::P) || in.gamepadButtonDown(kPadStart);
+  if (pauseKey) {
+    if (phase_ == Phase::Paused)
+      resume_game_play();
+    else if (phase_ == Phase::Starting || phase_ == Phase::Riding)
+      pause_game_play();
+  }
+  if (in.keyDown(Key::R) || in.gamepadButtonDown(kPadBack)) restart_game_play();
+  if (in.keyDown(Key::Return)) {
+    if (phase_ == Phase::Paused)
+      resume_game_play();
+    else if (phase_ == Phase::Completed && nextButton && nextButton->activeSelf())
+      next_level();
+    else if (phase_ == Phase::Failed)
+      restart_game_play();
+  }
+}
+
+void GM::onDestroy() {
+  if (inst.get() == this) inst.reset();
+}
+
+// --- outcomes ---
+
+void GM::level_complete_dailoug() {
+  if (phase_ == Phase::Completed || phase_ == Phase::Failed) return;
+  if (phase_ == Phase::Paused) resume_game_play();
+  phase_ = Phase::Completed;
+  Settings& settings = engine().settings();
+  setLabel(win.get(), std::to_string(settings.getInt("sc")));
+  settings.setInt("XP", settings.getInt("XP", 0) + 200);
+  if (SoundManager_Script* s = sound()) {
+    s->gp_Sound_Stop();
+    s->levelFail_Or_CompleteSound(s->levelComplete);
+  }
+  unlockNextLevelOnCompletion(settings);
+  engine().system<DeviceServices>().vibrate();
+  holdBike(true);
+  // The bike may cross the line before any part of the rider does: the ride is over either way,
+  // and a later touch of the rider must not count as a crash.
+  BodyTrigger::finish = true;
+  quietBikeFinish();
+  setActive(level_complete, true);
+  showCallout("FINISH");
+  startRoutine(completeRoutine());
+}
+
+Routine GM::completeRoutine() {
+  co_await waitSeconds(2);
+  if (Motorcycle_Controller* b = activeBike()) b->object().setActive(false);
+  showInterstitial(MediationSettings::interOnSelectionAdUnitId);
+  freeze();
+}
+
+void GM::level_fail_dailoug() {
+  if (phase_ == Phase::Completed || phase_ == Phase::Failed) return;
+  phase_ = Phase::Failed;
+  setLabel(failed.get(), std::to_string(engine().settings().getInt("sc")));
+  if (SoundManager_Script* s = sound()) {
+    s->gp_Sound_Stop();
+    s->levelFail_Or_CompleteSound(s->levelFail);
+  }
+  engine().system<DeviceServices>().vibrate();
+  Motorcycle_Controller* b = activeBike();
+  failedBike_ = b ? b->object().ref() : Ref<Object>();
+  // Runs with or without a sound manager: without one the player would be left on a
+  // crashed rider with no dialog and no way on.
+  startRoutine(failRoutine(++failSerial_));
+}
+
+Routine GM::failRoutine(int serial) {
+  co_await waitSeconds(1);
+  if (serial != failSerial_ || phase_ != Phase::Failed) co_return;
+  if (!failedBike_) {
+    // The rider tapped to start again at a checkpoint before the dialog came up: ride on.
+    phase_ = Phase::Riding;
+    if (SoundManager_Script* s = sound()) s->gp_Sound_Resume();
+    co_return;
+  }
+  setActive(level_fail, true);
+  if (Object* b = failedBike_.get()) b->setActive(false);
+  co_await waitSeconds(1);
+  if (serial != failSerial_ || phase_ != Phase::Failed) co_return;
+  showInterstitial(MediationSettings::interOnSelectionAdUnitId);
+  freeze();
+}
+
+// --- pause ---
+
+void GM::pause_game_play() {
+  if (phase_ == Phase::Paused || phase_ == Phase::Completed || phase_ == Phase::Failed) return;
+  if (SoundManager_Script* s = sound()) {
+    s->buttonClickSound();
+    s->gp_Sound_Stop();
+  }
+  engine().system<AudioSystem>().setListenerVolume(0);
+  resumePhase_ = phase_;
+  phase_ = Phase::Paused;
+  startRoutine(pauseRoutine(++pauseSerial_));
+  setActive(pause_dailoug, true);
+}
+
+Routine GM::pauseRoutine(int serial) {
+  co_await waitSeconds(0.5f);
+  // A resume within the wait ends this pause: nothing may freeze the game behind a closed dialog.
+  if (serial != pauseSerial_ || phase_ != Phase::Paused) co_return;
+  showInterstitial(MediationSettings::interOnSelectionAdUnitId);
+  freeze();
+}
+
+void GM::resume_game_play() {
+  if (phase_ != Phase::Paused) return;
+  if (SoundManager_Script* s = sound()) {
+    s->buttonClickSound();
+    s->gp_Sound_Resume();
+  }
+  engine().setTimeScale(1);
+  setActive(pause_dailoug, false);
+  engine().system<AudioSystem>().setListenerVolume(1);
+  phase_ = countdownDone_ ? Phase::Riding : resumePhase_;
+  ++pauseSerial_;
+}
+
+// --- leaving ---
+
+void GM::leaveLevel() {
+  if (SoundManager_Script* s = sound()) s->moveToSceneRoot();
+}
+
+void GM::restart() {
+  engine().setTimeScale(1);
+  engine().loadScene(engine().activeSceneName());
+}
+
+void GM::restart_game_play() {
+  clickSound();
+  leaveLevel();
+  engine().setTimeScale(1);
+  engine().loadScene("level1");
+  engine().system<AudioSystem>().setListenerVolume(1);
+}
+
+void GM::leve1(int i) {
+  engine().setTimeScale(1);
+  GameConstant::level_no = i;
+  // The reloaded scene plays the level stored in "Selected Level": store the one asked for.
+  engine().settings().setInt(GameConstant::currentLevelpref, i + 1);
+  leaveLevel();
+  engine().loadScene("level1");
+  engine().system<AudioSystem>().setListenerVolume(1);
+}
+
+void GM::next_level() {
+  clickSound();
+  leve1(GameConstant::level_no + 1);
+}
+
+void GM::home() {
+  clickSound();
+  GameConstant::isHomeScreen = true;
+  GameConstant::isModeScreen = false;
+  engine().setTimeScale(1);
+  leaveLevel();
+  showInterstitial(MediationSettings::interOnSelectionAdUnitId);
+  engine().loadScene("Main_Menu");
+  engine().system<AudioSystem>().setListenerVolume(1);
+}
+
+void GM::ads() { showInterstitial(MediationSettings::interOnModeSelection); }
+
+// --- riding buttons ---
+
+void GM::accerate() {
+  if (auto* b = activeBike()) b->accelerate = true;
+}
+void GM::deaccerate() {
+  if (auto* b = activeBike()) b->accelerate = false;
+}
+void GM::brakec() {
+  if (auto* b = activeBike()) b->brake = true;
+}
+void GM::braked() {
+  if (auto* b = activeBike()) b->brake = false;
+}
+void GM::leftmove() {
+  if (auto* b = activeBike()) {
+    b->left = true;
+    b->leftORright = true;
+  }
+}
+void GM::leftdmove() {
+  if (auto* b = activeBike()) {
+    b->leftORright = false;
+    b->left = false;
+  }
+}
+void GM::rightmove() {
+  if (auto* b = activeBike()) {
+    b->leftORright = true;
+    b->right = true;
+  }
+}
+void GM::rightdmove() {
+  if (auto* b = activeBike()) {
+    b->leftORright = false;
+    b->right = false;
+  }
+}
+
+// --- helpers ---
+
+void GM::clickSound() {
+  if (SoundManager_Script* s = sound()) s->buttonClickSound();
+}
+
+void GM::showInterstitial(const std::string& adUnitId) {
+  if (AdsPlugin* a = AdsPlugin::get()) {
+    a->requestInterstitialPreLoadAd(adUnitId);
+    a->showInterstitialPreLoadAd(adUnitId);
+  }
+}
+
+void GM::quietBikeFinish() {
+  // The bike's own finish prompt belongs to the practice ground ("press space for the next
+  // level" loads the next scene of the build); here the level's dialog leads on. The finish
+  // flag itself stays up: it is what the rest of the game reads as "the rider got there".
+  Motorcycle_Controller* b = activeBike();
+  if (!b) return;
+  for (BodyTrigger* t : b->object().getComponentsInChildren<BodyTrigger>(true)) {
+    if (t->enabled()) t->setEnabled(false);
+    if (Text* text = t->winText.get()) text->object().setActive(false);
+  }
+}
+
+void GM::freeze() { engine().setTimeScale(kFrozenTimeScale); }
+
+void GM::showCallout(const std::string& text) {
+  (void)text;
+  setActive(callouts, true);
+}
+
+}  // namespace sl::game

@@ -1,0 +1,17 @@
+#pragma once
+// Small rules of the stunt level flow, kept apart from the scene so they read on their own.
+namespace sl {
+class Input;
+}
+
+namespace sl::game {
+
+// The 1-based level a stored "Selected Level" plays: the stored number when it names one of
+// levelCount levels, else level 1.
+int playableLevel(int selected, int levelCount);
+
+// Fingers on the screen this frame, not counting the mouse (which the input also reports as
+// touch 0).
+int fingerCount(const Input& in);
+
+}  // namespace sl::game

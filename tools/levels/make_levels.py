@@ -1,0 +1,520 @@
+#!/usr/bin/env python3
+"""Writes the stunt levels, assets/levels/level_NN.json, from the descriptions below.
+
+This script is the one source of truth for the levels: edit a description and re-run it; do not
+edit the JSON by hand (a test checks that the committed files match what this script writes).
+
+    python3 tools/levels/make_levels.py            # write every level
+    python3 tools/levels/make_levels.py --check    # exit 1 if a committed file differs
+    python3 tools/levels/make_levels.py --sketch   # also write assets/scenes/Sketch_NN.json:
+                                                   # the bare level with a bike and a camera,
+                                                   # ridable with --scene Sketch_NN (not committed)
+
+A level is a list of pieces ridden left to right. Each piece extends the ground profile from the
+current point (x, y) and may place objects: checkpoints, obstacles, props. The design rules of
+docs/level-format.md are checked here, so a level that breaks one is not written.
+"""
+import argparse
+import json
+import math
+import os
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BIKE = "templates/bike_0.json"
+WORLDS = ["forest", "desert", "snow"]
+GROUND_BOTTOM = -12.0
+GROUND_DEPTH = 8.0
+
+# Ground colours per world: lighter surface band, darker body (also the sketch ground).
+LOOK = {
+    "forest": dict(surface="#6FA24A", body="#7A5A3A"),
+    "desert": dict(surface="#E6C27A", body="#C8914F"),
+    "snow": dict(surface="#F4F8FB", body="#7D8A96"),
+}
+
+# Design limits per world (index 0..2): longest gap, steepest climb in degrees.
+MAX_GAP = [6.0, 12.0, 25.0]
+MAX_CLIMB = [30.0, 35.0, 40.0]
+MAX_WALL = [60.0, 60.0, 90.0]  # steepest drop face; walls steeper than 60 degrees wait for snow
+CHECKPOINT_RUNUP = 20.0        # flat metres after a checkpoint before the next hazard
+
+
+def hex_color(h, a=1.0):
+    h = h.lstrip("#")
+    return [round(int(h[i:i + 2], 16) / 255.0, 4) for i in (0, 2, 4)] + [a]
+
+
+def r(v):
+    """Rounds coordinates so that the files stay short and readable."""
+    return round(v + 0.0, 3)
+
+
+class DesignError(Exception):
+    pass
+
+
+class Track:
+    """The ground profile and the objects of one level, built piece by piece."""
+
+    def __init__(self, world):
+        self.world = WORLDS.index(world)
+        self.points = [(-40.0, 0.0), (0.0, 0.0)]
+        self.objects = []          # (kind, name, x, y, extra)
+        self.checkpoints = []      # x
+        self.hazards = []          # (x start, what)
+        self.flats = []            # (x0, x1) of level ground
+        self.kinds = set()
+        self.finish_x = None
+
+    @property
+    def x(self):
+        return self.points[-1][0]
+
+    @property
+    def y(self):
+        return self.points[-1][1]
+
+    def _to(self, x, y):
+        if x <= self.x:
+            raise DesignError(f"profile goes back at x={x}")
+        self.points.append((x, y))
+
+    def _hazard(self, what):
+        self.hazards.append((self.x, what))
+
+    # --- ground pieces -------------------------------------------------------------------
+    def flat(self, length):
+        x0 = self.x
+        self._to(self.x + length, self.y)
+        self.flats.append((x0, self.x))
+        return self
+
+    def slope(self, length, rise, steps=6):
+        """A climb (rise > 0) or descent with eased ends, so the wheels meet no sharp kink."""
+        self._hazard("slope")
+        x0, y0 = self.x, self.y
+        steepest = math.degrees(math.atan2(abs(rise) * 1.5, length))
+        if rise > 0 and steepest > MAX_CLIMB[self.world] + 1e-6:
+            raise DesignError(f"climb of {steepest:.0f} degrees at x={x0:.0f}")
+        for i in range(1, steps + 1):
+            u = i / steps
+            s = u * u * (3 - 2 * u)  # smoothstep: level at both ends, 1.5 x the mean slope mid-way
+            self._to(x0 + length * u, y0 + rise * s)
+        return self
+
+    def kicker(self, height, angle):
+        """A ramp curving up to a take-off lip of the given angle (degrees)."""
+        self._hazard("kicker")
+        length = 2 * height / math.tan(math.radians(angle))
+        x0, y0 = self.x, self.y
+        for i in range(1, 6):
+            u = i / 5
+            self._to(x0 + length * u, y0 + height * u * u)
+        return self
+
+    def gap(self, width, land_drop=0.0, depth=4.0):
+        """A pit: the ground falls away and comes back width metres on, land_drop lower."""
+        self._hazard("gap")
+        if width > MAX_GAP[self.world] + 1e-6:
+            raise DesignError(f"gap of {width} m at x={self.x:.0f} is too wide for this world")
+        if land_drop < 0:
+            raise DesignError(f"landing above the take-off at x={self.x:.0f}")
+        x0, y0 = self.x, self.y
+        floor = y0 - land_drop - depth
+        self._to(x0 + 0.3, floor)
+        self._to(x0 + width - 0.3, floor)
+        self._to(x0 + width, y0 - land_drop)
+        return self
+
+    def table(self, top):
+        """The flat top of a table-top jump."""
+        return self.flat(top)
+
+    def landing(self, drop, length):
+        """A landing slope from the current height down by drop over length, eased out."""
+        x0, y0 = self.x, self.y
+        for i in range(1, 6):
+            u = i / 5
+            s = 2 * u - u * u  # steepest at the top, level at the bottom
+            self._to(x0 + length * u, y0 - drop * s)
+        return self
+
+    def jump(self, height, angle, top=0.0, gap=0.0, land=None, land_drop=0.0):
+        """Kicker, then a table top or a pit, then a landing slope back down to the run-out."""
+        base = self.y
+        self.kicker(height, angle)
+        if gap > 0:
+            self.gap(gap, land_drop)
+        if top > 0:
+            self.table(top)
+        drop = self.y - base
+        if drop > 0.05:
+            self.landing(drop, land if land else max(8.0, drop * 4.0))
+        return self
+
+    def bumps(self, count, height, width):
+        self._hazard("bumps")
+        x0, y0 = self.x, self.y
+        for b in range(count):
+            for i in range(1, 7):
+                u = i / 6
+                self._to(x0 + width * (b + u), y0 + height * math.sin(math.pi * u) ** 2)
+        self.points[-1] = (self.points[-1][0], y0)
+        return self
+
+    def step_down(self, height):
+        """A vertical drop face (snow only): ride off it and land on the flat below."""
+        self._hazard("drop")
+        if MAX_WALL[self.world] < 90:
+            raise DesignError(f"a wall steeper than 60 degrees at x={self.x:.0f} before the snow world")
+        self._to(self.x + 0.2, self.y - height)
+        return self
+
+    # --- objects -------------------------------------------------------------------------
+    def checkpoint(self):
+        """A checkpoint here; the next CHECKPOINT_RUNUP metres must stay flat."""
+        self.checkpoints.append(self.x)
+        return self
+
+    def place(self, kind, dx=0.0, dy=0.0, name=None, **extra):
+        """An obstacle or prop from the templates, dx metres on from the current point."""
+        self._hazard(kind)
+        self.kinds.add(kind)
+        self.objects.append((kind, name, self.x + dx, self.y + dy, extra))
+        return self
+
+    def finish(self, runout=40.0):
+        self.finish_x = self.x + 10.0
+        self.flat(runout)
+        # a wall at the end of the run-out keeps a fast bike on the ground
+        self._to(self.x + 0.2, self.y + 6.0)
+        self._to(self.x + 3.0, self.y)
+        return self
+
+    # --- checks --------------------------------------------------------------------------
+    def check(self, name):
+        if self.finish_x is None:
+            raise DesignError(f"{name}: no finish")
+        if len(self.checkpoints) < 2:
+            raise DesignError(f"{name}: fewer than two checkpoints")
+        for c in self.checkpoints:
+            nxt = [h for h, _ in self.hazards if h > c - 1e-6]
+            if nxt and min(nxt) - c < CHECKPOINT_RUNUP - 1e-6:
+                raise DesignError(f"{name}: checkpoint at x={c:.0f} has {min(nxt) - c:.1f} m of run-up")
+        for (x0, y0), (x1, y1) in zip(self.points, self.points[1:]):
+            ang = math.degrees(math.atan2(y1 - y0, x1 - x0))
+            if ang > 0 and ang > MAX_CLIMB[self.world] + 0.5 and (x1 - x0) > 0.5:
+                raise DesignError(f"{name}: {ang:.0f}-degree climb at x={x0:.0f}")
+
+
+def checkpoint_object(i, x, y, root):
+    base = f"{root}/Checkpoint{i}"
+    return {
+        "name": f"Checkpoint{i}", "tag": "Checkpoint", "position": [r(x), r(y), 0],
+        "components": [
+            {"type": "BoxCollider", "isTrigger": True, "size": [1.0, 4.0, 3.0], "center": [0, 2.0, 0]},
+            {"type": "Checkpoint", "bike": BIKE, "tagToCheck": "Player",
+             "objectToChange": f"{base}/Passed", "ToChangeobject": f"{base}/Waiting"},
+        ],
+        "children": [
+            box("Pole", [0, 1.5, 1.2], [0.12, 3.0, 0.12], f"{root}/Materials/Pole"),
+            dict(box("Waiting", [0, 3.1, 1.2], [0.8, 0.5, 0.05], f"{root}/Materials/FlagRed"), active=True),
+            dict(box("Passed", [0, 3.1, 1.2], [0.8, 0.5, 0.05], f"{root}/Materials/FlagGreen"), active=False),
+        ],
+    }
+
+
+def box(name, pos, scale, material):
+    return {"name": name, "position": pos, "scale": scale,
+            "components": [{"type": "MeshRenderer", "mesh": "box", "materials": [material]}]}
+
+
+def material(name, color, unlit=False):
+    return {"name": name, "components": [{"type": "Material", "color": color, "unlit": unlit}]}
+
+
+def materials(world):
+    look = LOOK[world]
+    return {"name": "Materials", "children": [
+        material("Surface", hex_color(look["surface"])),
+        material("Body", hex_color(look["body"])),
+        material("Pole", [0.92, 0.92, 0.92, 1]),
+        material("FlagRed", [0.9, 0.15, 0.1, 1], True),
+        material("FlagGreen", [0.1, 0.85, 0.2, 1], True),
+    ]}
+
+
+def terrain_object(track, root):
+    return {"name": "Terrain", "tag": "Ground", "components": [{
+        "type": "Terrain",
+        "points": [[r(x), r(y), 0] for x, y in track.points],
+        "bottom": floor_of(track), "depth": GROUND_DEPTH, "surfaceDepth": 0.5,
+        "surfaceMaterial": f"{root}/Materials/Surface", "bodyMaterial": f"{root}/Materials/Body",
+    }]}
+
+
+def floor_of(track):
+    """The ground body reaches this far below the lowest point of the profile."""
+    return r(min(GROUND_BOTTOM, min(y for _, y in track.points) - 6.0))
+
+
+def obstacle_object(kind, name, x, y, extra):
+    o = {"name": name or kind, "template": OBSTACLES[kind], "position": [r(x), r(y), 0]}
+    o.update(extra)
+    return o
+
+
+# Template of each obstacle kind (docs/obstacles.md tells how each is placed).
+OBSTACLES = {}
+
+
+def build_level(number, spec):
+    root = f"Level_{number:02d}"
+    track = Track(spec["world"])
+    spec["course"](track)
+    track.check(root)
+    children = [
+        {"name": "Spawn", "position": [5.0, 0.02, 0]},
+        materials(spec["world"]),
+        terrain_object(track, root),
+    ]
+    children += [checkpoint_object(i + 1, x, ground_at(track, x), root) for i, x in enumerate(track.checkpoints)]
+    children.append({"name": "Finish", "template": "templates/obstacles/finish_line.json", "tag": "ss",
+                     "position": [r(track.finish_x), r(ground_at(track, track.finish_x)), 0]})
+    seen = {}
+    for kind, name, x, y, extra in track.objects:
+        seen[kind] = seen.get(kind, 0) + 1
+        children.append(obstacle_object(kind, name or f"{kind}{seen[kind]}", x, y, extra))
+    children.append({"name": "World", "template": f"templates/worlds/{spec['world']}.json"})
+    level = {"objects": [{
+        "name": root, "position": [0, 0, 0],
+        "components": [{"type": "StuntCourse", "area": WORLDS.index(spec["world"])}],
+        "children": children,
+    }]}
+    return level, track
+
+
+def ground_at(track, x):
+    for (x0, y0), (x1, y1) in zip(track.points, track.points[1:]):
+        if x0 <= x <= x1:
+            return y0 + (y1 - y0) * (x - x0) / (x1 - x0)
+    return track.points[-1][1]
+
+
+def sketch_scene(number, track, spec):
+    """The level's ground and checkpoints with a bike and the side camera, built from plain engine
+    components: a quick ride of a layout without the level scene."""
+    root = "Sketch"
+    objs = [
+        {"name": root, "children": [materials(spec["world"])]},
+        {"name": "Sun", "rotation": [50, 30, 0], "components": [{"type": "Light", "intensity": 1.0}]},
+        {"name": "Main Camera", "position": [0, 1.5, -14],
+         "components": [{"type": "Camera", "fieldOfView": 50, "farClip": 400}, {"type": "CameraFollow2D"}]},
+        dict(terrain_object(track, root), name="Ground"),
+    ]
+    for i, x in enumerate(track.checkpoints):
+        cp = checkpoint_object(i + 1, x, ground_at(track, x), root)
+        cp["components"][1]["objectToChange"] = f"Checkpoint{i + 1}/Passed"
+        cp["components"][1]["ToChangeobject"] = f"Checkpoint{i + 1}/Waiting"
+        objs.append(cp)
+    objs.append({"name": "Finish", "tag": "ss", "position": [r(track.finish_x), r(ground_at(track, track.finish_x)), 0],
+                 "components": [{"type": "BoxCollider", "isTrigger": True, "size": [1.0, 5.0, 3.0],
+                                 "center": [0, 2.5, 0]}]})
+    objs.append({"name": "Bike", "template": BIKE, "position": [5.0, 0.02, 0]})
+    return {"objects": objs}
+
+
+# ------------------------------------------------------------------------------------------
+# The levels, in play order. Forest teaches, desert jumps further, snow combines and drops.
+# ------------------------------------------------------------------------------------------
+
+def level_01(t):  # forest: throttle and three table-tops in a row, each a little bigger
+    t.flat(80).jump(1.0, 10, top=6).flat(50).jump(1.5, 12, top=8).flat(50)
+    t.jump(2.0, 14, top=10, land=14).flat(40)
+    t.checkpoint().flat(40).slope(40, 4).flat(30).slope(40, -4).flat(60)
+    t.bumps(4, 0.4, 7).flat(60)
+    t.checkpoint().flat(40).jump(2.2, 15, top=12, land=16).flat(60)
+    t.slope(50, 5).flat(40).slope(50, -5).flat(60)
+    t.jump(2.5, 16, top=12, land=18).flat(60).finish()
+
+
+def level_02(t):  # forest: the first gaps, short and landing lower
+    t.flat(80).jump(1.2, 12, top=4).flat(50)
+    t.jump(1.5, 14, gap=3, top=3, land=12).flat(60)
+    t.checkpoint().flat(40).jump(1.8, 15, gap=4, top=3, land=14).flat(50)
+    t.slope(45, 5).flat(20).slope(40, -5).flat(50)
+    t.jump(2.0, 16, gap=5, land_drop=0.5, top=3, land=16).flat(50)
+    t.checkpoint().flat(40).bumps(5, 0.5, 7).flat(50)
+    t.jump(2.2, 16, gap=6, land_drop=0.5, top=4, land=18).flat(60)
+    t.slope(60, 7).flat(30).slope(60, -7).flat(60).finish()
+
+
+def level_03(t):  # forest: hills to climb and rhythm bumps
+    t.flat(70).slope(40, 5).flat(20).slope(40, -5).flat(50)
+    t.bumps(4, 0.6, 8).flat(50)
+    t.checkpoint().flat(40).slope(35, 6).flat(15).jump(1.5, 14, gap=4, land=12).slope(40, -4.5).flat(50)
+    t.jump(2.5, 18, top=10, land=18).flat(50)
+    t.checkpoint().flat(40).slope(50, 8).flat(25).slope(50, -8).flat(40)
+    t.bumps(6, 0.5, 6).flat(50)
+    t.jump(2.4, 18, gap=6, land_drop=0.6, top=3, land=18).flat(70).finish()
+
+
+def level_04(t):  # forest finale: everything the forest taught, closer together
+    t.flat(70).jump(1.8, 15, gap=5, top=3, land=14).flat(40)
+    t.slope(40, 6).flat(20).jump(1.6, 15, gap=5, land_drop=0.5, land=14).slope(40, -5.5).flat(40)
+    t.checkpoint().flat(40).bumps(5, 0.6, 7).flat(30)
+    t.jump(2.6, 20, top=12, land=20).flat(40)
+    t.slope(60, 9).flat(20).slope(50, -9).flat(40)
+    t.checkpoint().flat(40).jump(2.2, 18, gap=6, land_drop=0.8, top=2, land=18).flat(30)
+    t.jump(2.2, 18, gap=6, land_drop=0.8, top=2, land=18).flat(40)
+    t.bumps(4, 0.7, 7).flat(40).jump(2.8, 20, top=10, land=22).flat(70).finish()
+
+
+def level_05(t):  # desert: long dunes and the first wide gap
+    t.flat(80).slope(60, 6).flat(20).slope(60, -6).flat(50)
+    t.jump(2.2, 16, gap=8, top=3, land=18).flat(50)
+    t.checkpoint().flat(40).slope(70, 9).flat(20).slope(70, -9).flat(40)
+    t.jump(2.5, 18, top=14, land=20).flat(50)
+    t.checkpoint().flat(40).bumps(5, 0.8, 9).flat(40)
+    t.jump(2.5, 18, gap=10, land_drop=1.0, top=3, land=20).flat(70).finish()
+
+
+def level_06(t):  # desert: flip jumps with long landings
+    t.flat(80).jump(3.0, 22, top=10, land=24).flat(50)
+    t.jump(3.0, 24, gap=8, land_drop=1.0, top=2, land=24).flat(50)
+    t.checkpoint().flat(40).slope(60, 10).flat(25).slope(60, -10).flat(40)
+    t.jump(3.2, 24, top=14, land=26).flat(50)
+    t.checkpoint().flat(40).jump(3.0, 22, gap=10, land_drop=1.0, top=2, land=24).flat(40)
+    t.bumps(5, 0.8, 8).flat(40).jump(3.5, 25, top=12, land=28).flat(70).finish()
+
+
+def level_07(t):  # desert: mesas to climb and gaps between them
+    t.flat(70).slope(60, 9).flat(30).jump(1.5, 16, gap=8, land_drop=1.5, top=2, land=14).flat(30)
+    t.slope(50, -7.5).flat(40)
+    t.checkpoint().flat(40).slope(70, 12).flat(20).jump(2.0, 18, gap=10, land_drop=2.0, land=20).flat(20)
+    t.slope(60, -10).flat(40)
+    t.checkpoint().flat(40).bumps(6, 0.8, 8).flat(40)
+    t.jump(3.0, 24, gap=12, land_drop=1.5, top=2, land=24).flat(50)
+    t.slope(60, 10).flat(20).slope(60, -10).flat(70).finish()
+
+
+def level_08(t):  # desert finale
+    t.flat(70).jump(2.8, 22, gap=10, land_drop=1.0, top=2, land=22).flat(40)
+    t.slope(60, 10).flat(20).jump(2.0, 20, gap=10, land_drop=2.0, land=20).slope(50, -8).flat(40)
+    t.checkpoint().flat(40).jump(3.2, 25, top=14, land=26).flat(40)
+    t.bumps(6, 0.9, 8).flat(40)
+    t.checkpoint().flat(40).jump(3.0, 24, gap=12, land_drop=1.5, top=2, land=24).flat(30)
+    t.jump(3.0, 24, gap=12, land_drop=1.5, top=2, land=24).flat(40)
+    t.slope(70, 12).flat(20).slope(70, -12).flat(70).finish()
+
+
+def level_09(t):  # snow: the first drops off a wall
+    t.flat(80).slope(60, 10).flat(40).step_down(3).flat(50)
+    t.jump(2.8, 22, gap=12, land_drop=1.0, top=2, land=22).flat(50)
+    t.checkpoint().flat(40).slope(70, 12).flat(40).step_down(4).flat(30).slope(60, -8).flat(40)
+    t.jump(3.5, 25, top=16, land=28).flat(50)
+    t.checkpoint().flat(40).bumps(6, 0.8, 8).flat(40).slope(60, 10).flat(40).step_down(5).flat(30)
+    t.slope(40, -5).flat(70).finish()
+
+
+def level_10(t):  # snow: long gaps
+    t.flat(80).jump(3.0, 24, gap=14, land_drop=1.5, top=2, land=24).flat(50)
+    t.slope(70, 12).flat(30).step_down(4).flat(30).slope(60, -8).flat(40)
+    t.checkpoint().flat(40).jump(3.5, 26, gap=18, land_drop=2.0, top=2, land=28).flat(50)
+    t.bumps(6, 0.9, 8).flat(40)
+    t.checkpoint().flat(40).jump(3.5, 26, gap=20, land_drop=2.5, top=2, land=30).flat(70).finish()
+
+
+def level_11(t):  # snow: big air and steep faces
+    t.flat(80).slope(70, 14).flat(30).jump(2.0, 22, gap=16, land_drop=4.0, land=26).flat(20)
+    t.slope(60, -10).flat(40)
+    t.checkpoint().flat(40).jump(3.8, 28, top=18, land=30).flat(40)
+    t.slope(70, 12).flat(40).step_down(6).flat(30).slope(60, -6).flat(40)
+    t.checkpoint().flat(40).jump(3.5, 26, gap=22, land_drop=3.0, top=2, land=30).flat(70).finish()
+
+
+def level_12(t):  # snow finale: all of it, the widest gap last
+    t.flat(80).jump(3.0, 24, gap=14, land_drop=1.5, top=2, land=24).flat(40)
+    t.slope(70, 14).flat(30).step_down(5).flat(30).slope(60, -9).flat(40)
+    t.checkpoint().flat(40).jump(3.8, 28, top=16, land=30).flat(40).bumps(6, 1.0, 8).flat(40)
+    t.jump(3.5, 26, gap=18, land_drop=2.0, top=2, land=28).flat(40)
+    t.checkpoint().flat(40).slope(80, 16).flat(30).jump(2.5, 24, gap=20, land_drop=5.0, land=30).flat(20)
+    t.slope(70, -11).flat(40)
+    t.jump(4.0, 28, gap=25, land_drop=3.0, top=2, land=34).flat(70).finish()
+
+
+LEVELS = [
+    dict(world="forest", course=level_01),
+    dict(world="forest", course=level_02),
+    dict(world="forest", course=level_03),
+    dict(world="forest", course=level_04),
+    dict(world="desert", course=level_05),
+    dict(world="desert", course=level_06),
+    dict(world="desert", course=level_07),
+    dict(world="desert", course=level_08),
+    dict(world="snow", course=level_09),
+    dict(world="snow", course=level_10),
+    dict(world="snow", course=level_11),
+    dict(world="snow", course=level_12),
+]
+
+
+def render(value, indent=0):
+    """JSON laid out for people: short things on one line, ground points one per line."""
+    pad, inner = " " * indent, " " * (indent + 2)
+    flat = json.dumps(value)
+    if len(flat) + indent <= 100 and not (isinstance(value, list) and value and isinstance(value[0], list)):
+        return flat
+    if isinstance(value, dict):
+        items = [f"{inner}{json.dumps(k)}: {render(v, indent + 2)}" for k, v in value.items()]
+        return "{\n" + ",\n".join(items) + "\n" + pad + "}"
+    if isinstance(value, list):
+        per_line = 4 if value and isinstance(value[0], list) else 1
+        rows = [", ".join(render(v, indent + 2) for v in value[i:i + per_line]) for i in range(0, len(value), per_line)]
+        return "[\n" + ",\n".join(inner + row for row in rows) + "\n" + pad + "]"
+    return flat
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--check", action="store_true", help="compare with the committed files, write nothing")
+    ap.add_argument("--sketch", action="store_true", help="also write assets/scenes/Sketch_NN.json")
+    args = ap.parse_args()
+    out_dir = os.path.join(ROOT, "assets", "levels")
+    stale = []
+    for i, spec in enumerate(LEVELS, start=1):
+        try:
+            level, track = build_level(i, spec)
+        except DesignError as e:
+            print(f"level {i:02d}: {e}", file=sys.stderr)
+            return 2
+        path = os.path.join(out_dir, f"level_{i:02d}.json")
+        text = render(level) + "\n"
+        if args.check:
+            try:
+                with open(path) as f:
+                    if f.read() != text:
+                        stale.append(path)
+            except FileNotFoundError:
+                stale.append(path)
+            continue
+        os.makedirs(out_dir, exist_ok=True)
+        with open(path, "w") as f:
+            f.write(text)
+        if args.sketch:
+            with open(os.path.join(ROOT, "assets", "scenes", f"Sketch_{i:02d}.json"), "w") as f:
+                f.write(render(sketch_scene(i, track, spec)) + "\n")
+    if args.check:
+        extra = sorted(set(n for n in os.listdir(out_dir) if n.startswith("level_") and n.endswith(".json"))
+                       - {f"level_{i:02d}.json" for i in range(1, len(LEVELS) + 1)}) if os.path.isdir(out_dir) else []
+        for p in stale:
+            print(f"out of date: {os.path.relpath(p, ROOT)} (run tools/levels/make_levels.py)", file=sys.stderr)
+        for n in extra:
+            print(f"not written by this script: assets/levels/{n}", file=sys.stderr)
+        return 1 if stale or extra else 0
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

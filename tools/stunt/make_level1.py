@@ -1,0 +1,232 @@
+#!/usr/bin/env python3
+"""Writes the stunt gameplay scene, assets/scenes/Level1.json.
+
+The scene holds every stunt level of assets/levels/ (level_NN.json, in play order) as an
+inactive instance under "Levels", the five garage bikes (inactive, garage order), the side-view
+camera, the level manager and its screen: countdown, pause button, riding buttons, and the pause,
+level-complete and level-fail dialogs. The look comes from the level being played; the scene has
+none of its own.
+
+Run from the repository root:   python3 tools/stunt/make_level1.py
+Check without writing:           python3 tools/stunt/make_level1.py --print
+"""
+import glob
+import json
+import os
+import re
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BIKE_COUNT = 5
+MANAGER = "GameplayManger"
+CALLOUTS = "templates/hud/callouts.json"
+
+# Palette of the screen.
+CARD = [0.08, 0.1, 0.14, 0.96]
+DIM = [0, 0, 0, 0.55]
+TEXT_SOFT = [0.78, 0.82, 0.9, 1]
+GOLD = [1.0, 0.82, 0.25, 1]
+GREEN = [0.18, 0.62, 0.32, 1]
+RED = [0.78, 0.22, 0.18, 1]
+BLUE = [0.2, 0.42, 0.78, 1]
+GREY = [0.3, 0.34, 0.42, 1]
+ORANGE = [0.92, 0.5, 0.12, 1]
+
+
+def levels():
+    found = []
+    for path in sorted(glob.glob(os.path.join(ROOT, "assets", "levels", "level_*.json"))):
+        m = re.fullmatch(r"level_(\d\d)\.json", os.path.basename(path))
+        if not m:
+            continue
+        with open(path) as f:
+            doc = json.load(f)
+        roots = doc.get("objects", [])
+        name = f"Level_{m.group(1)}"
+        if len(roots) != 1 or roots[0].get("name") != name:
+            sys.exit(f"{path}: expected one root object named {name}")
+        if not any(c.get("name") == "Spawn" for c in roots[0].get("children", [])):
+            sys.exit(f"{path}: the root has no child named Spawn")
+        found.append(name)
+    numbers = [int(n[-2:]) for n in found]
+    if numbers != list(range(1, len(found) + 1)):
+        sys.exit(f"assets/levels: level files must be numbered 01, 02, ... without gaps, found {numbers}")
+    return found
+
+
+# --- widgets ---
+
+def rect(anchor_min=(0.5, 0.5), anchor_max=None, size=(0, 0), pivot=(0.5, 0.5)):
+    anchor_max = anchor_max or anchor_min
+    return {"type": "RectTransform", "anchorMin": [*anchor_min, 0], "anchorMax": [*anchor_max, 0],
+            "pivot": [*pivot, 0], "size": [*size, 0]}
+
+
+def fill():
+    return rect((0, 0), (1, 1))
+
+
+def text(name, value, size, pos=(0, 0), box=(400, 60), color=(1, 1, 1, 1), bold=False, align="MiddleCenter",
+         anchor=(0.5, 0.5), pivot=(0.5, 0.5), active=True):
+    o = {"name": name, "position": [*pos, 0], "components": [
+        rect(anchor, anchor, box, pivot),
+        {"type": "Text", "text": value, "fontSize": size, "color": list(color), "bold": bold, "alignment": align}]}
+    if not active:
+        o["active"] = False
+    return o
+
+
+def call(op, arg=None):
+    c = {"target": MANAGER, "component": "GameplayManger", "op": op}
+    if arg is not None:
+        c["arg"] = arg
+    return c
+
+
+def button(name, label, pos, size, color, on_click=None, on_press=None, on_release=None, font=26, anchor=(0.5, 0.5),
+           pivot=(0.5, 0.5)):
+    b = {"type": "Button", "normalColor": [1, 1, 1, 1], "pressedColor": [0.75, 0.75, 0.75, 1]}
+    if on_click:
+        b["onClick"] = [call(on_click)]
+    if on_press:
+        b["onPress"] = [call(on_press)]
+    if on_release:
+        b["onRelease"] = [call(on_release)]
+    return {"name": name, "position": [*pos, 0], "components": [
+        rect(anchor, anchor, size, pivot), {"type": "Image", "color": color}, b],
+        "children": [{"name": "Label", "components": [
+            fill(), {"type": "Text", "text": label, "fontSize": font, "bold": True}]}]}
+
+
+CARD_W, CARD_H = 620, 440
+BUTTON_W, BUTTON_H = 176, 68
+
+
+def button_row(buttons):
+    """Buttons spread along the bottom of a card, primary last (right)."""
+    gap = 20
+    total = len(buttons) * BUTTON_W + (len(buttons) - 1) * gap
+    x0 = -total / 2 + BUTTON_W / 2
+    y = -CARD_H / 2 + 30 + BUTTON_H / 2
+    return [button(n, label, (x0 + i * (BUTTON_W + gap), y), (BUTTON_W, BUTTON_H), color, on_click=op)
+            for i, (n, label, color, op) in enumerate(buttons)]
+
+
+def dialog(name, title, accent, body, buttons, hint):
+    """A dimmed screen with a card: coloured title band, the level, the body lines, buttons."""
+    card = {"name": "Card", "components": [rect(size=(CARD_W, CARD_H)), {"type": "Panel", "color": CARD}],
+            "children": [
+                {"name": "Band", "position": [0, 0, 0],
+                 "components": [rect((0, 1), (1, 1), (0, 96), (0.5, 1)), {"type": "Panel", "color": accent}],
+                 "children": [{"name": "Title", "components": [
+                     fill(), {"type": "Text", "text": title, "fontSize": 46, "bold": True}]}]},
+                text("LevelName", "LEVEL 1", 26, pos=(0, CARD_H / 2 - 96 - 34), box=(CARD_W - 40, 40),
+                     color=TEXT_SOFT, bold=True),
+                *body,
+                *button_row(buttons),
+                text("Hint", hint, 18, pos=(0, -CARD_H / 2 - 26), box=(CARD_W, 30), color=TEXT_SOFT),
+            ]}
+    return {"name": name, "active": False, "components": [fill(), {"type": "Panel", "color": DIM}],
+            "children": [card]}
+
+
+def score_lines():
+    return [text("ScoreCaption", "STUNT SCORE", 22, pos=(0, 18), box=(CARD_W - 40, 34), color=TEXT_SOFT),
+            text("Score", "0", 64, pos=(0, -34), box=(CARD_W - 40, 76), color=GOLD, bold=True)]
+
+
+def countdown():
+    # A dark plate under the figures keeps them readable over any sky.
+    o = text("CountDown", "1", 150, pos=(0, 180), box=(220, 200), color=GOLD, bold=True)
+    o["components"].insert(1, {"type": "Panel", "color": [0, 0, 0, 0.5], "raycastTarget": False})
+    return o
+
+
+def riding_buttons():
+    def pad(name, label, anchor, x, press, release):
+        return button(name, label, (x, 24), (150, 150), [0, 0, 0, 0.35], on_press=press, on_release=release,
+                      font=28, anchor=anchor, pivot=(0.5, 0))
+    left, right = (0, 0), (1, 0)
+    return {"name": "Controls", "active": False, "components": [fill()], "children": [
+        pad("LeanBack", "LEAN\nBACK", left, 110, "leftmove", "leftdmove"),
+        pad("LeanForward", "LEAN\nFWD", left, 280, "rightmove", "rightdmove"),
+        pad("Brake", "BRAKE", right, -280, "brakec", "braked"),
+        pad("Gas", "GAS", right, -110, "accerate", "deaccerate"),
+    ]}
+
+
+def hud():
+    return {"name": "Hud", "components": [{"type": "Canvas", "sortOrder": 10, "matchWidthOrHeight": 0}],
+            "children": [
+                text("LevelLabel", "LEVEL 1", 30, pos=(0, -26), box=(400, 50), bold=True, anchor=(0.5, 1),
+                     pivot=(0.5, 1), color=[1, 1, 1, 0.9]),
+                button("PauseButton", "II", (-24, -24), (76, 76), [0, 0, 0, 0.45], on_click="pause_game_play",
+                       font=34, anchor=(1, 1), pivot=(1, 1)),
+                countdown(),
+                riding_buttons(),
+                dialog("Pause", "PAUSED", BLUE, [
+                    text("Note", "Arrows or WASD ride  \u00b7  C: last checkpoint", 24, pos=(0, 0), box=(CARD_W - 40, 50), color=TEXT_SOFT)],
+                    [("Home", "HOME", GREY, "home"), ("Restart", "RESTART", GREY, "restart_game_play"),
+                     ("Resume", "RESUME", GREEN, "resume_game_play")],
+                    "Esc, P or Start: resume  \u00b7  R: restart"),
+                dialog("LevelComplete", "LEVEL COMPLETE", GREEN, score_lines(),
+                       [("Home", "HOME", GREY, "home"), ("Restart", "RESTART", GREY, "restart_game_play"),
+                        ("Next", "NEXT", ORANGE, "next_level")],
+                       "Enter: next level  \u00b7  R: restart"),
+                dialog("LevelFail", "CRASHED!", RED, score_lines(),
+                       [("Home", "HOME", GREY, "home"), ("Restart", "RESTART", ORANGE, "restart_game_play")],
+                       "Enter or R: restart"),
+            ]}
+
+
+def scene(level_names, with_callouts):
+    objects = [
+        {"name": "Main Camera", "position": [0, 1.5, -14],
+         "components": [{"type": "Camera", "fieldOfView": 50, "farClip": 400}, {"type": "CameraFollow2D"}]},
+        {"name": "Levels", "children": [
+            {"name": n, "template": f"levels/level_{n[-2:]}.json", "active": False} for n in level_names]},
+    ]
+    objects += [{"name": f"Bike_{i}", "template": f"templates/bike_{i}.json", "active": False}
+                for i in range(BIKE_COUNT)]
+    objects.append(hud())
+    manager = {
+        "type": "GameplayManger",
+        "bikes": [f"Bike_{i}" for i in range(BIKE_COUNT)],
+        "bikeTemplates": [f"templates/bike_{i}.json" for i in range(BIKE_COUNT)],
+        "spawn_Point": [f"Levels/{n}/Spawn" for n in level_names],
+        "level": [f"Levels/{n}" for n in level_names],
+        "win": "Hud/LevelComplete/Card/Score",
+        "failed": "Hud/LevelFail/Card/Score",
+        "countDown": "Hud/CountDown",
+        "pause_dailoug": "Hud/Pause",
+        "level_fail": "Hud/LevelFail",
+        "level_complete": "Hud/LevelComplete",
+        "rb": None,
+        "touchControls": "Hud/Controls",
+        "levelLabel": "Hud/LevelLabel",
+        "levelTitles": [f"Hud/{d}/Card/LevelName" for d in ("Pause", "LevelComplete", "LevelFail")],
+        "nextButton": "Hud/LevelComplete/Card/Next",
+    }
+    if with_callouts:
+        objects.append({"name": "Callouts", "template": CALLOUTS})
+        manager["callouts"] = "Callouts"
+    objects.append({"name": MANAGER, "components": [manager]})
+    return {"objects": objects}
+
+
+def render():
+    with_callouts = os.path.isfile(os.path.join(ROOT, "assets", CALLOUTS))
+    return json.dumps(scene(levels(), with_callouts), indent=1) + "\n"
+
+
+def main():
+    out = render()
+    if "--print" in sys.argv:
+        sys.stdout.write(out)
+        return
+    with open(os.path.join(ROOT, "assets", "scenes", "Level1.json"), "w") as f:
+        f.write(out)
+
+
+if __name__ == "__main__":
+    main()
