@@ -45,6 +45,19 @@ struct Rider : Component {
   }
 };
 
+// One convex MeshCollider per profile segment: the segment and the same two points 2 m
+// lower, extruded over 6 m (how a terrain builder makes ground of convex pieces).
+void convexPieces(Engine& engine, Object* parent, const std::vector<Vec3>& profile) {
+  for (std::size_t i = 0; i + 1 < profile.size(); ++i) {
+    Object* piece = engine.createObject("Piece", parent);
+    auto* m = piece->addComponent<MeshCollider>();
+    m->convex = true;
+    const Vec3 a = profile[i], b = profile[i + 1];
+    for (float z : {-3.0f, 3.0f})
+      for (Vec3 p : {a, b, Vec3{b.x, b.y - 2, 0}, Vec3{a.x, a.y - 2, 0}}) m->vertices.push_back({p.x, p.y, z});
+  }
+}
+
 struct Scene {
   Engine engine;
   int bodies = 0, joints = 0, triggers = 0;
@@ -89,14 +102,18 @@ struct Scene {
     return addBody(o, mass, false);
   }
 
-  Scene() {
+  explicit Scene(bool convexTerrain = false) {
     auto& world = engine.system<PhysicsWorld>();
-    // Terrain: 500 m of gentle bumps, extruded along z.
+    // Terrain: 500 m of gentle bumps, extruded along z: one profile mesh, or 500 convex prisms.
     Object* terrain = make("Terrain", {0, 0, 0}, nullptr, 0);
     terrain->tag = "Ground";
-    auto* m = terrain->addComponent<MeshCollider>();
+    std::vector<Vec3> profile;
     for (int i = 0; i <= 500; ++i)
-      m->profile.push_back({static_cast<float>(i) - 20, 0.4f * std::sin(static_cast<float>(i) * 0.3f), 0});
+      profile.push_back({static_cast<float>(i) - 20, 0.4f * std::sin(static_cast<float>(i) * 0.3f), 0});
+    if (convexTerrain)
+      convexPieces(engine, terrain, profile);
+    else
+      terrain->addComponent<MeshCollider>()->profile = profile;
     for (int i = 0; i < 50; ++i) {
       Object* o = make("Block" + std::to_string(i), {15.0f + 9.0f * static_cast<float>(i), 0.2f, 0}, nullptr, 8);
       o->addComponent<BoxCollider>()->size = {1.5f, 0.5f, 3};
@@ -192,5 +209,36 @@ void BM_StuntSceneWorldStepOnly(benchmark::State& state) {
   for (auto _ : state) world.physicsStep(0.02f);
 }
 BENCHMARK(BM_StuntSceneWorldStepOnly)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
+
+// The same scene on 500 convex terrain pieces instead of one profile mesh.
+void BM_StuntScenePhysicsStepConvexTerrain(benchmark::State& state) {
+  Scene scene(true);
+  for (auto _ : state) scene.engine.runFrame(0.02);
+}
+BENCHMARK(BM_StuntScenePhysicsStepConvexTerrain)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+
+// Building 500 convex terrain pieces from point lists and bringing them into the world.
+void BM_ConvexTerrainBuild500(benchmark::State& state) {
+  std::vector<Vec3> profile;
+  for (int i = 0; i <= 500; ++i)
+    profile.push_back({static_cast<float>(i), 0.4f * std::sin(static_cast<float>(i) * 0.3f), 0});
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      Engine engine;
+      auto& world = engine.system<PhysicsWorld>();
+      Object* terrain = engine.createObject("Terrain");
+      state.ResumeTiming();
+      convexPieces(engine, terrain, profile);
+      world.syncNow();
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ConvexTerrainBuild500)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -12,8 +12,43 @@ void registerGameComponents(ComponentRegistry& registry) {
   SL_ADD_COMPONENT(registry, BodyTrigger);
   SL_ADD_COMPONENT(registry, Checkpoint);
   SL_ADD_COMPONENT(registry, CameraFollow2D);
+<<<<<<< HEAD
   // Worlds
   SL_ADD_COMPONENT(registry, Terrain);
+=======
+  SL_ADD_COMPONENT(registry, CameraLookAhead);
+  // Worlds
+  SL_ADD_COMPONENT(registry, Terrain);
+  // Stunt levels: the manager, the course root, triggers, obstacles and scenery effects
+  SL_ADD_COMPONENT(registry, GameplayManger);
+  SL_ADD_COMPONENT(registry, StuntCourse);
+  SL_ADD_COMPONENT(registry, animation_controller);
+  SL_ADD_COMPONENT(registry, celling_triger);
+  SL_ADD_COMPONENT(registry, celling2);
+  SL_ADD_COMPONENT(registry, towersimple);
+  SL_ADD_COMPONENT(registry, towerstunts);
+  SL_ADD_COMPONENT(registry, ladder);
+  SL_ADD_COMPONENT(registry, lader2);
+  SL_ADD_COMPONENT(registry, pillar);
+  SL_ADD_COMPONENT(registry, boatanmation);
+  SL_ADD_COMPONENT(registry, swing_wood);
+  SL_ADD_COMPONENT(registry, beach);
+  SL_ADD_COMPONENT(registry, jali);
+  SL_ADD_COMPONENT(registry, opengate);
+  SL_ADD_COMPONENT(registry, barell_floating);
+  SL_ADD_COMPONENT(registry, jali_collion);
+  SL_ADD_COMPONENT(registry, object_active);
+  SL_ADD_COMPONENT(registry, object_trans);
+  SL_ADD_COMPONENT(registry, Transparent_object);
+  SL_ADD_COMPONENT(registry, finish_line);
+  SL_ADD_COMPONENT(registry, Finish_triger);
+  SL_ADD_COMPONENT(registry, TurnCameras);
+  SL_ADD_COMPONENT(registry, Fade);
+  SL_ADD_COMPONENT(registry, Rotate);
+  SL_ADD_COMPONENT(registry, rotatingyaxis);
+  SL_ADD_COMPONENT(registry, WaterFall_Texture);
+  SL_ADD_COMPONENT(registry, SideStoneMatChange);
+>>>>>>> levels
   // Front end and sound
   SL_ADD_COMPONENT(registry, SceneLink);
   SL_ADD_COMPONENT(registry, SoundManager_Script);

@@ -7,9 +7,7 @@ namespace sl::game {
 
 void installGameSubsystems(Engine& engine) { engine.install<ServicesHub>("services"); }
 
-void startGame(Engine& engine, const AppOptions& options) {
-  installGameSubsystems(engine);
-  applyServicesOptions(engine, options);
-}
+// The command line reaches the services through the game entry's start (game_options.cpp).
+void startGame(Engine& engine, const AppOptions&) { installGameSubsystems(engine); }
 
 }  // namespace sl::game

@@ -18,6 +18,7 @@ import argparse
 import json
 import math
 import os
+import random
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -177,11 +178,33 @@ class Track:
         self.checkpoints.append(self.x)
         return self
 
-    def place(self, kind, dx=0.0, dy=0.0, name=None, **extra):
-        """An obstacle or prop from the templates, dx metres on from the current point."""
+    def obstacle(self, kind, sight=30.0):
+        """An obstacle from the templates: a flat sight run before it (1.5 s at 20 m/s), then
+        the ground it needs under it (level, or a pit its bridge spans), then level ground on."""
+        ob = OBSTACLES[kind]
+        self.flat(sight)
+        x0, y0 = self.x, self.y
         self._hazard(kind)
         self.kinds.add(kind)
-        self.objects.append((kind, name, self.x + dx, self.y + dy, extra))
+        self.objects.append((kind, x0, y0))
+        if "gap" in ob:
+            a, b = ob["gap"]
+            if a > 0:
+                self.flat(a)
+            elif a < 0:
+                # the bridge starts before the template's origin (a pier before its trigger)
+                self.objects[-1] = (kind, x0 - a, y0)
+                x0 -= a
+            self.gap(b - a, ob.get("land_drop", 0.0), depth=2.5)
+            self.flat(max(0.0, ob["length"] - (self.x - x0)))
+        else:
+            self.flat(ob["length"])
+        return self
+
+    def scenery(self, kind, back=0.0):
+        """A scenery piece beside the track, back metres before the current point."""
+        self.kinds.add(kind)
+        self.objects.append((kind, self.x - back, ground_at(self, self.x - back)))
         return self
 
     def finish(self, runout=40.0):
@@ -234,23 +257,23 @@ def material(name, color, unlit=False):
     return {"name": name, "components": [{"type": "Material", "color": color, "unlit": unlit}]}
 
 
-def materials(world):
+def materials(world, own_ground=False):
     look = LOOK[world]
-    return {"name": "Materials", "children": [
-        material("Surface", hex_color(look["surface"])),
-        material("Body", hex_color(look["body"])),
+    ground = [material("Surface", hex_color(look["surface"])), material("Body", hex_color(look["body"]))]
+    return {"name": "Materials", "children": (ground if own_ground else []) + [
         material("Pole", [0.92, 0.92, 0.92, 1]),
         material("FlagRed", [0.9, 0.15, 0.1, 1], True),
         material("FlagGreen", [0.1, 0.85, 0.2, 1], True),
     ]}
 
 
-def terrain_object(track, root):
-    return {"name": "Terrain", "tag": "Ground", "components": [{
+def terrain_object(track, root, mats=None):
+    mats = mats or f"{root}/World/Materials"
+    return {"name": "Ground", "tag": "Ground", "components": [{
         "type": "Terrain",
         "points": [[r(x), r(y), 0] for x, y in track.points],
         "bottom": floor_of(track), "depth": GROUND_DEPTH, "surfaceDepth": 0.5,
-        "surfaceMaterial": f"{root}/Materials/Surface", "bodyMaterial": f"{root}/Materials/Body",
+        "surfaceMaterial": f"{mats}/Surface", "bodyMaterial": f"{mats}/Body",
     }]}
 
 
@@ -259,14 +282,38 @@ def floor_of(track):
     return r(min(GROUND_BOTTOM, min(y for _, y in track.points) - 6.0))
 
 
-def obstacle_object(kind, name, x, y, extra):
-    o = {"name": name or kind, "template": OBSTACLES[kind], "position": [r(x), r(y), 0]}
-    o.update(extra)
-    return o
+# Each obstacle kind: its template under templates/obstacles/, the length of ground it takes
+# from its origin (the start of its trigger), the pit its bridge spans (from, to: metres after
+# the origin), and the parts the level's animation_controller must name (field: path inside).
+OBSTACLES = {
+    "gate": dict(template="gate_swing", length=18),
+    "ceiling_slide": dict(template="ceiling_slide", length=44, registry={"celling1": "Rig/Ceiling"}),
+    "ceiling_drop": dict(template="ceiling_drop", length=22, registry={"celling2": "Rig/Ceiling"}),
+    "tower_rise": dict(template="tower_rise", length=26, registry={"tower": "Rig/Tower"}),
+    "tower_turn": dict(template="tower_turn", length=34, registry={"tower_stunts": "Rig/Tower"}),
+    "ladder": dict(template="ladder_slide", length=26, gap=(10, 18), registry={"lader": "Rig/Lader"}),
+    "ladder2": dict(template="ladder_slide_2", length=30, gap=(10, 22), registry={"lader2": "Rig/Lader2"}),
+    "pillar": dict(template="pillar_turn", length=28, gap=(12, 21), registry={"pillar": "Rig/Pillar"}),
+    "boat": dict(template="boat_turn", length=28, gap=(12, 21), registry={"boat1": "Rig/Boat"}),
+    "swing": dict(template="swing_platform", length=20, gap=(2, 12), land_drop=0.3,
+                  registry={"swing_boat": "Rig/SwingBoat"}),
+    "beach": dict(template="beach_rise", length=40, gap=(-8, 0),
+                  registry={"beachup": "RigUp/BeachUp", "beach_move": "RigMove/BeachMove"}),
+    "net_drop": dict(template="net_drop", length=30, gap=(14, 22)),
+    "net_stretch": dict(template="net_stretch", length=16, gap=(2, 10)),
+    "barrels": dict(template="barrels_floating", length=14, gap=(1, 8.7)),
+    "glass_walls": dict(template="glass_walls", length=16),
+    "air_duct": dict(template="air_duct", length=14),
+    "brake_zone": dict(template="brake_zone", length=30),
+}
+SCENERY = {
+    "waterfall": "waterfall", "side_stones": "side_stones", "turning_sign": "turning_sign", "windvane": "windvane",
+}
 
 
-# Template of each obstacle kind (docs/obstacles.md tells how each is placed).
-OBSTACLES = {}
+def template_of(kind):
+    name = OBSTACLES[kind]["template"] if kind in OBSTACLES else SCENERY[kind]
+    return f"templates/obstacles/{name}.json"
 
 
 def build_level(number, spec):
@@ -282,17 +329,49 @@ def build_level(number, spec):
     children += [checkpoint_object(i + 1, x, ground_at(track, x), root) for i, x in enumerate(track.checkpoints)]
     children.append({"name": "Finish", "template": "templates/obstacles/finish_line.json", "tag": "ss",
                      "position": [r(track.finish_x), r(ground_at(track, track.finish_x)), 0]})
-    seen = {}
-    for kind, name, x, y, extra in track.objects:
+    seen, registry = {}, {}
+    for kind, x, y in track.objects:
         seen[kind] = seen.get(kind, 0) + 1
-        children.append(obstacle_object(kind, name or f"{kind}{seen[kind]}", x, y, extra))
+        name = f"{kind}{seen[kind]}"
+        children.append({"name": name, "template": template_of(kind), "position": [r(x), r(y), 0]})
+        for field, path in OBSTACLES.get(kind, {}).get("registry", {}).items():
+            if field in registry:
+                raise DesignError(f"{root}: two obstacles need the animation_controller's {field}")
+            registry[field] = f"{root}/{name}/{path}"
+    children += props(number, spec["world"], track)
     children.append({"name": "World", "template": f"templates/worlds/{spec['world']}.json"})
     level = {"objects": [{
         "name": root, "position": [0, 0, 0],
-        "components": [{"type": "StuntCourse", "area": WORLDS.index(spec["world"])}],
+        "components": [{"type": "StuntCourse", "area": WORLDS.index(spec["world"])}]
+        + ([dict({"type": "animation_controller"}, **registry)] if registry else []),
         "children": children,
     }]}
     return level, track
+
+
+# The world's props, planted behind the track on level ground away from the obstacles.
+PROPS = {
+    "forest": ["pine", "pine_small", "rock", "fence", "log", "bush", "pine"],
+    "desert": ["cactus", "cactus_small", "rock_bleached", "crate", "crate_stack", "cactus"],
+    "snow": ["pine_snowy", "pine_snowy_small", "pole", "ice_block", "pine_snowy"],
+}
+PROP_SPACING = 32.0
+
+
+def props(number, world, track):
+    rng = random.Random(number)
+    busy = [(x - 5, x + 50) for _, x, _ in track.objects]
+    out = []
+    for x0, x1 in track.flats:
+        x = x0 + rng.uniform(4, 12)
+        while x < x1 - 4:
+            if not any(a <= x <= b for a, b in busy) and abs(x - (track.finish_x or -1e9)) > 8:
+                kind = rng.choice(PROPS[world])
+                out.append({"name": f"Prop{len(out) + 1}", "template": f"templates/props/{world}/{kind}.json",
+                            "position": [r(x), r(ground_at(track, x)), r(rng.uniform(2.4, 3.6))],
+                            "rotation": [0, r(rng.uniform(0, 360)), 0]})
+            x += PROP_SPACING * rng.uniform(0.7, 1.3)
+    return out
 
 
 def ground_at(track, x):
@@ -307,11 +386,11 @@ def sketch_scene(number, track, spec):
     components: a quick ride of a layout without the level scene."""
     root = "Sketch"
     objs = [
-        {"name": root, "children": [materials(spec["world"])]},
+        {"name": root, "children": [materials(spec["world"], own_ground=True)]},
         {"name": "Sun", "rotation": [50, 30, 0], "components": [{"type": "Light", "intensity": 1.0}]},
         {"name": "Main Camera", "position": [0, 1.5, -14],
          "components": [{"type": "Camera", "fieldOfView": 50, "farClip": 400}, {"type": "CameraFollow2D"}]},
-        dict(terrain_object(track, root), name="Ground"),
+        dict(terrain_object(track, root, f"{root}/Materials"), name="Ground"),
     ]
     for i, x in enumerate(track.checkpoints):
         cp = checkpoint_object(i + 1, x, ground_at(track, x), root)
@@ -330,117 +409,141 @@ def sketch_scene(number, track, spec):
 # ------------------------------------------------------------------------------------------
 
 def level_01(t):  # forest: throttle and three table-tops in a row, each a little bigger
-    t.flat(80).jump(1.0, 10, top=6).flat(50).jump(1.5, 12, top=8).flat(50)
+    t.flat(80).scenery("turning_sign", 40).jump(1.0, 10, top=6).flat(50).jump(1.5, 12, top=8).flat(50)
     t.jump(2.0, 14, top=10, land=14).flat(40)
     t.checkpoint().flat(40).slope(40, 4).flat(30).slope(40, -4).flat(60)
-    t.bumps(4, 0.4, 7).flat(60)
+    t.bumps(4, 0.4, 7).flat(60).scenery("side_stones", 40)
     t.checkpoint().flat(40).jump(2.2, 15, top=12, land=16).flat(60)
     t.slope(50, 5).flat(40).slope(50, -5).flat(60)
     t.jump(2.5, 16, top=12, land=18).flat(60).finish()
 
 
-def level_02(t):  # forest: the first gaps, short and landing lower
+def level_02(t):  # forest: the first gaps, short and landing lower; a gate that opens
     t.flat(80).jump(1.2, 12, top=4).flat(50)
     t.jump(1.5, 14, gap=3, top=3, land=12).flat(60)
-    t.checkpoint().flat(40).jump(1.8, 15, gap=4, top=3, land=14).flat(50)
+    t.checkpoint().flat(10).obstacle("gate").flat(30).scenery("windvane", 20)
+    t.jump(1.8, 15, gap=4, top=3, land=14).flat(50)
     t.slope(45, 5).flat(20).slope(40, -5).flat(50)
     t.jump(2.0, 16, gap=5, land_drop=0.5, top=3, land=16).flat(50)
     t.checkpoint().flat(40).bumps(5, 0.5, 7).flat(50)
     t.jump(2.2, 16, gap=6, land_drop=0.5, top=4, land=18).flat(60)
-    t.slope(60, 7).flat(30).slope(60, -7).flat(60).finish()
+    t.slope(60, 7).flat(30).slope(60, -7).flat(30).obstacle("gate").flat(40).finish()
 
 
-def level_03(t):  # forest: hills to climb and rhythm bumps
-    t.flat(70).slope(40, 5).flat(20).slope(40, -5).flat(50)
+def level_03(t):  # forest: under a ceiling that slides in, past a house, hills and bumps
+    t.flat(50).obstacle("ceiling_slide").flat(40).scenery("waterfall", 20)
+    t.slope(40, 5).flat(20).slope(40, -5).flat(50)
     t.bumps(4, 0.6, 8).flat(50)
-    t.checkpoint().flat(40).slope(35, 6).flat(15).jump(1.5, 14, gap=4, land=12).slope(40, -4.5).flat(50)
+    t.checkpoint().flat(10).obstacle("glass_walls").flat(40)
+    t.slope(35, 6).flat(15).jump(1.5, 14, gap=4, land=12).slope(40, -4.5).flat(50)
     t.jump(2.5, 18, top=10, land=18).flat(50)
     t.checkpoint().flat(40).slope(50, 8).flat(25).slope(50, -8).flat(40)
     t.bumps(6, 0.5, 6).flat(50)
     t.jump(2.4, 18, gap=6, land_drop=0.6, top=3, land=18).flat(70).finish()
 
 
-def level_04(t):  # forest finale: everything the forest taught, closer together
-    t.flat(70).jump(1.8, 15, gap=5, top=3, land=14).flat(40)
+def level_04(t):  # forest finale: a tower that rises, a ceiling that drops, a duct, a brake zone
+    t.flat(50).obstacle("tower_rise").flat(40)
+    t.jump(1.8, 15, gap=5, top=3, land=14).flat(40)
     t.slope(40, 6).flat(20).jump(1.6, 15, gap=5, land_drop=0.5, land=14).slope(40, -5.5).flat(40)
-    t.checkpoint().flat(40).bumps(5, 0.6, 7).flat(30)
+    t.checkpoint().flat(10).obstacle("ceiling_drop").flat(40).bumps(5, 0.6, 7).flat(30)
     t.jump(2.6, 20, top=12, land=20).flat(40)
+    t.obstacle("air_duct").flat(40)
     t.slope(60, 9).flat(20).slope(50, -9).flat(40)
-    t.checkpoint().flat(40).jump(2.2, 18, gap=6, land_drop=0.8, top=2, land=18).flat(30)
+    t.checkpoint().flat(10).obstacle("brake_zone").flat(30)
+    t.jump(2.2, 18, gap=6, land_drop=0.8, top=2, land=18).flat(30)
     t.jump(2.2, 18, gap=6, land_drop=0.8, top=2, land=18).flat(40)
     t.bumps(4, 0.7, 7).flat(40).jump(2.8, 20, top=10, land=22).flat(70).finish()
 
 
-def level_05(t):  # desert: long dunes and the first wide gap
-    t.flat(80).slope(60, 6).flat(20).slope(60, -6).flat(50)
+def level_05(t):  # desert: long dunes, a ladder that slides over a pit, floating barrels
+    t.flat(50).obstacle("ladder").flat(40)
+    t.slope(60, 6).flat(20).slope(60, -6).flat(50)
     t.jump(2.2, 16, gap=8, top=3, land=18).flat(50)
-    t.checkpoint().flat(40).slope(70, 9).flat(20).slope(70, -9).flat(40)
+    t.checkpoint().flat(10).obstacle("barrels").flat(40)
+    t.slope(70, 9).flat(20).slope(70, -9).flat(40)
     t.jump(2.5, 18, top=14, land=20).flat(50)
-    t.checkpoint().flat(40).bumps(5, 0.8, 9).flat(40)
+    t.checkpoint().flat(10).obstacle("tower_turn").flat(40).bumps(5, 0.8, 9).flat(40)
     t.jump(2.5, 18, gap=10, land_drop=1.0, top=3, land=20).flat(70).finish()
 
 
-def level_06(t):  # desert: flip jumps with long landings
+def level_06(t):  # desert: flip jumps with long landings, a trampoline net, a falling pillar
     t.flat(80).jump(3.0, 22, top=10, land=24).flat(50)
+    t.obstacle("net_stretch").flat(40)
     t.jump(3.0, 24, gap=8, land_drop=1.0, top=2, land=24).flat(50)
     t.checkpoint().flat(40).slope(60, 10).flat(25).slope(60, -10).flat(40)
     t.jump(3.2, 24, top=14, land=26).flat(50)
-    t.checkpoint().flat(40).jump(3.0, 22, gap=10, land_drop=1.0, top=2, land=24).flat(40)
+    t.checkpoint().flat(10).obstacle("pillar").flat(40)
+    t.jump(3.0, 22, gap=10, land_drop=1.0, top=2, land=24).flat(40)
     t.bumps(5, 0.8, 8).flat(40).jump(3.5, 25, top=12, land=28).flat(70).finish()
 
 
-def level_07(t):  # desert: mesas to climb and gaps between them
-    t.flat(70).slope(60, 9).flat(30).jump(1.5, 16, gap=8, land_drop=1.5, top=2, land=14).flat(30)
+def level_07(t):  # desert: a pier and a rising dune, a boat that turns level, a net that drops
+    t.flat(40).obstacle("beach").flat(30)
+    t.slope(60, 9).flat(30).jump(1.5, 16, gap=8, land_drop=1.5, top=2, land=14).flat(30)
     t.slope(50, -7.5).flat(40)
-    t.checkpoint().flat(40).slope(70, 12).flat(20).jump(2.0, 18, gap=10, land_drop=2.0, land=20).flat(20)
+    t.checkpoint().flat(10).obstacle("boat").flat(40)
+    t.slope(70, 12).flat(20).jump(2.0, 18, gap=10, land_drop=2.0, land=20).flat(20)
     t.slope(60, -10).flat(40)
-    t.checkpoint().flat(40).bumps(6, 0.8, 8).flat(40)
+    t.checkpoint().flat(10).obstacle("net_drop").flat(40).bumps(6, 0.8, 8).flat(40)
     t.jump(3.0, 24, gap=12, land_drop=1.5, top=2, land=24).flat(50)
     t.slope(60, 10).flat(20).slope(60, -10).flat(70).finish()
 
 
-def level_08(t):  # desert finale
-    t.flat(70).jump(2.8, 22, gap=10, land_drop=1.0, top=2, land=22).flat(40)
+def level_08(t):  # desert finale: the long ladder, the sinking swing, big gaps
+    t.flat(50).obstacle("ladder2").flat(40)
+    t.jump(2.8, 22, gap=10, land_drop=1.0, top=2, land=22).flat(40)
     t.slope(60, 10).flat(20).jump(2.0, 20, gap=10, land_drop=2.0, land=20).slope(50, -8).flat(40)
-    t.checkpoint().flat(40).jump(3.2, 25, top=14, land=26).flat(40)
-    t.bumps(6, 0.9, 8).flat(40)
+    t.checkpoint().flat(10).obstacle("swing").flat(40)
+    t.jump(3.2, 25, top=14, land=26).flat(40).bumps(6, 0.9, 8).flat(40)
     t.checkpoint().flat(40).jump(3.0, 24, gap=12, land_drop=1.5, top=2, land=24).flat(30)
+    t.obstacle("barrels").flat(30)
     t.jump(3.0, 24, gap=12, land_drop=1.5, top=2, land=24).flat(40)
     t.slope(70, 12).flat(20).slope(70, -12).flat(70).finish()
 
 
-def level_09(t):  # snow: the first drops off a wall
+def level_09(t):  # snow: the first drops off a wall, a gate and a ceiling on the way
     t.flat(80).slope(60, 10).flat(40).step_down(3).flat(50)
+    t.obstacle("gate").flat(30)
     t.jump(2.8, 22, gap=12, land_drop=1.0, top=2, land=22).flat(50)
-    t.checkpoint().flat(40).slope(70, 12).flat(40).step_down(4).flat(30).slope(60, -8).flat(40)
+    t.checkpoint().flat(40).slope(70, 12).flat(40).step_down(4).flat(30).slope(60, -8).flat(10)
+    t.obstacle("ceiling_drop").flat(30)
     t.jump(3.5, 25, top=16, land=28).flat(50)
     t.checkpoint().flat(40).bumps(6, 0.8, 8).flat(40).slope(60, 10).flat(40).step_down(5).flat(30)
-    t.slope(40, -5).flat(70).finish()
+    t.obstacle("tower_rise").slope(40, -5).flat(70).finish()
 
 
-def level_10(t):  # snow: long gaps
-    t.flat(80).jump(3.0, 24, gap=14, land_drop=1.5, top=2, land=24).flat(50)
+def level_10(t):  # snow: long gaps, a ladder, barrels and the duct
+    t.flat(50).obstacle("ladder").flat(30)
+    t.jump(3.0, 24, gap=14, land_drop=1.5, top=2, land=24).flat(50)
     t.slope(70, 12).flat(30).step_down(4).flat(30).slope(60, -8).flat(40)
-    t.checkpoint().flat(40).jump(3.5, 26, gap=18, land_drop=2.0, top=2, land=28).flat(50)
-    t.bumps(6, 0.9, 8).flat(40)
+    t.checkpoint().flat(10).obstacle("barrels").flat(30)
+    t.jump(3.5, 26, gap=18, land_drop=2.0, top=2, land=28).flat(50)
+    t.obstacle("air_duct").flat(30).bumps(6, 0.9, 8).flat(40)
     t.checkpoint().flat(40).jump(3.5, 26, gap=20, land_drop=2.5, top=2, land=30).flat(70).finish()
 
 
-def level_11(t):  # snow: big air and steep faces
+def level_11(t):  # snow: big air, steep faces, the pillar, the boat and the dropping net
     t.flat(80).slope(70, 14).flat(30).jump(2.0, 22, gap=16, land_drop=4.0, land=26).flat(20)
-    t.slope(60, -10).flat(40)
-    t.checkpoint().flat(40).jump(3.8, 28, top=18, land=30).flat(40)
+    t.slope(60, -10).flat(10).obstacle("pillar").flat(30)
+    t.checkpoint().flat(40).jump(3.8, 28, top=18, land=30).flat(20)
+    t.obstacle("boat").flat(30)
     t.slope(70, 12).flat(40).step_down(6).flat(30).slope(60, -6).flat(40)
-    t.checkpoint().flat(40).jump(3.5, 26, gap=22, land_drop=3.0, top=2, land=30).flat(70).finish()
+    t.checkpoint().flat(10).obstacle("net_drop").flat(30)
+    t.jump(3.5, 26, gap=22, land_drop=3.0, top=2, land=30).flat(70).finish()
 
 
 def level_12(t):  # snow finale: all of it, the widest gap last
-    t.flat(80).jump(3.0, 24, gap=14, land_drop=1.5, top=2, land=24).flat(40)
-    t.slope(70, 14).flat(30).step_down(5).flat(30).slope(60, -9).flat(40)
-    t.checkpoint().flat(40).jump(3.8, 28, top=16, land=30).flat(40).bumps(6, 1.0, 8).flat(40)
+    t.flat(50).obstacle("swing").flat(30)
+    t.jump(3.0, 24, gap=14, land_drop=1.5, top=2, land=24).flat(40)
+    t.slope(70, 14).flat(30).step_down(5).flat(30).slope(60, -9).flat(10)
+    t.obstacle("tower_turn").flat(30)
+    t.checkpoint().flat(40).jump(3.8, 28, top=16, land=30).flat(40).bumps(6, 1.0, 8).flat(10)
+    t.obstacle("net_stretch").flat(30)
     t.jump(3.5, 26, gap=18, land_drop=2.0, top=2, land=28).flat(40)
-    t.checkpoint().flat(40).slope(80, 16).flat(30).jump(2.5, 24, gap=20, land_drop=5.0, land=30).flat(20)
-    t.slope(70, -11).flat(40)
+    t.checkpoint().flat(10).obstacle("brake_zone").flat(30).slope(80, 16).flat(30)
+    t.jump(2.5, 24, gap=20, land_drop=5.0, land=30).flat(20)
+    t.slope(70, -11).flat(10).obstacle("ladder2").flat(40)
     t.jump(4.0, 28, gap=25, land_drop=3.0, top=2, land=34).flat(70).finish()
 
 
@@ -505,6 +608,11 @@ def main():
         if args.sketch:
             with open(os.path.join(ROOT, "assets", "scenes", f"Sketch_{i:02d}.json"), "w") as f:
                 f.write(render(sketch_scene(i, track, spec)) + "\n")
+    used = set().union(*(build_level(i, spec)[1].kinds for i, spec in enumerate(LEVELS, start=1)))
+    unused = sorted((set(OBSTACLES) | set(SCENERY)) - used)
+    if unused:
+        print(f"no level uses: {', '.join(unused)}", file=sys.stderr)
+        return 2
     if args.check:
         extra = sorted(set(n for n in os.listdir(out_dir) if n.startswith("level_") and n.endswith(".json"))
                        - {f"level_{i:02d}.json" for i in range(1, len(LEVELS) + 1)}) if os.path.isdir(out_dir) else []

@@ -31,9 +31,13 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/engine_components.h"
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/scene/registry.h"
+#include "game/game_components.h"
+#include "game/riding/body_trigger.h"
 #include "game/riding/checkpoint.h"
 #include "game/riding/motorcycle_controller.h"
 #include "game/stunt/course/course_ride.h"
@@ -118,8 +122,10 @@ struct Pilot {
   Plan plan;
   int respawnAfter = 0;  // crash on purpose after passing this many checkpoints; 0: never
   // Run state.
-  bool crashDone = false;
+  bool crashDone = false;  // the crash on purpose has happened
+  int crashStart = -1;     // frame the crash on purpose began
   int crashFrame = -1;
+  unsigned lastKeys = 0;
 
   // Keys for this frame from the state the last frame left.
   unsigned decide(CourseRide& ride) {
@@ -127,11 +133,20 @@ struct Pilot {
     const std::int64_t f = ride.frameCount();
     if (!b || !b->body) return 0;
     if (Motorcycle_Controller::crash) {
+      if (crashStart >= 0) crashDone = true;
       // Tap C once the crash has settled; the new bike appears at the last checkpoint.
       if (crashFrame < 0) crashFrame = static_cast<int>(f);
       return f - crashFrame >= 20 && f - crashFrame < 24 ? static_cast<unsigned>(kRespawn) : 0u;
     }
     crashFrame = -1;
+    // A brake zone locks the rear wheel until the brake key is next let go: tap it.
+    if (b->brake && !(lastKeys & kBrake)) return lastKeys = kBrake;
+    lastKeys = steer(*b, ride);
+    return lastKeys;
+  }
+
+  unsigned steer(Motorcycle_Controller& bike, CourseRide& ride) {
+    Motorcycle_Controller* b = &bike;
     sl::RigidBody& body = *b->body;
     const Vec3 p = body.position(), v = body.velocity();
     const double pitch = signedPitch(body.eulerAngles().z);
@@ -139,10 +154,11 @@ struct Pilot {
     unsigned keys = 0;
 
     if (respawnAfter > 0 && !crashDone && passed() >= respawnAfter) {
-      // Loop a wheelie over until the rider touches the ground.
-      keys = kGas | kBack;
-      if (pitch > 60 || pitch < -60) crashDone = true;
-      return keys;
+      // Crash on purpose: pull the front up hard, then throw the bike over the bars, until
+      // the rider touches the ground.
+      if (crashStart < 0) crashStart = static_cast<int>(ride.frameCount());
+      const int t = (static_cast<int>(ride.frameCount()) - crashStart) % 150;
+      return t < 75 ? (kGas | kBack) : (kBrake | kFwd);
     }
 
     if (b->inAir()) {
@@ -238,7 +254,7 @@ Outcome ridePilot(const Job& job, const Plan& plan) {
   current = &ride;
   Outcome out;
   double stillSince = 0, lastX = -1e9;
-  int crashes = 0;
+  int crashes = 0, afterFinish = 0;
   while (ride.time() < job.maxSeconds) {
     ride.frame();
     const Vec3 p = ride.position();
@@ -247,13 +263,22 @@ Outcome ridePilot(const Job& job, const Plan& plan) {
       out.finishFrame = ride.frameCount();
       break;
     }
-    if (Motorcycle_Controller::crash && !pilot.crashDone) {
+    // Touching the finish is itself a rider contact: give the complete dialog a moment.
+    if (sl::game::BodyTrigger::finish) {
+      if (++afterFinish > 120) {
+        out.why = "no complete dialog";
+        out.failX = p.x;
+        break;
+      }
+      continue;
+    }
+    if (Motorcycle_Controller::crash && pilot.crashStart < 0) {
       out.why = "crash";
       out.failX = p.x;
       break;
     }
-    if (Motorcycle_Controller::crash && pilot.crashDone && crashes == 0) crashes = 1;
-    if (pilot.crashDone && !Motorcycle_Controller::crash && crashes == 1) {
+    if (Motorcycle_Controller::crash && pilot.crashStart >= 0 && crashes == 0) crashes = 1;
+    if (!Motorcycle_Controller::crash && crashes == 1) {
       crashes = 2;
       out.respawned = true;
     }
@@ -276,6 +301,10 @@ Outcome ridePilot(const Job& job, const Plan& plan) {
       out.failX = p.x;
       break;
     }
+  }
+  if (out.finished && job.respawnAfter > 0 && !out.respawned) {
+    out.finished = false;
+    out.why = "no crash after the checkpoint";
   }
   if (!out.finished && out.why.empty()) {
     out.why = "too slow";
@@ -407,6 +436,8 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  sl::registerEngineComponents(sl::ComponentRegistry::global());
+  sl::game::registerGameComponents(sl::ComponentRegistry::global());
   std::vector<int> levels;
   bool all = false, verbose = true;
   int jobs = 1, attempts = 400, respawn = 0;

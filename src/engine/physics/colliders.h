@@ -46,6 +46,9 @@ class Collider : public Component {
 
   virtual ColliderShape shape() const = 0;
 
+  // After loading: a negative or non-finite dimension (and a bad friction, bounciness or
+  // centre) is a ContentError naming the field.
+  void onFieldsApplied() override;
   void onEnable() override;
   void onDisable() override;
   void onDestroy() override;

@@ -1,14 +1,39 @@
 // The physics components: their lifecycle registers them with the world; their calls reach
 // the Bullet objects the world keeps for them.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "engine/core/engine.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/world_impl.h"
+#include "engine/scene/scene_loader.h"
 
 namespace sl {
 
 using namespace physics_detail;
+
+namespace {
+
+std::string number(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+  return buf;
+}
+std::string vec(const Vec3& v) { return "[" + number(v.x) + ", " + number(v.y) + ", " + number(v.z) + "]"; }
+bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The loader adds the file and the object to the message.
+[[noreturn]] void badField(const std::string& field, const std::string& expected, const std::string& found) {
+  throw ContentError("field \"" + field + "\": expected " + expected + ", found " + found);
+}
+
+void atLeastZero(const std::string& field, float v, const char* what = "a number of 0 or more") {
+  if (!std::isfinite(v) || v < 0) badField(field, what, number(v));
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // RigidBody
@@ -23,6 +48,16 @@ BodyRec* RigidBody::live() const {
   impl.syncBodyFields(*rec_);
   impl.prepare();
   return rec_ && rec_->body ? rec_ : nullptr;
+}
+
+void RigidBody::onFieldsApplied() {
+  if (!std::isfinite(mass) || (!isKinematic && mass <= 0))
+    badField("RigidBody.mass", isKinematic ? "a finite mass" : "a mass above 0 (the body is not kinematic)",
+             number(mass));
+  atLeastZero("RigidBody.drag", drag);
+  atLeastZero("RigidBody.angularDrag", angularDrag);
+  if (std::isnan(maxAngularVelocity)) badField("RigidBody.maxAngularVelocity", "a number", number(maxAngularVelocity));
+  if (!finite(centerOfMass)) badField("RigidBody.centerOfMass", "a finite point", vec(centerOfMass));
 }
 
 void RigidBody::onEnable() {
@@ -178,6 +213,56 @@ void RigidBody::wakeUp() {
 
 // ---------------------------------------------------------------------------------------
 // Colliders
+
+void Collider::onFieldsApplied() {
+  const ColliderShape s = shape();
+  const char* type = "Collider";
+  switch (s.kind) {
+    case ColliderShape::Kind::Box: type = "BoxCollider"; break;
+    case ColliderShape::Kind::Sphere: type = "SphereCollider"; break;
+    case ColliderShape::Kind::Capsule: type = "CapsuleCollider"; break;
+    case ColliderShape::Kind::Cylinder: type = "CylinderCollider"; break;
+    case ColliderShape::Kind::ConvexHull:
+    case ColliderShape::Kind::TriangleMesh: type = "MeshCollider"; break;
+  }
+  const std::string t = type;
+  if (!finite(center)) badField(t + ".center", "a finite point", vec(center));
+  atLeastZero(t + ".friction", friction);
+  atLeastZero(t + ".bounciness", bounciness);
+  switch (s.kind) {
+    case ColliderShape::Kind::Box:
+      if (!finite(s.size) || s.size.x < 0 || s.size.y < 0 || s.size.z < 0)
+        badField(t + ".size", "edge lengths of 0 or more", vec(s.size));
+      break;
+    case ColliderShape::Kind::Sphere: atLeastZero(t + ".radius", s.radius, "a radius of 0 or more"); break;
+    case ColliderShape::Kind::Capsule:
+    case ColliderShape::Kind::Cylinder:
+      atLeastZero(t + ".radius", s.radius, "a radius of 0 or more");
+      atLeastZero(t + ".height", s.height, "a height of 0 or more");
+      if (s.axis < 0 || s.axis > 2) badField(t + ".direction", "0 (x), 1 (y) or 2 (z)", std::to_string(s.axis));
+      break;
+    case ColliderShape::Kind::ConvexHull:
+    case ColliderShape::Kind::TriangleMesh: {
+      const auto& m = static_cast<const MeshCollider&>(*this);
+      atLeastZero(t + ".depth", m.depth, "a depth of 0 or more");
+      for (std::size_t i = 0; i < m.vertices.size(); ++i)
+        if (!finite(m.vertices[i]))
+          badField(t + ".vertices[" + std::to_string(i) + "]", "a finite point", vec(m.vertices[i]));
+      for (std::size_t i = 0; i < m.profile.size(); ++i)
+        if (!finite(m.profile[i]))
+          badField(t + ".profile[" + std::to_string(i) + "]", "a finite point", vec(m.profile[i]));
+      if (m.triangles.size() % 3 != 0)
+        badField(t + ".triangles", "three vertex indices per triangle",
+                 std::to_string(m.triangles.size()) + " indices");
+      for (std::size_t i = 0; i < m.triangles.size(); ++i)
+        if (m.triangles[i] < 0 || m.triangles[i] >= static_cast<int>(m.vertices.size()))
+          badField(t + ".triangles[" + std::to_string(i) + "]",
+                   "an index of the " + std::to_string(m.vertices.size()) + " vertices",
+                   std::to_string(m.triangles[i]));
+      break;
+    }
+  }
+}
 
 void Collider::onEnable() {
   world_ = &engine().system<PhysicsWorld>();

@@ -33,8 +33,9 @@ bool isRound(const btCollisionShape* shape) {
   return type == SPHERE_SHAPE_PROXYTYPE || type == CAPSULE_SHAPE_PROXYTYPE || type == CYLINDER_SHAPE_PROXYTYPE;
 }
 
-// The face of a triangle or a box that a contact normal meets square on: a point of its plane.
-bool flatFace(const btCollisionObjectWrapper* flat, const btVector3& up, btVector3& planePoint) {
+// The face of a triangle, a box or a static hull that a contact normal meets square on: a
+// point of its plane.
+bool flatFace(const btCollisionObjectWrapper* flat, const btVector3& up, const btVector3& near, btVector3& planePoint) {
   const btTransform& t = flat->getWorldTransform();
   const btCollisionShape* shape = flat->getCollisionShape();
   if (shape->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE) {
@@ -44,6 +45,21 @@ bool flatFace(const btCollisionObjectWrapper* flat, const btVector3& up, btVecto
     if (face.length2() < 1e-12f) return false;
     planePoint = t * triangle->m_vertices1[0];
     return std::fabs(up.dot(face.normalized())) >= 0.9999f;
+  }
+  if (shape->getShapeType() == CONVEX_HULL_SHAPE_PROXYTYPE) {
+    const Owner* owner = ownerOf(flat->getCollisionObject());
+    if (!owner || !owner->collider) return false;
+    for (const auto& f : owner->collider->faces) {
+      const btVector3 n(f[0], f[1], f[2]);
+      const btVector3 w = t.getBasis() * n;
+      if (up.dot(w) >= 0.9999f) {
+        // The point of the plane nearest the body: a far one turns a hair of tilt into depth.
+        const btVector3 onPlane = t * (n * f[3]);
+        planePoint = near - w * w.dot(near - onPlane);
+        return true;
+      }
+    }
+    return false;
   }
   if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
     btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
@@ -67,7 +83,8 @@ void settleRoundOnPlane(btManifoldPoint& cp, const btCollisionObjectWrapper* fla
   // The normal points from B toward A; up out of the flat side when the round body is A.
   btVector3 up = otherIsA ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
   btVector3 planePoint;
-  if (!flatFace(flat, up, planePoint)) return;  // an edge or corner contact: left as it is
+  if (!flatFace(flat, up, other->getWorldTransform().getOrigin(), planePoint))
+    return;  // an edge or corner contact: left as it is
   const btTransform& ot = other->getWorldTransform();
   btVector3 centre = ot.getOrigin();
   btScalar radius;
@@ -106,6 +123,72 @@ void settleRoundOnPlane(btManifoldPoint& cp, const btCollisionObjectWrapper* fla
   cp.m_localPointB = b->getCollisionObject()->getWorldTransform().invXform(cp.m_positionWorldOnB);
 }
 
+// Ground of convex pieces: a round body crossing the seam to the next piece touches that
+// piece's corner, and the tilted contact brakes it and throws it up. When the body's lowest
+// point is not below the plane of the piece's face nearest that contact (the pieces meet
+// flush, or the body is over the top), the contact is taken square on that face instead.
+// A real step, higher than the tolerance, keeps its corner.
+constexpr btScalar kSeamTolerance = 0.02f;
+
+void smoothHullSeam(btManifoldPoint& cp, const btCollisionObjectWrapper* hull, const btCollisionObjectWrapper* round,
+                    bool roundIsA) {
+  const Owner* owner = ownerOf(hull->getCollisionObject());
+  if (!owner || !owner->collider || owner->collider->faces.empty()) return;
+  const btVector3 up = roundIsA ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;  // out of the hull
+  const btTransform& t = hull->getWorldTransform();
+  btScalar best = 0.5f;  // at most 60 degrees off
+  btVector3 face, planePoint;
+  for (const auto& f : owner->collider->faces) {
+    const btVector3 n(f[0], f[1], f[2]);
+    const btVector3 w = t.getBasis() * n;
+    const btScalar d = w.dot(up);
+    if (d >= 0.9999f) return;  // square on a face already
+    if (d > best) {
+      best = d;
+      face = w;
+      planePoint = t * (n * f[3]);
+    }
+  }
+  if (best <= 0.5f) return;
+  const auto* convex = static_cast<const btConvexShape*>(round->getCollisionShape());
+  const btTransform& rt = round->getWorldTransform();
+  const btVector3 lowest = rt * convex->localGetSupportingVertex(rt.getBasis().transpose() * -face);
+  if (face.dot(lowest - planePoint) < -kSeamTolerance) return;
+  cp.m_normalWorldOnB = roundIsA ? face : -face;
+}
+
+// A triangle mesh has no inside: a body whose centre has gone under a face is pushed on
+// through it. When that centre is inside solid ground (under a profile mesh) the contact is
+// turned to push it back out through the face, from the body's deepest point.
+void pushOutOfSolid(btManifoldPoint& cp, const btCollisionObjectWrapper* tri, const btCollisionObjectWrapper* other,
+                    bool triIsA) {
+  const Owner* owner = ownerOf(tri->getCollisionObject());
+  if (!owner || !owner->collider || owner->collider->solidSide == 0) return;
+  if (!other->getCollisionShape()->isConvex()) return;
+  const auto* triangle = static_cast<const btTriangleShape*>(tri->getCollisionShape());
+  const btTransform& t = tri->getWorldTransform();
+  const btVector3 a = t * triangle->m_vertices1[0], b = t * triangle->m_vertices1[1], c = t * triangle->m_vertices1[2];
+  btVector3 n = (b - a).cross(c - a);
+  if (n.length2() < 1e-12f) return;
+  n = n.normalized() * owner->collider->solidSide;
+  const btTransform& ot = other->getWorldTransform();
+  const btVector3 centre = ot.getOrigin();
+  if (n.dot(centre - a) >= 0) return;                             // in front of the face: the usual contact is right
+  if (!owner->collider->insideSolid(t.invXform(centre))) return;  // beside a step, in the air
+  const auto* convex = static_cast<const btConvexShape*>(other->getCollisionShape());
+  const btVector3 deepest = ot * convex->localGetSupportingVertex(ot.getBasis().transpose() * -n);
+  const btScalar distance = n.dot(deepest - a);
+  const btVector3 onFace = deepest - n * distance;
+  cp.m_normalWorldOnB = triIsA ? -n : n;  // from B toward A
+  cp.m_distance1 = distance;
+  cp.m_positionWorldOnA = triIsA ? onFace : deepest;
+  cp.m_positionWorldOnB = triIsA ? deepest : onFace;
+  const btCollisionObjectWrapper* wa = triIsA ? tri : other;
+  const btCollisionObjectWrapper* wb = triIsA ? other : tri;
+  cp.m_localPointA = wa->getCollisionObject()->getWorldTransform().invXform(cp.m_positionWorldOnA);
+  cp.m_localPointB = wb->getCollisionObject()->getWorldTransform().invXform(cp.m_positionWorldOnB);
+}
+
 }  // namespace
 
 namespace physics_detail {
@@ -123,10 +206,17 @@ std::uint32_t BodyRec::layerBits() const {
 
 bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
                   const btCollisionObjectWrapper* w1, int part1, int index1) {
-  if (w1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE)
+  if (w1->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE) {
     btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
-  else if (w0->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE)
+    pushOutOfSolid(cp, w1, w0, false);
+  } else if (w0->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE) {
     btAdjustInternalEdgeContacts(cp, w0, w1, part0, index0);
+    pushOutOfSolid(cp, w0, w1, true);
+  }
+  if (isRound(w0->getCollisionShape()) && w1->getCollisionShape()->getShapeType() == CONVEX_HULL_SHAPE_PROXYTYPE)
+    smoothHullSeam(cp, w1, w0, true);
+  else if (isRound(w1->getCollisionShape()) && w0->getCollisionShape()->getShapeType() == CONVEX_HULL_SHAPE_PROXYTYPE)
+    smoothHullSeam(cp, w0, w1, false);
   if (isRound(w0->getCollisionShape()))
     settleRoundOnPlane(cp, w1, w0, true);
   else if (isRound(w1->getCollisionShape()))

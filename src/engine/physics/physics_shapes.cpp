@@ -19,6 +19,7 @@ using namespace physics_detail;
 namespace {
 
 constexpr int kGroup = btBroadphaseProxy::DefaultFilter;
+constexpr float kHullMargin = 0.01f;
 constexpr int kMask = btBroadphaseProxy::AllFilter;
 
 }  // namespace
@@ -35,6 +36,34 @@ Pose PhysicsWorld::Impl::colliderPose(const Collider& c) const {
 }
 
 ShapeKey PhysicsWorld::Impl::keyOf(const Collider& c, bool convexOnly) const {
+  return keyOf(c, convexOnly, absVec(c.transform().lossyScale()));
+}
+
+const WorldCache& PhysicsWorld::Impl::worldOf(ColliderRec& r) const {
+  WorldCache& w = r.world;
+  if (w.valid && w.checked == syncPass) return w;
+  w.checked = syncPass;
+  const Collider& c = *r.c;
+  bool same = w.valid && c.center == w.center;
+  std::size_t i = 0;
+  for (const Object* o = &c.object(); same && o; o = o->transform().parent(), ++i) {
+    const Transform& t = o->transform();
+    same = i < w.links.size() && w.links[i] == ChainLink{o, t.localPosition, t.localRotation, t.localScale};
+  }
+  if (same && i == w.links.size()) return w;
+  w.links.clear();
+  for (const Object* o = &c.object(); o; o = o->transform().parent()) {
+    const Transform& t = o->transform();
+    w.links.push_back({o, t.localPosition, t.localRotation, t.localScale});
+  }
+  w.center = c.center;
+  w.pose = colliderPose(c);
+  w.scale = absVec(c.transform().lossyScale());
+  w.valid = true;
+  return w;
+}
+
+ShapeKey PhysicsWorld::Impl::keyOf(const Collider& c, bool convexOnly, const Vec3& scale) const {
   ColliderShape s = c.shape();
   ShapeKey k;
   k.kind = static_cast<int>(s.kind);
@@ -43,7 +72,7 @@ ShapeKey PhysicsWorld::Impl::keyOf(const Collider& c, bool convexOnly) const {
   k.height = s.height;
   k.axis = s.axis;
   k.center = c.center;
-  k.scale = absVec(c.transform().lossyScale());
+  k.scale = scale;
   k.trigger = c.isTrigger;
   k.convexOnly = convexOnly;
   k.points = s.points ? s.points->size() : 0;
@@ -67,6 +96,9 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, bool convexOnly) {
   constexpr float kMin = 1e-4f;
   r.mesh.reset();
   r.edges.reset();
+  r.solidSide = 0;
+  r.faces.clear();
+  r.outline.clear();
   switch (s.kind) {
     case ColliderShape::Kind::Box: {
       Vec3 h{std::max(kMin, std::fabs(s.size.x) * sc.x * 0.5f), std::max(kMin, std::fabs(s.size.y) * sc.y * 0.5f),
@@ -134,7 +166,11 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, bool convexOnly) {
         if (i < 0 || i >= static_cast<int>(pts.size())) validTris = false;
       if (s.kind == ColliderShape::Kind::ConvexHull || convexOnly || !validTris) {
         auto hull = std::make_unique<btConvexHullShape>(&pts[0].x(), static_cast<int>(pts.size()), sizeof(btVector3));
-        hull->setMargin(0.01f);
+        hull->setMargin(kHullMargin);
+        if (!convexOnly && !c.isTrigger) {
+          r.faces = hullFaces(pts);
+          for (auto& f : r.faces) f[3] += kHullMargin;
+        }
         r.shape = std::move(hull);
       } else {
         r.mesh = std::make_unique<btTriangleMesh>(true, false);
@@ -144,6 +180,21 @@ void PhysicsWorld::Impl::buildShape(ColliderRec& r, bool convexOnly) {
         auto bvh = std::make_unique<btBvhTriangleMeshShape>(r.mesh.get(), true);
         r.edges = std::make_unique<btTriangleInfoMap>();
         btGenerateInternalEdgeInfo(bvh.get(), r.edges.get());
+        // A profile whose x never turns back is the top of solid ground below it; read left
+        // to right its faces wind outward.
+        if (auto* m = dynamic_cast<const MeshCollider*>(&c); m && m->profile.size() >= 2) {
+          const bool rising = m->profile.back().x >= m->profile.front().x;
+          bool monotone = true;
+          for (std::size_t i = 1; i < m->profile.size(); ++i)
+            if (rising ? m->profile[i].x < m->profile[i - 1].x : m->profile[i].x > m->profile[i - 1].x)
+              monotone = false;
+          if (monotone) {
+            r.solidSide = rising ? 1.0f : -1.0f;
+            r.outline.clear();
+            for (const Vec3& p : m->profile) r.outline.push_back({p.x * sc.x, p.y * sc.y});
+            if (!rising) std::reverse(r.outline.begin(), r.outline.end());
+          }
+        }
         r.shape = std::move(bvh);
       }
       break;
@@ -184,7 +235,8 @@ void PhysicsWorld::Impl::placeStandalone(ColliderRec& r) {
     ci.m_restitution = r.c->bounciness;
     auto rb = std::make_unique<btRigidBody>(ci);
     rb->setUserPointer(&r.owner);
-    if (r.edges) rb->setCollisionFlags(rb->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+    if (r.edges || !r.faces.empty())
+      rb->setCollisionFlags(rb->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     if (r.moving) {
       rb->setCollisionFlags(rb->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
       rb->forceActivationState(DISABLE_DEACTIVATION);
@@ -196,6 +248,49 @@ void PhysicsWorld::Impl::placeStandalone(ColliderRec& r) {
 }
 
 namespace physics_detail {
+
+bool ColliderRec::insideSolid(const btVector3& local) const {
+  if (outline.size() < 2) return false;
+  const float x = local.x();
+  if (x < outline.front()[0] || x > outline.back()[0]) return false;
+  // The first segment reaching x; at a vertical step the higher side counts.
+  auto it = std::lower_bound(outline.begin(), outline.end(), x,
+                             [](const std::array<float, 2>& p, float v) { return p[0] < v; });
+  float top;
+  if (it == outline.begin()) {
+    top = (*it)[1];
+  } else {
+    const auto& p0 = *(it - 1);
+    const auto& p1 = *it;
+    const float span = p1[0] - p0[0];
+    top = span > 1e-6f ? p0[1] + (p1[1] - p0[1]) * (x - p0[0]) / span : std::max(p0[1], p1[1]);
+  }
+  for (auto j = it; j != outline.end() && (*j)[0] <= x; ++j) top = std::max(top, (*j)[1]);
+  return local.y() < top;
+}
+
+std::vector<std::array<float, 4>> hullFaces(const std::vector<btVector3>& pts) {
+  std::vector<std::array<float, 4>> out;
+  if (pts.size() < 4) return out;
+  btConvexHullComputer hull;
+  hull.compute(&pts[0].x(), static_cast<int>(sizeof(btVector3)), static_cast<int>(pts.size()), 0, 0);
+  if (hull.faces.size() == 0 || hull.vertices.size() == 0) return out;
+  btVector3 centroid(0, 0, 0);
+  for (int i = 0; i < hull.vertices.size(); ++i) centroid += hull.vertices[i];
+  centroid /= static_cast<btScalar>(hull.vertices.size());
+  for (int f = 0; f < hull.faces.size(); ++f) {
+    const btConvexHullComputer::Edge* e = &hull.edges[hull.faces[f]];
+    const btVector3& a = hull.vertices[e->getSourceVertex()];
+    const btVector3& b = hull.vertices[e->getTargetVertex()];
+    const btVector3& c = hull.vertices[e->getNextEdgeOfFace()->getTargetVertex()];
+    btVector3 n = (b - a).cross(c - a);
+    if (n.length2() < 1e-12f) continue;
+    n.normalize();
+    if (n.dot(a - centroid) < 0) n = -n;  // outward
+    out.push_back({n.x(), n.y(), n.z(), n.dot(a)});
+  }
+  return out;
+}
 
 float insideDistance(const btCollisionShape& shape, const btVector3& p) {
   float d = 0;
@@ -227,25 +322,10 @@ float insideDistance(const btCollisionShape& shape, const btVector3& p) {
       const auto& h = static_cast<const btConvexHullShape&>(shape);
       std::vector<btVector3> pts;
       for (int i = 0; i < h.getNumPoints(); ++i) pts.push_back(h.getUnscaledPoints()[i] * h.getLocalScaling());
-      if (pts.size() < 4) return 0;
-      btConvexHullComputer hull;
-      hull.compute(&pts[0].x(), static_cast<int>(sizeof(btVector3)), static_cast<int>(pts.size()), 0, 0);
-      if (hull.faces.size() == 0) return 0;
-      btVector3 centroid(0, 0, 0);
-      for (int i = 0; i < hull.vertices.size(); ++i) centroid += hull.vertices[i];
-      centroid /= static_cast<btScalar>(hull.vertices.size());
+      const auto faces = hullFaces(pts);
+      if (faces.empty()) return 0;
       d = BT_LARGE_FLOAT;
-      for (int f = 0; f < hull.faces.size(); ++f) {
-        const btConvexHullComputer::Edge* e = &hull.edges[hull.faces[f]];
-        const btVector3& a = hull.vertices[e->getSourceVertex()];
-        const btVector3& b = hull.vertices[e->getTargetVertex()];
-        const btVector3& c = hull.vertices[e->getNextEdgeOfFace()->getTargetVertex()];
-        btVector3 n = (b - a).cross(c - a);
-        if (n.length2() < 1e-12f) continue;
-        n.normalize();
-        if (n.dot(a - centroid) < 0) n = -n;  // outward
-        d = std::min(d, n.dot(a - p));
-      }
+      for (const auto& f : faces) d = std::min(d, f[3] - btVector3(f[0], f[1], f[2]).dot(p));
       break;
     }
     case COMPOUND_SHAPE_PROXYTYPE: {

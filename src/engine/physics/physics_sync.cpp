@@ -13,15 +13,62 @@ namespace sl {
 
 using namespace physics_detail;
 
+namespace {
+
+bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const Quat& q) {
+  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+bool finite(const btVector3& v) { return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z()); }
+bool finite(const btTransform& t) {
+  const btMatrix3x3& m = t.getBasis();
+  return finite(t.getOrigin()) && finite(m[0]) && finite(m[1]) && finite(m[2]);
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::putToRest(BodyRec& b, const char* what) {
+  if (!b.warnedNonFinite) {
+    b.warnedNonFinite = true;
+    log::error("RigidBody on \"" + b.rb->object().path() + "\": " + what +
+               " is not a finite number; the body is put to rest where it last was");
+  }
+  btRigidBody& body = *b.body;
+  const btTransform t = b.lastPose.bt() * b.offset;
+  const btVector3 zero(0, 0, 0);
+  body.setWorldTransform(t);
+  body.setInterpolationWorldTransform(t);
+  body.setLinearVelocity(zero);
+  body.setAngularVelocity(zero);
+  body.setInterpolationLinearVelocity(zero);
+  body.setInterpolationAngularVelocity(zero);
+  body.clearForces();
+  body.forceActivationState(b.dynamic() ? ISLAND_SLEEPING : DISABLE_DEACTIVATION);
+  dyn->updateSingleAabb(&body);
+}
+
 // ---------------------------------------------------------------------------------------
 // Per-step sync with the scene
 
-void PhysicsWorld::Impl::syncPoses() {
+void PhysicsWorld::Impl::syncPoses(bool samePass) {
+  if (!samePass) ++syncPass;
   for (auto& [id, bp] : bodies) {
     BodyRec& b = *bp;
     if (!b.body) continue;
     Pose P = objectPose(b.rb->object());
     if (P == b.lastPose) continue;
+    if (!finite(P.p) || !finite(P.q)) {
+      // Never handed to Bullet (or drawn): the object goes back to where the body is.
+      Transform& tr = b.rb->transform();
+      tr.setPosition(b.lastPose.p);
+      tr.setRotation(b.lastPose.q);
+      if (!b.warnedNonFinite) {
+        b.warnedNonFinite = true;
+        log::error("RigidBody on \"" + b.rb->object().path() +
+                   "\": the pose set on its object is not a finite number; it is ignored");
+      }
+      continue;
+    }
     btTransform t = P.bt() * b.offset;
     b.body->setWorldTransform(t);
     if (b.dynamic()) {
@@ -35,7 +82,7 @@ void PhysicsWorld::Impl::syncPoses() {
   for (auto& [id, rp] : colliders) {
     ColliderRec& r = *rp;
     if (!r.object) continue;
-    Pose p = colliderPose(*r.c);
+    const Pose p = worldOf(r).pose;
     if (p == r.lastPose) continue;
     if (!r.c->isTrigger && !r.moving) {
       // A static collider that moves (a tween) is simulated as kinematic from now on, so that
@@ -53,6 +100,7 @@ void PhysicsWorld::Impl::syncPoses() {
 }
 
 void PhysicsWorld::Impl::syncAll() {
+  ++syncPass;
   prepare();
   // A joint given another connected body at run time is made again.
   for (auto& [id, j] : joints) {
@@ -66,14 +114,14 @@ void PhysicsWorld::Impl::syncAll() {
   for (auto& [id, rp] : colliders) {
     ColliderRec& r = *rp;
     bool convexOnly = r.body && !r.c->isTrigger;
-    if (!(keyOf(*r.c, convexOnly) == r.key)) {
+    if (!(keyOf(*r.c, convexOnly, worldOf(r).scale) == r.key)) {
       structureDirty = true;
       break;
     }
   }
   for (auto& [id, b] : bodies) syncBodyFields(*b);
   prepare();
-  syncPoses();
+  syncPoses(true);
   syncJoints();
 }
 
@@ -85,7 +133,12 @@ void PhysicsWorld::Impl::writeBack() {
   // Parents first: a child's world pose is set through its parent's.
   std::stable_sort(order.begin(), order.end(), [](const BodyRec* a, const BodyRec* b) { return a->depth < b->depth; });
   for (BodyRec* b : order) {
-    btTransform t = b->body->getWorldTransform() * b->offset.inverse();
+    const btRigidBody& body = *b->body;
+    if (!finite(body.getWorldTransform()) || !finite(body.getLinearVelocity()) || !finite(body.getAngularVelocity())) {
+      putToRest(*b, "its position or velocity");
+      continue;
+    }
+    btTransform t = body.getWorldTransform() * b->offset.inverse();
     Transform& tr = b->rb->transform();
     tr.setPosition(fromBt(t.getOrigin()));
     tr.setRotation(fromBt(t.getRotation()).normalized());

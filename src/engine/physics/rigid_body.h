@@ -69,7 +69,10 @@ class RigidBody : public Component {
   bool isSleeping() const;
   void wakeUp();
 
-  // Lifecycle.
+  // Lifecycle. After loading, values that can never work (a mass of 0 or less on a body
+  // that is not kinematic, a negative drag, anything not finite) are a ContentError naming
+  // the field.
+  void onFieldsApplied() override;
   void onEnable() override;
   void onDisable() override;
   void onDestroy() override;

@@ -65,6 +65,26 @@ struct ShapeKey {
   bool operator==(const ShapeKey&) const = default;
 };
 
+// What a collider's world pose and scale were computed from: its centre and the local
+// transforms up its parent chain. While none of them changed, both are read from here: a
+// compare instead of a walk of quaternion products every step.
+struct ChainLink {
+  const void* object;
+  Vec3 position;
+  Quat rotation;
+  Vec3 scale;
+  bool operator==(const ChainLink&) const = default;
+};
+
+struct WorldCache {
+  std::vector<ChainLink> links;
+  Vec3 center;
+  Pose pose;
+  Vec3 scale;
+  bool valid = false;
+  std::uint64_t checked = 0;  // the sync pass that last compared it
+};
+
 struct ColliderRec {
   Collider* c = nullptr;
   std::uint32_t id = 0;
@@ -72,12 +92,21 @@ struct ColliderRec {
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btTriangleMesh> mesh;
   std::unique_ptr<btTriangleInfoMap> edges;  // a triangle mesh's shared edges, to roll smoothly over them
+  // A profile mesh is the top of solid ground: +1 when its faces' winding points out of the
+  // solid, -1 when against it; 0 for a mesh that is only a surface.
+  float solidSide = 0;
+  // A static convex hull's faces (outward normal and offset, margin included, in its frame):
+  // round bodies are seated on them and do not catch on the seams between pieces.
+  std::vector<std::array<float, 4>> faces;
+  std::vector<std::array<float, 2>> outline;  // that profile (x rising), scaled: the solid is below it
+  bool insideSolid(const btVector3& local) const;
   float volume = 1;
   BodyRec* body = nullptr;  // the body it belongs to (as a compound child, or a trigger that follows it)
   int childIndex = -1;      // in the body's compound
   std::unique_ptr<btCollisionObject> object;  // standalone: a trigger, or a solid collider without a body
   bool moving = false;                        // a static collider that has moved: simulated as kinematic
   Pose lastPose;
+  WorldCache world;
   Owner owner;
   bool placed = false;
   int layerBit() const;
@@ -169,11 +198,14 @@ inline Vec3 absVec(const Vec3& v) { return {std::fabs(v.x), std::fabs(v.y), std:
 
 inline float component(const Vec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
 
+// The face planes of the hull of these points: outward normal, then offset (n·x = offset).
+std::vector<std::array<float, 4>> hullFaces(const std::vector<btVector3>& points);
+
 // How far a point of the shape's own frame is from its surface, inside (0 outside).
 float insideDistance(const btCollisionShape& shape, const btVector3& p);
 
-// Bullet's contact-added hook (objects that ask: triangle meshes): smooth normals at the
-// mesh's shared edges, round bodies seated on flat faces.
+// Bullet's contact-added hook (objects that ask: triangle meshes and static hulls): smooth
+// normals at shared edges and seams, solid profile ground, round bodies seated on flat faces.
 bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
                   const btCollisionObjectWrapper* w1, int part1, int index1);
 
@@ -233,6 +265,7 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<btTriangleInfoMap>> deadEdges;
   std::uint32_t nextId = 1;
   bool structureDirty = false;
+  std::uint64_t syncPass = 0;  // within one pass transforms do not change
 
   std::array<std::uint32_t, 32> layerMask;  // bit b of layerMask[a]: layers a and b collide
   std::set<std::uint64_t> ignored;          // collider id pairs
@@ -246,10 +279,14 @@ struct PhysicsWorld::Impl {
   void prepare();
   void syncAll();
   void syncBodyFields(physics_detail::BodyRec& b);
-  void syncPoses();
+  // samePass: called within syncAll, whose pass already holds the current transforms.
+  void syncPoses(bool samePass = false);
   void syncJoints();
   void buildShape(physics_detail::ColliderRec& r, bool convexOnly);
   physics_detail::ShapeKey keyOf(const Collider& c, bool convexOnly) const;
+  physics_detail::ShapeKey keyOf(const Collider& c, bool convexOnly, const Vec3& scale) const;
+  // The collider's world pose and scale, recomputed only when its chain changed.
+  const physics_detail::WorldCache& worldOf(physics_detail::ColliderRec& r) const;
   physics_detail::BodyRec* owningBody(const Collider& c) const;
   void placeStandalone(physics_detail::ColliderRec& r);
   void dropStandalone(physics_detail::ColliderRec& r);
@@ -266,6 +303,8 @@ struct PhysicsWorld::Impl {
   Pose colliderPose(const Collider& c) const;
   Pose objectPose(const Object& o) const;
   void writeBack();
+  // A body whose state went non-finite: logged once, then still at its last finite pose.
+  void putToRest(physics_detail::BodyRec& b, const char* what);
 
   // Filtering.
   bool layersCollide(int a, int b) const { return (layerMask[static_cast<std::size_t>(a)] >> b) & 1u; }

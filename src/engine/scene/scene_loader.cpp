@@ -202,7 +202,14 @@ class SceneBuild {
   }
 
   void fieldsApplied() {
-    for (auto& p : pending_) p.component->onFieldsApplied();
+    for (auto& p : pending_) {
+      try {
+        p.component->onFieldsApplied();
+      } catch (const ContentError& e) {
+        // A component's own check of its values names the field; the file and object go first.
+        throw ContentError(file_ + ": object \"" + p.path + "\", " + e.what());
+      }
+    }
   }
 
   // The loader's objects become live; activation is the caller's.

@@ -79,7 +79,10 @@ void BodyTrigger::onTriggerEnter(const Contact& contact) {
     if (!GameplayManger::inst) Callouts::announce(CalloutKind::Finish);
   }
 
-  if (tag != "Checkpoint" && !MC::crash) {
+  // Another sensor (an obstacle's start volume) is nothing the rider can hit.
+  const auto* other = dynamic_cast<const Collider*>(contact.otherCollider);
+  const bool sensor = other && other->isTrigger && tag != "ss";
+  if (tag != "Checkpoint" && !sensor && !MC::crash) {
     MC::crash = true;
     play(bonesCrackSC.get());
     play(hitSC.get());

@@ -10,12 +10,13 @@
 namespace sl::test {
 namespace {
 
-enum class Ground { ProfileMesh, TriangleMesh, Box, ThinPlate };
+enum class Ground { ProfileMesh, TriangleMesh, ConvexPieces, Box, ThinPlate };
 
 const char* groundName(Ground g) {
   switch (g) {
     case Ground::ProfileMesh: return "profile_mesh";
     case Ground::TriangleMesh: return "triangle_mesh";
+    case Ground::ConvexPieces: return "convex_pieces";
     case Ground::Box: return "box";
     case Ground::ThinPlate: return "plate_10cm";
   }
@@ -38,6 +39,18 @@ void buildGround(PhysicsTest& t, Ground g) {
       m->triangles = {0, 3, 1, 1, 3, 2};
       break;
     }
+    case Ground::ConvexPieces:
+      // Quad prisms from point lists, 1 m wide and 0.3 m deep, as a terrain builder makes them.
+      for (int i = -20; i < 20; ++i) {
+        Object* piece = t.object("Piece" + std::to_string(i), {0, 0, 0}, o);
+        auto* m = piece->addComponent<MeshCollider>();
+        m->convex = true;
+        const float x0 = static_cast<float>(i), x1 = x0 + 1;
+        for (float z : {-10.0f, 10.0f})
+          for (Vec3 p : {Vec3{x0, 0, z}, Vec3{x1, 0, z}, Vec3{x1, -0.3f, z}, Vec3{x0, -0.3f, z}})
+            m->vertices.push_back(p);
+      }
+      break;
     case Ground::Box:
       o->transform().localPosition = {0, -0.5f, 0};
       o->addComponent<BoxCollider>()->size = {40, 1, 40};
@@ -93,7 +106,7 @@ struct FastCase {
 
 std::vector<FastCase> allCases() {
   std::vector<FastCase> out;
-  for (Ground g : {Ground::ProfileMesh, Ground::TriangleMesh, Ground::Box, Ground::ThinPlate})
+  for (Ground g : {Ground::ProfileMesh, Ground::TriangleMesh, Ground::ConvexPieces, Ground::Box, Ground::ThinPlate})
     for (int s = 0; s < static_cast<int>(std::size(kShapes)); ++s)
       for (const Drop& d : kDrops) out.push_back({g, s, d});
   return out;
@@ -118,7 +131,7 @@ TEST_P(FastDrop, LandsOnTheSurfaceAndStaysAboveIt) {
   }
   // Never through: the centre never reaches the surface, and the body ends resting on it.
   EXPECT_GT(lowest, 0.0f);
-  EXPECT_NEAR(o->transform().position().y, shape.restHeight, 0.05f);
+  EXPECT_NEAR(o->transform().position().y, shape.restHeight, 0.05f);  // (a hull's margin is 1 cm)
   EXPECT_LT(rb->velocity().length(), 0.5f);
 }
 

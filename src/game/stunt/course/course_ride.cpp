@@ -4,6 +4,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/scene/project.h"
 #include "engine/settings/settings.h"
+#include "game/game_subsystems.h"
 #include "game/riding/body_trigger.h"
 #include "game/riding/motorcycle_controller.h"
 #include "game/state/game_constant.h"
@@ -31,6 +32,7 @@ CourseRide::CourseRide(const CourseRideOptions& o, std::shared_ptr<InputSource> 
   engine_.setSettings(Settings::inMemory());
   if (o.level > 0) engine_.settings().setInt(GameConstant::currentLevelpref, o.level);
   GameConstant::vehicle_no = o.vehicle;
+  installGameSubsystems(engine_);
   loadProject(engine_);
   if (input) engine_.input().addSource(std::move(input));
   engine_.loadSceneNow(o.scene);
