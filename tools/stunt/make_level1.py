@@ -16,6 +16,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "race"))
+import race_scene  # noqa: E402  the race flow shares this scene
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BIKE_COUNT = 5
 MANAGER = "GameplayManger"
@@ -211,6 +214,9 @@ def scene(level_names, with_callouts):
         objects.append({"name": "Callouts", "template": CALLOUTS})
         manager["callouts"] = "Callouts"
     objects.append({"name": MANAGER, "components": [manager]})
+    # "Mode" picks the flow: the stunt manager and its screen, or the race root.
+    objects.insert(0, race_scene.mode_select(["Hud", MANAGER]))
+    objects.append(race_scene.race_root(BIKE_COUNT))
     return {"objects": objects}
 
 
