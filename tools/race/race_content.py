@@ -25,19 +25,21 @@ import zlib
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 ASSETS = os.path.join(ROOT, "assets")
 BIKE_COUNT = 5
-BODY_HEIGHT = 0.72  # the bike body's height above the ground at rest
+BODY_HEIGHT = 0.72
+LANE = 1.2  # the opponent's lane, behind the player's (z)  # the bike body's height above the ground at rest
 WORLDS = ["forest", "desert", "snow"]
 PROPS = {"forest": ["pine", "pine_small", "rock", "bush", "log", "fence"],
          "desert": ["cactus", "cactus_small", "rock_bleached", "crate", "crate_stack"],
          "snow": ["pine_snowy", "pine_snowy_small", "ice_block", "pole"]}
 
 # Level n (1-based): (seconds allowed, section count, hurdles, traffic, pits, seed).
-# Levels 10 and 11 are the two-racer tracks (no time limit).
+# Levels 10 and 11 are the two-racer tracks (their allowance counts only when a
+# single-player race is played on them).
 LEVELS = {
     1: (75, 8, 0, 0, 0, 11), 2: (80, 9, 1, 0, 0, 12), 3: (85, 10, 2, 0, 0, 13),
     4: (85, 10, 2, 1, 0, 14), 5: (90, 11, 3, 1, 1, 15), 6: (95, 12, 3, 2, 1, 16),
-    7: (100, 12, 4, 2, 1, 17), 8: (105, 13, 4, 2, 2, 18), 9: (110, 14, 5, 3, 2, 19),
-    10: (0, 14, 3, 0, 1, 20), 11: (0, 15, 4, 0, 2, 21),
+    7: (100, 12, 4, 2, 1, 17), 8: (105, 13, 4, 2, 2, 18), 9: (110, 14, 5, 2, 2, 19),
+    10: (95, 14, 3, 0, 1, 20), 11: (100, 15, 3, 0, 2, 21),
 }
 CRUISE = 19.0  # m/s, the path's speed on open ground (the expert opponent's pace)
 
@@ -141,6 +143,11 @@ def opponent_template(n):
     ]
     body = next(c for c in root["children"] if c["name"] == "Body")
     body["components"].append({"type": "EnemyHit", "enemy_damageRate": 0.34, "health": "Opponent/Health/Level"})
+    # The opponent rides its own lane beside the player's, so neither blocks the other; this
+    # volume reaches across to the player's lane, and a bike that runs into it rams.
+    body.setdefault("children", []).append({"name": "RamZone", "layer": "Opponent", "position": [0, 0, -LANE / 2],
+                                            "components": [{"type": "BoxCollider", "isTrigger": True,
+                                                            "size": [1.6, 0.9, LANE + 0.6]}]})
     # The opponent's health, a bar over the bike; its z-scale is the health (seen end-on it
     # would not shrink, so the bar is turned to lie along the track).
     root["children"].append({"name": "Health", "position": [0, 2.2, 0], "rotation": [0, 90, 0], "layer": "Opponent",
@@ -177,11 +184,29 @@ def traffic_car():
 def hurdle():
     return {"objects": [{"name": "Hurdle", "tag": "hurdle", "layer": "Obstacle", "components": [
         {"type": "RigidBody", "isKinematic": True, "mass": 50},
-        {"type": "BoxCollider", "size": [0.3, 0.3, 2.4], "center": [0, 0.15, 0]},
-        {"type": "RaceMover", "travel": [0, 0.25, 0], "period": 2.4}], "children": [
+        {"type": "BoxCollider", "size": [0.3, 0.3, 3.6], "center": [0, 0.15, 0.6]},
+        {"type": "RaceMover", "travel": [0, 0.22, 0], "period": 2.4}], "children": [
         {"name": "Paint", "components": [{"type": "Material", "color": [1.0, 0.78, 0.1, 1]}]},
-        {"name": "Bar", "position": [0, 0.15, 0], "scale": [0.3, 0.3, 2.4],
+        {"name": "Bar", "position": [0, 0.15, 0.6], "scale": [0.3, 0.3, 3.6],
          "components": [{"type": "MeshRenderer", "mesh": "box", "materials": ["Hurdle/Paint"]}]}]}]}
+
+
+def finish_banner(path):
+    """Two poles and a chequered banner high over both lanes; nothing in it can be hit."""
+    out = [{"name": "Materials", "children": [
+        {"name": "Pole", "components": [{"type": "Material", "color": [0.85, 0.85, 0.88, 1]}]},
+        {"name": "Dark", "components": [{"type": "Material", "color": [0.08, 0.08, 0.1, 1], "unlit": True}]},
+        {"name": "Light", "components": [{"type": "Material", "color": [0.97, 0.97, 0.97, 1], "unlit": True}]}]}]
+    for i, z in enumerate([-1.4, 3.0]):
+        out.append({"name": f"Pole{i}", "position": [0, 2.4, z], "scale": [0.15, 4.8, 0.15], "components": [
+            {"type": "MeshRenderer", "mesh": "box", "materials": [f"{path}/Materials/Pole"]}]})
+    for j in range(8):
+        for k in range(2):
+            out.append({"name": f"Check{j}_{k}", "position": [0, 4.2 + 0.35 * k, -1.4 + 4.4 * (j + 0.5) / 8],
+                        "scale": [0.06, 0.35, 4.4 / 8], "components": [
+                            {"type": "MeshRenderer", "mesh": "box", "castShadows": False,
+                             "materials": [f"{path}/Materials/{'Dark' if (j + k) % 2 else 'Light'}"]}]})
+    return out
 
 
 # --- tracks ---
@@ -226,7 +251,7 @@ def track(n):
             x += length
         elif kind == "pit":
             # A kicker and a trench with a fail volume in it: taken at speed it is a short hop.
-            run, ramp, gap = 30.0, 7.0, 3.2
+            run, ramp, gap = 30.0, 7.0, 2.4
             pts.append((x + run, y))
             rise = 0.9
             pts.append((x + run + ramp, y + rise))
@@ -292,35 +317,34 @@ def level(n, portraits_unused=None):
     children = [
         {"name": "RaceCamera", "active": False, "children": [{"name": "Rig", "children": [{"name": "Lens"}]}]},
         {"name": "Spawn", "position": [4.0, 0.02, 0]},
-        {"name": "SpawnOpponent", "position": [9.0, 0.02, 0]},
+        {"name": "SpawnOpponent", "position": [7.0, 0.02, LANE]},
         *worlds,
         {"name": "Path", "active": False, "components": [{"type": "RacePath", "points": path_points(pts, speeds, finish, marks)}]},
         {"name": "Opponent", "template": f"templates/race/opponent_{(n * 3) % BIKE_COUNT}.json", "active": False,
-         "position": [9.0, 0.02, 0]},
+         "position": [7.0, 0.02, LANE]},
     ]
     # Progress volumes every tenth of the way; the last one is the finish line itself.
     for i in range(1, 10):
         px = finish * i / 10
         children.append({"name": f"Progress{i}", "position": [r3(px), r3(ground_height(pts, px)), 0], "components": [
-            {"type": "BoxCollider", "isTrigger": True, "size": [1.0, 8.0, 3.0], "center": [0, 3.0, 0]},
+            {"type": "BoxCollider", "isTrigger": True, "size": [1.0, 8.0, 4.0], "center": [0, 3.0, 0.6]},
             {"type": "DistanceCalculate", "percentage_complete": round(i / 10, 2)}]})
     fy = ground_height(pts, finish)
     children.append({"name": "FinishProgress", "position": [r3(finish - 0.5), r3(fy), 0], "components": [
-        {"type": "BoxCollider", "isTrigger": True, "size": [0.5, 8.0, 3.0], "center": [0, 3.0, 0]},
+        {"type": "BoxCollider", "isTrigger": True, "size": [0.5, 8.0, 4.0], "center": [0, 3.0, 0.6]},
         {"type": "DistanceCalculate", "percentage_complete": 1.0}]})
     children.append({"name": "FinishLine", "position": [r3(finish), r3(fy), 0], "components": [
-        {"type": "BoxCollider", "isTrigger": True, "size": [1.0, 8.0, 3.0], "center": [0, 3.0, 0]},
-        {"type": "FinishLineScript"}], "children": [
-        {"name": "Banner", "template": "templates/obstacles/finish_line.json"}]})
+        {"type": "BoxCollider", "isTrigger": True, "size": [1.0, 8.0, 4.0], "center": [0, 3.0, 0.6]},
+        {"type": "FinishLineScript"}], "children": finish_banner(f"{name}/FinishLine")})
     # Falling out: below the whole track, and in each trench.
     children.append({"name": "FailBelow", "position": [r3(finish / 2), -20, 0], "components": [
         {"type": "BoxCollider", "isTrigger": True, "size": [r3(finish + 200), 4.0, 6.0]}, {"type": "LevelfailTriger"}]})
     for i, (edge, gap, bottom) in enumerate(marks["pit"]):
         children.append({"name": f"Pit{i + 1}", "position": [r3(edge + gap / 2), r3(bottom + 1.0), 0], "components": [
-            {"type": "BoxCollider", "isTrigger": True, "size": [r3(gap - 0.2), 2.0, 3.0]}, {"type": "LevelfailTriger"}]})
+            {"type": "BoxCollider", "isTrigger": True, "size": [r3(gap - 0.2), 2.0, 4.0], "center": [0, 0, 0.6]}, {"type": "LevelfailTriger"}]})
     for i, hx in enumerate(marks["hurdle"]):
         children.append({"name": f"Hurdle{i + 1}", "template": "templates/race/hurdle.json",
-                         "position": [r3(hx), r3(ground_height(pts, hx) - 0.2), 0]})
+                         "position": [r3(hx), r3(ground_height(pts, hx) - 0.35), 0]})
     for i, tx in enumerate(marks["traffic"]):
         children.append({"name": f"Traffic{i + 1}", "template": "templates/race/traffic_car.json",
                          "position": [r3(tx), r3(ground_height(pts, tx)), 6.0]})

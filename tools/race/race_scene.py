@@ -233,7 +233,7 @@ def race_root(bike_count):
         "fogcolor_snow": [0.8863, 0.9255, 0.9569, 1],
         "RewardedVideoDialogue": f"{HUD}/HitOffer", "RewardedVideoDialogue_timeover": f"{HUD}/TimeOffer",
         "timerFiller_sprite": f"{P}/TimeBar/TimerFill",
-        "timeAllow": [race_content.LEVELS[n][0] for n in range(1, 10)],
+        "timeAllow": [race_content.LEVELS[n][0] for n in sorted(race_content.LEVELS)],
         "rank_first_image": f"{HUD}/Complete/Card/RankFirst", "rank_second_image": f"{HUD}/Complete/Card/RankSecond",
         "watchVideo_reward_doublexp": f"{HUD}/Complete/Card/DoubleXp",
         "playerDamageRate": 0.25,

@@ -276,6 +276,20 @@ void EnemyHit::onCollisionEnter(const Contact& c) {
   if (!byPlayer || !singlePlayer(engine())) return;
   Object* bar = health.get();
   if (!bar) return;
+  // A ram is the player running into the opponent from behind: an overtake at speed is one
+  // ram, a bike rolling alongside is none.
+  auto* mine = object().getComponent<RigidBody>();
+  Object* pb = player ? player->transform().find("Body") : nullptr;
+  auto* theirs = pb ? pb->getComponent<RigidBody>() : nullptr;
+  if (mine && theirs) {
+    const bool behind = theirs->position().x < mine->position().x;
+    const bool closing = theirs->velocity().x - mine->velocity().x > kRamClosingSpeed;
+    if (!behind || !closing) return;
+  }
+  // Body and wheels arrive together: one ram, and the next one only after they parted a while.
+  const double now = engine().time().time;
+  if (lastRam_ >= 0 && now - lastRam_ < kRamSpacing) return;
+  lastRam_ = now;
   ++rams;
   Vec3& s = bar->transform().localScale;
   zScele = s.z - enemy_damageRate;

@@ -92,9 +92,14 @@ class EnemyHit : public Component {
   int rams = 0;
 
   void onCollisionEnter(const Contact& c) override;
+  // The ram volume reaching into the player's lane.
+  void onTriggerEnter(const Contact& c) override { onCollisionEnter(c); }
 
  private:
   Routine DelayLevelComplete();
+  static constexpr double kRamSpacing = 0.5;
+  static constexpr float kRamClosingSpeed = 1.0f;  // m/s
+  double lastRam_ = -1;
 };
 
 // Each racer's root carries one: the last fraction of the track it reached.

@@ -42,7 +42,9 @@ TEST(LevelTimer, TheLabelTurnsRedBelowTwentyAndStaysRed) {
     bool red;
   };
   const Case cases[] = {
-      {22, false, 20, false}, {21, false, 19, true}, {10, true, 10, true},  // stopped: no count, still red
+      {22, false, 20, false},
+      {21, false, 19, true},
+      {10, true, 10, true},  // stopped: no count, still red
       {40, true, 40, false},
   };
   for (const Case& c : cases) {

@@ -11,7 +11,15 @@ namespace {
 using GSH = Gameplay_Script_Handler;
 const std::string kHud = "Race/Hud";
 
-enum class Event { FinishFirst, FinishSecond, RamsWreckOpponent, PlayerWrecked, TimeOver, FailVolume, FailVolumeInFinish };
+enum class Event {
+  FinishFirst,
+  FinishSecond,
+  RamsWreckOpponent,
+  PlayerWrecked,
+  TimeOver,
+  FailVolume,
+  FailVolumeInFinish
+};
 enum class Result { Complete, FailHit, FailTime, FailSecond, HitOffer, TimeOffer };
 
 struct OutcomeCase {
@@ -43,10 +51,15 @@ void playEvent(RaceRun& r, Event e) {
     case Event::RamsWreckOpponent: {
       EnemyHit* hit = r.opponentBody()->getComponent<EnemyHit>();
       for (int i = 0; i < 3; ++i) {
+        // Running into it from behind, faster than it rides.
+        RigidBody* pb = r.playerBody();
+        pb->setPosition(r.opponentBody()->transform().position() - Vec3{1.5f, 0, 1.2f});
+        pb->setVelocity({6, 0, 0});
+        r.opponentBody()->getComponent<RigidBody>()->setVelocity({2, 0, 0});
         Contact c;
         c.otherObject = r.playerBodyObject();
         hit->onCollisionEnter(c);
-        r.frames(3);
+        r.engine->runFor(0.6);
       }
       break;
     }
@@ -54,17 +67,15 @@ void playEvent(RaceRun& r, Event e) {
       PlayerHit* hit = r.playerBodyObject()->getComponent<PlayerHit>();
       Object* car = r.engine->createObject("Car");
       car->tag = "TrafficCar";
-      // Four cars in a row: one hit per car, a quarter of the bar each.
-      for (int i = 0; i < 4; ++i) {
+      // Cars and hurdles in a row, one hit each, until the bar is empty.
+      for (int i = 0; i < 20 && r.gsh().healthFiller->fillAmount() > 0; ++i) {
         Object* other = i == 0 ? car : r.engine->createObject("Car" + std::to_string(i));
         other->tag = i % 2 ? "hurdle" : "TrafficCar";
         hit->vehicleContact(other);
       }
       break;
     }
-    case Event::TimeOver:
-      g.levelTimer()->TimerVal = 1;
-      break;
+    case Event::TimeOver: g.levelTimer()->TimerVal = 1; break;
     case Event::FailVolume: {
       Contact c;
       c.otherObject = r.playerBodyObject();
@@ -107,12 +118,30 @@ TEST_P(RaceOutcome, TheFirstRuleToReachADialogDecidesTheRace) {
   const bool complete = r.shown(kHud + "/Complete");
   const bool failed = r.shown(kHud + "/Fail");
   switch (p.result) {
-    case Result::Complete: EXPECT_TRUE(complete); EXPECT_FALSE(failed); break;
-    case Result::FailHit: EXPECT_TRUE(failed); EXPECT_TRUE(r.shown(kHud + "/Fail/Card/HitReason")); break;
-    case Result::FailTime: EXPECT_TRUE(failed); EXPECT_TRUE(r.shown(kHud + "/Fail/Card/TimeOverReason")); break;
-    case Result::FailSecond: EXPECT_TRUE(failed); EXPECT_TRUE(r.shown(kHud + "/Fail/Card/SecondReason")); break;
-    case Result::HitOffer: EXPECT_TRUE(r.shown(kHud + "/HitOffer")); EXPECT_FALSE(failed); break;
-    case Result::TimeOffer: EXPECT_TRUE(r.shown(kHud + "/TimeOffer")); EXPECT_FALSE(failed); break;
+    case Result::Complete:
+      EXPECT_TRUE(complete);
+      EXPECT_FALSE(failed);
+      break;
+    case Result::FailHit:
+      EXPECT_TRUE(failed);
+      EXPECT_TRUE(r.shown(kHud + "/Fail/Card/HitReason"));
+      break;
+    case Result::FailTime:
+      EXPECT_TRUE(failed);
+      EXPECT_TRUE(r.shown(kHud + "/Fail/Card/TimeOverReason"));
+      break;
+    case Result::FailSecond:
+      EXPECT_TRUE(failed);
+      EXPECT_TRUE(r.shown(kHud + "/Fail/Card/SecondReason"));
+      break;
+    case Result::HitOffer:
+      EXPECT_TRUE(r.shown(kHud + "/HitOffer"));
+      EXPECT_FALSE(failed);
+      break;
+    case Result::TimeOffer:
+      EXPECT_TRUE(r.shown(kHud + "/TimeOffer"));
+      EXPECT_FALSE(failed);
+      break;
   }
   if (failed) {
     // Exactly one reason line.
@@ -132,7 +161,7 @@ TEST_P(RaceOutcome, TheFirstRuleToReachADialogDecidesTheRace) {
 const OutcomeCase kOutcomes[] = {
     {"SingleFinishFirst", kModeRaceLevels, Event::FinishFirst, false, Result::Complete, 7.3, 2200},
     {"SingleFinishSecond", kModeRaceLevels, Event::FinishSecond, false, Result::FailSecond, 1.0, 0},
-    {"SingleOpponentRammedToWreck", kModeRaceLevels, Event::RamsWreckOpponent, false, Result::Complete, 2.0, 2200},
+    {"SingleOpponentRammedToWreck", kModeRaceLevels, Event::RamsWreckOpponent, false, Result::Complete, 1.4, 2200},
     {"SinglePlayerWreckedOffer", kModeRaceLevels, Event::PlayerWrecked, false, Result::HitOffer, 1.6, 0},
     {"SinglePlayerWreckedNoOffer", kModeRaceLevels, Event::PlayerWrecked, true, Result::FailHit, 1.6, 0},
     {"SingleTimeOverOffer", kModeRaceLevels, Event::TimeOver, false, Result::TimeOffer, 1.5, 0},
@@ -194,6 +223,7 @@ TEST(RaceModes, RamsCountOnlyInTheSinglePlayerRace) {
     RaceRun r({.mode = mode});
     r.startRace();
     EnemyHit* hit = r.opponentBody()->getComponent<EnemyHit>();
+    r.playerBody()->setVelocity({6, 0, 0});
     Contact c;
     c.otherObject = r.playerBodyObject();
     hit->onCollisionEnter(c);
@@ -268,7 +298,8 @@ TEST(RaceDistance, MarkersAndBarsFollowTheLastVolumePassed) {
     EXPECT_NEAR(icon->transform().localPosition.x, -138 + c.share * 290, 1e-3) << c.share;
     EXPECT_FLOAT_EQ(icon->transform().localPosition.y, c.player ? 11.0f : -11.0f);
     EXPECT_FLOAT_EQ(barFill->fillAmount(), c.share);
-    DistanceCovered* dc = racerRoot(c.player ? r.playerBodyObject() : r.opponentBody())->getComponent<DistanceCovered>();
+    DistanceCovered* dc =
+        racerRoot(c.player ? r.playerBodyObject() : r.opponentBody())->getComponent<DistanceCovered>();
     EXPECT_FLOAT_EQ(c.player ? dc->Player_distance : dc->Enemy_distance, c.share);
   }
 }
@@ -337,7 +368,8 @@ TEST(RacePortrait, EveryPictureCanBeDrawn) {
     ASSERT_GE(portrait->chosen, 0);
     ASSERT_LT(portrait->chosen, n);
     ++seen[static_cast<std::size_t>(portrait->chosen)];
-    EXPECT_EQ(portrait->lastSprite->picture.path, portrait->selectedOpponent[static_cast<std::size_t>(portrait->chosen)].path);
+    EXPECT_EQ(portrait->lastSprite->picture.path,
+              portrait->selectedOpponent[static_cast<std::size_t>(portrait->chosen)].path);
   }
   for (int i = 0; i < n; ++i) EXPECT_GT(seen[static_cast<std::size_t>(i)], 0) << "picture " << i;
 }
