@@ -320,7 +320,7 @@ def level(n, portraits_unused=None):
         {"name": "SpawnOpponent", "position": [7.0, 0.02, LANE]},
         *worlds,
         {"name": "Path", "active": False, "components": [{"type": "RacePath", "points": path_points(pts, speeds, finish, marks)}]},
-        {"name": "Opponent", "template": f"templates/race/opponent_{(n * 3) % BIKE_COUNT}.json", "active": False,
+        {"name": "Opponent", "template": f"templates/race/opponent_{1 + n % (BIKE_COUNT - 1)}.json", "active": False,
          "position": [7.0, 0.02, LANE]},
     ]
     # Progress volumes every tenth of the way; the last one is the finish line itself.

@@ -182,6 +182,8 @@ void GSH::onCreate() {
   const int v = GameConstant::vehicle_no;
   if (v >= 0 && v < static_cast<int>(VehicleNo.size())) Player = VehicleNo[static_cast<std::size_t>(v)];
   if (Object* p = Player.get()) {
+    // The stunt score has no place in a race.
+    if (Object* score = p->transform().find("Hud")) score->setActive(false);
     // The race rules ride along on the chosen bike: its progress record and its health.
     if (!p->getComponent<DistanceCovered>()) p->addComponent<DistanceCovered>();
     Object* body = p->transform().find("Body");
