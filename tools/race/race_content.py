@@ -191,6 +191,15 @@ def hurdle():
          "components": [{"type": "MeshRenderer", "mesh": "box", "materials": ["Hurdle/Paint"]}]}]}]}
 
 
+def ground_materials(world):
+    """The world's own ground materials, copied so that the level file can name them (the sky,
+    sun and far layers come once for all levels, with the race root)."""
+    with open(os.path.join(ASSETS, "templates", "worlds", f"{world}.json")) as f:
+        doc = json.load(f)
+    mats = next(c for c in doc["objects"][0]["children"] if c["name"] == "Materials")
+    return [copy.deepcopy(m) for m in mats["children"] if m["name"] in ("Surface", "Body")]
+
+
 def finish_banner(path):
     """Two poles and a chequered banner high over both lanes; nothing in it can be hit."""
     out = [{"name": "Materials", "children": [
@@ -303,16 +312,16 @@ def level(n, portraits_unused=None):
         props = []
         px = 0.0
         while px < finish + 40:
-            px += rng.uniform(14, 30)
+            px += rng.uniform(30, 60)
             kind = rng.choice(PROPS[w])
             props.append({"name": f"Prop{len(props) + 1}", "template": f"templates/props/{w}/{kind}.json",
                           "position": [r3(px), r3(ground_height(pts, px)), r3(rng.uniform(2.4, 3.6))]})
         worlds.append({"name": w.capitalize(), "active": False, "children": [
-            {"name": "World", "template": f"templates/worlds/{w}.json"},
+            {"name": "Materials", "children": ground_materials(w)},
             {"name": "Ground", "tag": "Ground", "components": [{
                 "type": "Terrain", "points": [[r3(a), r3(b), 0] for a, b in pts], "bottom": -12.0, "depth": 8.0,
-                "surfaceDepth": 0.5, "surfaceMaterial": f"{name}/{w.capitalize()}/World/Materials/Surface",
-                "bodyMaterial": f"{name}/{w.capitalize()}/World/Materials/Body"}]},
+                "surfaceDepth": 0.5, "surfaceMaterial": f"{name}/{w.capitalize()}/Materials/Surface",
+                "bodyMaterial": f"{name}/{w.capitalize()}/Materials/Body"}]},
             {"name": "Props", "children": props}]})
     children = [
         {"name": "RaceCamera", "active": False, "children": [{"name": "Rig", "children": [{"name": "Lens"}]}]},

@@ -239,7 +239,15 @@ def race_root(bike_count):
         "playerDamageRate": 0.25,
         "playerMarker": f"{P}/Distance/PlayerIcon", "enemyMarker": f"{P}/Distance/EnemyIcon",
     }
+    for w in ("forest", "desert", "snow"):
+        W = w.capitalize()
+        manager[f"{w}World"] = f"{ROOT_NAME}/Worlds/{W}"
+        manager[f"{w}Skybox"] = f"{ROOT_NAME}/Worlds/{W}/Materials/Sky"
+        manager[f"{w}light"] = f"{ROOT_NAME}/Worlds/{W}/Sun"
     return {"name": ROOT_NAME, "active": False, "children": [
+        {"name": "Worlds", "children": [
+            {"name": w.capitalize(), "template": f"templates/worlds/{w}.json", "active": False}
+            for w in ("forest", "desert", "snow")]},
         {"name": "Levels", "active": False, "children": levels},
         hud(portraits),
         {"name": "RaceManager", "components": [manager]},

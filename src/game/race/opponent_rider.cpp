@@ -43,13 +43,13 @@ constexpr float kGravity = 9.81f;
 float RacePath::heightAt(float x) const {
   if (points.empty()) return 0;
   if (x <= points.front().x) return points.front().y;
-  for (std::size_t i = 1; i < points.size(); ++i)
-    if (x <= points[i].x) {
-      const Vec3 &a = points[i - 1], &b = points[i];
-      const float t = b.x > a.x ? (x - a.x) / (b.x - a.x) : 0;
-      return a.y + (b.y - a.y) * t;
-    }
-  return points.back().y;
+  if (x >= points.back().x) return points.back().y;
+  // The points run along x: the first one beyond x closes the segment.
+  const auto b = std::upper_bound(points.begin(), points.end(), x, [](float v, const Vec3& p) { return v < p.x; });
+  const Vec3& hi = *b;
+  const Vec3& lo = *(b - 1);
+  const float t = hi.x > lo.x ? (x - lo.x) / (hi.x - lo.x) : 0;
+  return lo.y + (hi.y - lo.y) * t;
 }
 
 float RacePath::slopeAt(float x) const {
@@ -60,9 +60,9 @@ float RacePath::slopeAt(float x) const {
 }
 
 float RacePath::speedAt(float x) const {
-  for (const Vec3& p : points)
-    if (p.x >= x) return p.z;
-  return points.empty() ? 0 : points.back().z;
+  if (points.empty()) return 0;
+  const auto p = std::lower_bound(points.begin(), points.end(), x, [](const Vec3& q, float v) { return q.x < v; });
+  return p == points.end() ? points.back().z : p->z;
 }
 
 OpponentPace opponentPace(int difficulty) {
