@@ -27,7 +27,7 @@ void Gameplay_Mode_Select::onCreate() {
   // The opponent's bike and rider share a layer: they meet the player's bike (rams) but not
   // each other, and not the player's rider, whose every touch would throw him.
   const int opponent = engine().layerNumber("Opponent"), ragdoll = engine().layerNumber("Ragdoll");
-  if (opponent >= 0) {
+  if (racing && opponent >= 0) {
     auto& physics = engine().system<PhysicsWorld>();
     physics.ignoreLayerCollision(opponent, opponent, true);
     if (ragdoll >= 0) physics.ignoreLayerCollision(opponent, ragdoll, true);
