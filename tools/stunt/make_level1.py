@@ -215,7 +215,8 @@ def scene(level_names, with_callouts):
         manager["callouts"] = "Callouts"
     objects.append({"name": MANAGER, "components": [manager]})
     # "Mode" picks the flow: the stunt manager and its screen, or the race root.
-    objects.insert(0, race_scene.mode_select(["Hud", MANAGER]))
+    stunt_roots = ["Hud", MANAGER] + (["Callouts"] if with_callouts else [])
+    objects.insert(0, race_scene.mode_select(stunt_roots))
     objects.append(race_scene.race_root(BIKE_COUNT))
     return {"objects": objects}
 
