@@ -220,6 +220,19 @@ BENCHMARK(BM_StuntScenePhysicsStepConvexTerrain)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true);
 
+// One ground probe (a ray down from above the bike) between steps, as game code asks it:
+// the query first brings the world up to date, which for unchanged colliders is a compare.
+void BM_StuntSceneGroundRay(benchmark::State& state) {
+  Scene scene(state.range(0) != 0);
+  auto& world = scene.engine.system<PhysicsWorld>();
+  Object* body = scene.engine.find("Bike/Body");
+  for (auto _ : state) {
+    RaycastHit hit = world.raycast(body->transform().position() + Vec3{0, 2, 0}, {0, -1, 0}, 20);
+    benchmark::DoNotOptimize(hit.distance);
+  }
+}
+BENCHMARK(BM_StuntSceneGroundRay)->Arg(0)->Arg(1)->ArgName("convexTerrain")->Unit(benchmark::kMicrosecond);
+
 // Building 500 convex terrain pieces from point lists and bringing them into the world.
 void BM_ConvexTerrainBuild500(benchmark::State& state) {
   std::vector<Vec3> profile;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Whole-process rendering figures for the Showcase under a private Xvfb, with llvmpipe on two
-# threads: frame time (uncapped), start to first presented frame, CPU while the picture is still.
+# Whole-process rendering figures for a scene under a private Xvfb, with llvmpipe on two threads:
+# frame time (uncapped), start to first presented frame, CPU while the picture is still. The
+# scene is the Showcase unless SCENE names another (SCENE=WorldPreview_snow bench/render_bench.sh).
 # usage: bench/render_bench.sh [build-dir]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +16,7 @@ XPID=$!
 trap 'kill $XPID 2>/dev/null; wait $XPID 2>/dev/null; rm -rf "$DATA"' EXIT
 for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$N ] && break; sleep 0.05; done
 export DISPLAY=:$N
-RUN=("$BIN" --scene Showcase --data-dir "$DATA" --size 1280x720)
+RUN=("$BIN" --scene "${SCENE:-Showcase}" --data-dir "$DATA" --size 1280x720)
 
 echo "== frame time, 1280x720, uncapped (--benchmark), 1000 frames =="
 "${RUN[@]}" --benchmark --frames 1000 2>&1 | grep "frame time" | sed 's/^/  /'

@@ -35,6 +35,7 @@ void registerEngineComponents(ComponentRegistry& registry) {
   SL_ADD_COMPONENT(registry, RenderSettings);
   SL_ADD_COMPONENT(registry, StaticBatch);
   SL_ADD_COMPONENT(registry, SmoothFollow);
+  SL_ADD_COMPONENT(registry, StaticBatch);
   SL_ADD_COMPONENT(registry, ParticleSystem);
   SL_ADD_COMPONENT(registry, AnimationPlayer);
 }

@@ -78,3 +78,30 @@ TEST(Input, BadScriptLinesNameTheLine) {
     }
   }
 }
+
+// A pad rides and steers like the arrows: its d-pad and its left stick drive the named axes.
+TEST(Input, PadDpadAndStickDriveTheNamedAxes) {
+  struct Case {
+    const char* script;
+    float horizontal, vertical;
+  } cases[] = {
+      {"0 paddown 14\n", 1, 0},
+      {"0 paddown 13\n", -1, 0},
+      {"0 paddown 11\n", 0, 1},
+      {"0 paddown 12\n", 0, -1},
+      {"0 padstick 0.8 0\n", 1, 0},
+      {"0 padstick -0.6 0.9\n", -1, 1},
+      {"0 padstick 0.3 -0.4\n", 0, 0},  // inside the press threshold
+      {"0 paddown 14\n0 keydown Left\n", 0, 0},
+      {"0 padstick 0 -1\n0 keydown W\n", 0, 0},
+  };
+  for (const Case& c : cases) {
+    sl::Engine e;
+    e.input().addSource(std::make_shared<sl::ScriptedInput>(sl::ScriptedInput::parse(c.script)));
+    e.runFrame(0.02);
+    EXPECT_EQ(e.input().axisRaw("Horizontal"), c.horizontal) << c.script;
+    EXPECT_EQ(e.input().axisRaw("Vertical"), c.vertical) << c.script;
+  }
+  EXPECT_THROW(sl::ScriptedInput::parse("0 padstick 2 0\n"), std::runtime_error);
+  EXPECT_THROW(sl::ScriptedInput::parse("0 padstick 0.5\n"), std::runtime_error);
+}

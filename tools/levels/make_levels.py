@@ -178,8 +178,8 @@ class Track:
         self.checkpoints.append(self.x)
         return self
 
-    def obstacle(self, kind, sight=30.0):
-        """An obstacle from the templates: a flat sight run before it (1.5 s at 20 m/s), then
+    def obstacle(self, kind, sight=45.0):
+        """An obstacle from the templates: a flat sight run before it (1.5 s at top speed), then
         the ground it needs under it (level, or a pit its bridge spans), then level ground on."""
         ob = OBSTACLES[kind]
         self.flat(sight)
@@ -316,14 +316,14 @@ def template_of(kind):
     return f"templates/obstacles/{name}.json"
 
 
-def build_level(number, spec):
+def build_level(number, desc):
     root = f"Level_{number:02d}"
-    track = Track(spec["world"])
-    spec["course"](track)
+    track = Track(desc["world"])
+    desc["course"](track)
     track.check(root)
     children = [
         {"name": "Spawn", "position": [5.0, 0.02, 0]},
-        materials(spec["world"]),
+        materials(desc["world"]),
         terrain_object(track, root),
     ]
     children += [checkpoint_object(i + 1, x, ground_at(track, x), root) for i, x in enumerate(track.checkpoints)]
@@ -338,11 +338,11 @@ def build_level(number, spec):
             if field in registry:
                 raise DesignError(f"{root}: two obstacles need the animation_controller's {field}")
             registry[field] = f"{root}/{name}/{path}"
-    children += props(number, spec["world"], track)
-    children.append({"name": "World", "template": f"templates/worlds/{spec['world']}.json"})
+    children += props(number, desc["world"], track)
+    children.append({"name": "World", "template": f"templates/worlds/{desc['world']}.json"})
     level = {"objects": [{
         "name": root, "position": [0, 0, 0],
-        "components": [{"type": "StuntCourse", "area": WORLDS.index(spec["world"])}]
+        "components": [{"type": "StuntCourse", "area": WORLDS.index(desc["world"])}]
         + ([dict({"type": "animation_controller"}, **registry)] if registry else []),
         "children": children,
     }]}
@@ -381,12 +381,12 @@ def ground_at(track, x):
     return track.points[-1][1]
 
 
-def sketch_scene(number, track, spec):
+def sketch_scene(number, track, desc):
     """The level's ground and checkpoints with a bike and the side camera, built from plain engine
     components: a quick ride of a layout without the level scene."""
     root = "Sketch"
     objs = [
-        {"name": root, "children": [materials(spec["world"], own_ground=True)]},
+        {"name": root, "children": [materials(desc["world"], own_ground=True)]},
         {"name": "Sun", "rotation": [50, 30, 0], "components": [{"type": "Light", "intensity": 1.0}]},
         {"name": "Main Camera", "position": [0, 1.5, -14],
          "components": [{"type": "Camera", "fieldOfView": 50, "farClip": 400}, {"type": "CameraFollow2D"}]},
@@ -427,7 +427,7 @@ def level_02(t):  # forest: the first gaps, short and landing lower; a gate that
     t.jump(2.0, 16, gap=5, land_drop=0.5, top=3, land=16).flat(50)
     t.checkpoint().flat(40).bumps(5, 0.5, 7).flat(50)
     t.jump(2.2, 16, gap=6, land_drop=0.5, top=4, land=18).flat(60)
-    t.slope(60, 7).flat(30).slope(60, -7).flat(30).obstacle("gate").flat(40).finish()
+    t.slope(60, 7).flat(20).slope(60, -7).obstacle("gate").flat(30).finish()
 
 
 def level_03(t):  # forest: under a ceiling that slides in, past a house, hills and bumps
@@ -446,9 +446,9 @@ def level_04(t):  # forest finale: a tower that rises, a ceiling that drops, a d
     t.flat(50).obstacle("tower_rise").flat(40)
     t.jump(1.8, 15, gap=5, top=3, land=14).flat(40)
     t.slope(40, 6).flat(20).jump(1.6, 15, gap=5, land_drop=0.5, land=14).slope(40, -5.5).flat(40)
-    t.checkpoint().flat(10).obstacle("ceiling_drop").flat(40).bumps(5, 0.6, 7).flat(30)
-    t.jump(2.6, 20, top=12, land=20).flat(40)
-    t.obstacle("air_duct").flat(40)
+    t.checkpoint().flat(10).obstacle("ceiling_drop").flat(20).bumps(5, 0.6, 7).flat(30)
+    t.jump(2.6, 20, top=12, land=20)
+    t.obstacle("air_duct").flat(30)
     t.slope(60, 9).flat(20).slope(50, -9).flat(40)
     t.checkpoint().flat(10).obstacle("brake_zone").flat(30)
     t.jump(2.2, 18, gap=6, land_drop=0.8, top=2, land=18).flat(30)
@@ -485,8 +485,8 @@ def level_07(t):  # desert: a pier and a rising dune, a boat that turns level, a
     t.checkpoint().flat(10).obstacle("boat").flat(40)
     t.slope(70, 12).flat(20).jump(2.0, 18, gap=10, land_drop=2.0, land=20).flat(20)
     t.slope(60, -10).flat(40)
-    t.checkpoint().flat(10).obstacle("net_drop").flat(40).bumps(6, 0.8, 8).flat(40)
-    t.jump(3.0, 24, gap=12, land_drop=1.5, top=2, land=24).flat(50)
+    t.checkpoint().flat(10).obstacle("net_drop").flat(40).bumps(6, 0.8, 8).flat(20)
+    t.checkpoint().flat(40).jump(3.0, 24, gap=12, land_drop=1.5, top=2, land=24).flat(50)
     t.slope(60, 10).flat(20).slope(60, -10).flat(70).finish()
 
 
@@ -497,8 +497,8 @@ def level_08(t):  # desert finale: the long ladder, the sinking swing, big gaps
     t.checkpoint().flat(10).obstacle("swing").flat(40)
     t.jump(3.2, 25, top=14, land=26).flat(40).bumps(6, 0.9, 8).flat(40)
     t.checkpoint().flat(40).jump(3.0, 24, gap=12, land_drop=1.5, top=2, land=24).flat(30)
-    t.obstacle("barrels").flat(30)
-    t.jump(3.0, 24, gap=12, land_drop=1.5, top=2, land=24).flat(40)
+    t.obstacle("barrels").flat(10)
+    t.checkpoint().flat(30).jump(3.0, 24, gap=12, land_drop=1.5, top=2, land=24).flat(40)
     t.slope(70, 12).flat(20).slope(70, -12).flat(70).finish()
 
 
@@ -515,35 +515,36 @@ def level_09(t):  # snow: the first drops off a wall, a gate and a ceiling on th
 
 def level_10(t):  # snow: long gaps, a ladder, barrels and the duct
     t.flat(50).obstacle("ladder").flat(30)
-    t.jump(3.0, 24, gap=14, land_drop=1.5, top=2, land=24).flat(50)
-    t.slope(70, 12).flat(30).step_down(4).flat(30).slope(60, -8).flat(40)
+    t.jump(3.0, 24, gap=14, land_drop=1.5, top=2, land=24).flat(20)
+    t.checkpoint().flat(30).slope(70, 12).flat(30).step_down(4).flat(30).slope(60, -8).flat(40)
     t.checkpoint().flat(10).obstacle("barrels").flat(30)
     t.jump(3.5, 26, gap=18, land_drop=2.0, top=2, land=28).flat(50)
     t.obstacle("air_duct").flat(30).bumps(6, 0.9, 8).flat(40)
     t.checkpoint().flat(40).jump(3.5, 26, gap=20, land_drop=2.5, top=2, land=30).flat(70).finish()
 
 
-def level_11(t):  # snow: big air, steep faces, the pillar, the boat and the dropping net
+def level_11(t):  # snow: big air, steep faces, the pillar, the boat and the sliding ladder
     t.flat(80).slope(70, 14).flat(30).jump(2.0, 22, gap=16, land_drop=4.0, land=26).flat(20)
     t.slope(60, -10).flat(10).obstacle("pillar").flat(30)
     t.checkpoint().flat(40).jump(3.8, 28, top=18, land=30).flat(20)
     t.obstacle("boat").flat(30)
     t.slope(70, 12).flat(40).step_down(6).flat(30).slope(60, -6).flat(40)
-    t.checkpoint().flat(10).obstacle("net_drop").flat(30)
+    t.checkpoint().flat(10).obstacle("ladder").flat(30)
     t.jump(3.5, 26, gap=22, land_drop=3.0, top=2, land=30).flat(70).finish()
 
 
 def level_12(t):  # snow finale: all of it, the widest gap last
     t.flat(50).obstacle("swing").flat(30)
-    t.jump(3.0, 24, gap=14, land_drop=1.5, top=2, land=24).flat(40)
-    t.slope(70, 14).flat(30).step_down(5).flat(30).slope(60, -9).flat(10)
+    t.jump(3.0, 24, gap=14, land_drop=1.5, top=2, land=24).flat(10)
+    t.checkpoint().flat(30).slope(70, 14).flat(30).step_down(5).flat(30).slope(60, -9).flat(10)
     t.obstacle("tower_turn").flat(30)
     t.checkpoint().flat(40).jump(3.8, 28, top=16, land=30).flat(40).bumps(6, 1.0, 8).flat(10)
     t.obstacle("net_stretch").flat(30)
     t.jump(3.5, 26, gap=18, land_drop=2.0, top=2, land=28).flat(40)
     t.checkpoint().flat(10).obstacle("brake_zone").flat(30).slope(80, 16).flat(30)
     t.jump(2.5, 24, gap=20, land_drop=5.0, land=30).flat(20)
-    t.slope(70, -11).flat(10).obstacle("ladder2").flat(40)
+    t.slope(70, -11).flat(10)
+    t.checkpoint().flat(10).obstacle("ladder2").flat(40)
     t.jump(4.0, 28, gap=25, land_drop=3.0, top=2, land=34).flat(70).finish()
 
 
@@ -586,9 +587,9 @@ def main():
     args = ap.parse_args()
     out_dir = os.path.join(ROOT, "assets", "levels")
     stale = []
-    for i, spec in enumerate(LEVELS, start=1):
+    for i, desc in enumerate(LEVELS, start=1):
         try:
-            level, track = build_level(i, spec)
+            level, track = build_level(i, desc)
         except DesignError as e:
             print(f"level {i:02d}: {e}", file=sys.stderr)
             return 2
@@ -607,8 +608,8 @@ def main():
             f.write(text)
         if args.sketch:
             with open(os.path.join(ROOT, "assets", "scenes", f"Sketch_{i:02d}.json"), "w") as f:
-                f.write(render(sketch_scene(i, track, spec)) + "\n")
-    used = set().union(*(build_level(i, spec)[1].kinds for i, spec in enumerate(LEVELS, start=1)))
+                f.write(render(sketch_scene(i, track, desc)) + "\n")
+    used = set().union(*(build_level(i, desc)[1].kinds for i, desc in enumerate(LEVELS, start=1)))
     unused = sorted((set(OBSTACLES) | set(SCENERY)) - used)
     if unused:
         print(f"no level uses: {', '.join(unused)}", file=sys.stderr)

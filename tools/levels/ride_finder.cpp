@@ -108,6 +108,12 @@ float signedPitch(float z) { return z > 180.0f ? z - 360.0f : z; }
 struct Plan {
   static constexpr double kBucket = 10.0;
   std::vector<double> speed;
+  std::vector<int> flip;  // buckets whose take-off is ridden as a back flip
+  static int bucket(double x) { return std::max(0, static_cast<int>(std::floor(x / kBucket))); }
+  bool flipAt(double x) const {
+    const auto i = static_cast<std::size_t>(bucket(x));
+    return i < flip.size() && flip[i];
+  }
   double speedAt(double x) const {
     if (speed.empty()) return 18;
     const int i = std::clamp(static_cast<int>(std::floor(x / kBucket)), 0, static_cast<int>(speed.size()) - 1);
@@ -126,6 +132,11 @@ struct Pilot {
   int crashStart = -1;     // frame the crash on purpose began
   int crashFrame = -1;
   unsigned lastKeys = 0;
+  bool wasInAir = false;
+  bool flipping = false;
+  double turned = 0;              // degrees turned since the flip began
+  std::vector<int> flipTakeOffs;  // buckets of take-offs with air for a full turn
+  double frameTime = 1.0 / 60.0;
 
   // Keys for this frame from the state the last frame left.
   unsigned decide(CourseRide& ride) {
@@ -161,7 +172,10 @@ struct Pilot {
       return t < 75 ? (kGas | kBack) : (kBrake | kFwd);
     }
 
-    if (b->inAir()) {
+    const bool airborne = b->inAir();
+    const bool takeOff = airborne && !wasInAir;
+    wasInAir = airborne;
+    if (airborne) {
       // Where and how steep the ground is where the arc meets it.
       double x = p.x, y = p.y, vx = v.x, vy = v.y, t = 0;
       const double dt = 0.04;
@@ -170,6 +184,19 @@ struct Pilot {
         vy -= kGravity * dt;
         y += vy * dt;
         t += dt;
+      }
+      if (takeOff && t >= 1.3) {
+        flipTakeOffs.push_back(Plan::bucket(p.x));
+        if (plan.flipAt(p.x)) {
+          flipping = true;
+          turned = 0;
+        }
+      }
+      if (flipping) {
+        // Hold the lean back until most of the turn is done; the landing control finishes it.
+        turned += omega * frameTime;
+        if (turned < 250) return kBack | (v.x < plan.speedAt(p.x) ? kGas : 0u);
+        flipping = false;
       }
       const double target = std::clamp(profile->slope(x), -40.0, 40.0);
       const double want = std::clamp((target - pitch) * (t > 0.3 ? 2.5 : 5.0), -220.0, 220.0);
@@ -181,6 +208,7 @@ struct Pilot {
       return keys;
     }
 
+    flipping = false;
     const double vt = plan.speedAt(p.x + 4.0);
     if (v.x < vt)
       keys |= kGas;
@@ -233,6 +261,8 @@ struct Outcome {
   std::string why;
   std::vector<unsigned> frames;
   bool respawned = false;
+  std::vector<int> flipTakeOffs;
+  int score = 0;
 };
 
 struct Job {
@@ -241,6 +271,7 @@ struct Job {
   double finishX = 0;
   double maxSeconds = 170;
   int respawnAfter = 0;
+  bool flips = true;
 };
 
 Outcome ridePilot(const Job& job, const Plan& plan) {
@@ -248,6 +279,7 @@ Outcome ridePilot(const Job& job, const Plan& plan) {
   pilot.profile = &job.profile;
   pilot.plan = plan;
   pilot.respawnAfter = job.respawnAfter;
+  pilot.frameTime = job.ride.frameTime;
   CourseRide* current = nullptr;
   auto input = std::make_shared<PilotInput>(pilot, &current);
   CourseRide ride(job.ride, input);
@@ -255,7 +287,9 @@ Outcome ridePilot(const Job& job, const Plan& plan) {
   Outcome out;
   double stillSince = 0, lastX = -1e9;
   int crashes = 0, afterFinish = 0;
-  while (ride.time() < job.maxSeconds) {
+  // Frames, not scaled time: an end dialog freezes the scene and time would hardly pass.
+  auto clock = [&] { return static_cast<double>(ride.frameCount()) * job.ride.frameTime; };
+  while (clock() < job.maxSeconds) {
     ride.frame();
     const Vec3 p = ride.position();
     if (ride.finished()) {
@@ -287,7 +321,7 @@ Outcome ridePilot(const Job& job, const Plan& plan) {
       out.failX = p.x;
       break;
     }
-    if (crashes == 1 && ride.time() - stillSince > 8) {
+    if (crashes == 1 && clock() - stillSince > 8) {
       out.why = "no respawn";
       out.failX = p.x;
       break;
@@ -295,8 +329,8 @@ Outcome ridePilot(const Job& job, const Plan& plan) {
     out.progress = std::max(out.progress, static_cast<double>(p.x));
     if (std::fabs(p.x - lastX) > 1.0) {
       lastX = p.x;
-      stillSince = ride.time();
-    } else if (ride.time() - stillSince > 6.0) {
+      stillSince = clock();
+    } else if (clock() - stillSince > 6.0) {
       out.why = "stuck";
       out.failX = p.x;
       break;
@@ -310,7 +344,9 @@ Outcome ridePilot(const Job& job, const Plan& plan) {
     out.why = "too slow";
     out.failX = ride.position().x;
   }
-  out.seconds = ride.time();
+  out.seconds = clock();
+  out.flipTakeOffs = pilot.flipTakeOffs;
+  out.score = Motorcycle_Controller::score;
   out.frames = input->frames;
   if (out.finished) out.frames.resize(static_cast<std::size_t>(out.finishFrame) + 1, 0);
   return out;
@@ -382,12 +418,18 @@ int findLevel(const Job& job, const std::string& outFile, int attempts, unsigned
     const int from = std::max(0, failB - span - static_cast<int>(uni(rng) * 3)), to = std::max(from, failB);
     const double mode = uni(rng);
     const double factor = 0.55 + uni(rng) * 0.8;
-    for (int i = from; i <= to && i < static_cast<int>(buckets); ++i) {
+    // A hazard that needs time (a net that drops, a ladder that slides in) wants one slow
+    // speed over a long approach.
+    const double slow = 3.0 + uni(rng) * 9.0;
+    const int first = mode < 0.75 ? from : std::max(0, failB - 12);
+    for (int i = first; i <= to && i < static_cast<int>(buckets); ++i) {
       double& s = cand.speed[static_cast<std::size_t>(i)];
-      if (mode < 0.5)
+      if (mode < 0.4)
         s = std::clamp(s * factor, 3.0, 30.0);
-      else
+      else if (mode < 0.75)
         s = 4.0 + uni(rng) * 24.0;
+      else
+        s = slow;
     }
     Outcome o = ridePilot(job, cand);
     ++tries;
@@ -397,6 +439,23 @@ int findLevel(const Job& job, const std::string& outFile, int attempts, unsigned
       best = cand;
       bestOut = o;
       report(o, "kept");
+    }
+  }
+  // A finished ride: try a back flip off each jump with the air for one, keeping those that
+  // still finish, so that the proof shows the flips the level rewards.
+  if (bestOut.finished && job.flips) {
+    best.flip.assign(buckets, 0);
+    for (int b : std::vector<int>(bestOut.flipTakeOffs)) {
+      Plan cand = best;
+      if (static_cast<std::size_t>(b) >= cand.flip.size()) continue;
+      cand.flip[static_cast<std::size_t>(b)] = 1;
+      Outcome o = ridePilot(job, cand);
+      ++tries;
+      if (o.finished && o.score > bestOut.score) {
+        best = cand;
+        bestOut = o;
+        report(o, "flip kept");
+      }
     }
   }
   if (!bestOut.finished) {
@@ -419,15 +478,15 @@ int findLevel(const Job& job, const std::string& outFile, int attempts, unsigned
   }
   fs::create_directories(fs::path(outFile).parent_path());
   std::ofstream(outFile) << text;
-  std::printf("%s: finished in %.1f s after %d rides%s\n", outFile.c_str(), at * job.ride.frameTime, tries,
-              bestOut.respawned ? " (with a respawn)" : "");
+  std::printf("%s: finished in %.1f s after %d rides, score %d%s\n", outFile.c_str(), at * job.ride.frameTime, tries,
+              bestOut.score, bestOut.respawned ? " (with a respawn)" : "");
   return 0;
 }
 
 int usage() {
   std::fputs(
       "usage: ride_finder (--level N | --all) [--respawn K] [--jobs J] [--attempts A] [--seed S]\n"
-      "                   [--scene NAME] [--frame-time S] [--out DIR] [--quiet]\n"
+      "                   [--scene NAME] [--frame-time S] [--out DIR] [--quiet] [--no-flips]\n"
       "Writes assets/levels/proofs/level_NN.txt (level_NN_respawn.txt with --respawn).\n",
       stderr);
   return 2;
@@ -439,7 +498,7 @@ int main(int argc, char** argv) {
   sl::registerEngineComponents(sl::ComponentRegistry::global());
   sl::game::registerGameComponents(sl::ComponentRegistry::global());
   std::vector<int> levels;
-  bool all = false, verbose = true;
+  bool all = false, verbose = true, flips = true;
   int jobs = 1, attempts = 400, respawn = 0;
   unsigned seed = 1;
   std::string scene = "Level1", outDir, assets;
@@ -473,6 +532,8 @@ int main(int argc, char** argv) {
         assets = next();
       else if (a == "--quiet")
         verbose = false;
+      else if (a == "--no-flips")
+        flips = false;
       else
         return usage();
     } catch (const std::exception& e) {
@@ -520,6 +581,7 @@ int main(int argc, char** argv) {
                                        "--assets",
                                        assetsDir.string()};
       if (!verbose) args.push_back("--quiet");
+      if (!flips) args.push_back("--no-flips");
       std::vector<char*> cargv;
       for (auto& s : args) cargv.push_back(s.data());
       cargv.push_back(nullptr);
@@ -542,6 +604,7 @@ int main(int argc, char** argv) {
   job.ride.frameTime = frameTime;
   job.ride.assetsDir = assetsDir.string();
   job.respawnAfter = respawn;
+  job.flips = flips;
   char name[64];
   std::snprintf(name, sizeof name, "level_%02d.json", n);
   const fs::path levelFile = scene == "Level1" ? assetsDir / "levels" / name : assetsDir / "scenes" / (scene + ".json");

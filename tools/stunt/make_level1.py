@@ -102,6 +102,7 @@ def button(name, label, pos, size, color, on_click=None, on_press=None, on_relea
 
 
 CARD_W, CARD_H = 620, 440
+CARD_DROP = 40
 BUTTON_W, BUTTON_H = 176, 68
 
 
@@ -117,7 +118,9 @@ def button_row(buttons):
 
 def dialog(name, title, accent, body, buttons, hint):
     """A dimmed screen with a card: coloured title band, the level, the body lines, buttons."""
-    card = {"name": "Card", "components": [rect(size=(CARD_W, CARD_H)), {"type": "Panel", "color": CARD}],
+    # Sits a little low, so that a callout at the top of the screen ("FINISH") stays in view.
+    card = {"name": "Card", "position": [0, -CARD_DROP, 0],
+            "components": [rect(size=(CARD_W, CARD_H)), {"type": "Panel", "color": CARD}],
             "children": [
                 {"name": "Band", "position": [0, 0, 0],
                  "components": [rect((0, 1), (1, 1), (0, 96), (0.5, 1)), {"type": "Panel", "color": accent}],
@@ -159,7 +162,8 @@ def riding_buttons():
 
 
 def hud():
-    return {"name": "Hud", "components": [{"type": "Canvas", "sortOrder": 10, "matchWidthOrHeight": 0}],
+    # Above the bike's score (1), below the callouts (5) so that they show over a dialog.
+    return {"name": "Hud", "components": [{"type": "Canvas", "sortOrder": 4, "matchWidthOrHeight": 0}],
             "children": [
                 text("LevelLabel", "LEVEL 1", 30, pos=(0, -26), box=(400, 50), bold=True, anchor=(0.5, 1),
                      pivot=(0.5, 1), color=[1, 1, 1, 0.9]),
@@ -212,7 +216,6 @@ def scene(level_names, with_callouts):
     }
     if with_callouts:
         objects.append({"name": "Callouts", "template": CALLOUTS})
-        manager["callouts"] = "Callouts"
     objects.append({"name": MANAGER, "components": [manager]})
     # "Mode" picks the flow: the stunt manager and its screen, or the race root.
     stunt_roots = ["Hud", MANAGER] + (["Callouts"] if with_callouts else [])

@@ -5,12 +5,16 @@ Band textures (*_band.png) cover the lighter surface band of a Terrain: the top 
 ground's top edge, the bottom row the band's lower edge, where a ragged fringe runs into the
 body's colour. Body textures tile both ways at 4 m a repeat. Every texture wraps across x.
 Run from anywhere: python3 tools/worlds/make_textures.py
+(--check: change nothing, list the textures that differ from what the script makes, exit 1 if any).
 """
 import math
 import os
 import struct
+import sys
 import zlib
 
+CHECK = "--check" in sys.argv  # compare with the files on disk instead of writing them
+STALE = []
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "textures")
 
 
@@ -27,7 +31,17 @@ def write_png(name, w, h, pixel):
 
     png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
-    with open(os.path.join(OUT, name), "wb") as f:
+    path = os.path.join(OUT, name)
+    if CHECK:
+        try:
+            with open(path, "rb") as f:
+                same = f.read() == png
+        except OSError:
+            same = False
+        if not same:
+            STALE.append(name)
+        return
+    with open(path, "wb") as f:
         f.write(png)
 
 
@@ -78,14 +92,14 @@ def shade(c, k):
     return tuple(v * k for v in c)
 
 
-def band(name, top, body, w=256, h=64, seed=1, blades=True, sparkle=False):
+def band(name, top, body, w=256, h=64, seed=1, blades=True, sparkle=False, fringe=0.62):
     """Surface band: `top` colour with grain, a ragged fringe into `body` near the bottom."""
     top, body = hexrgb(top), hexrgb(body)
 
     def px(x, y):
         v = y / (h - 1)
         # Where the fringe starts at this column: ragged, wrapping across x.
-        edge = 0.62 + 0.22 * value_noise(x, 0, 8, w, 8, seed) + 0.12 * value_noise(x, 0, 3, w, 3, seed + 5)
+        edge = fringe + 0.22 * value_noise(x, 0, 8, w, 8, seed) + 0.12 * value_noise(x, 0, 3, w, 3, seed + 5)
         grain = 0.88 + 0.24 * fbm(x, y, w, h, seed + 2, (16, 8, 4, 2))
         c = shade(top, grain)
         if blades:
@@ -160,16 +174,38 @@ def stripes(name, a, b, bands=6, w=16, h=64):
     write_png(name, w, h, lambda x, y: a if (y * bands // h) % 2 == 0 else b)
 
 
+def ice(name, base, w=64, h=64, seed=1):
+    """Clear ice: a pale gradient with diagonal glints and a few dark inner cracks."""
+    base = hexrgb(base)
+
+    def px(x, y):
+        k = 0.9 + 0.15 * fbm(x, y, w, h, seed, (16, 8, 4))
+        c = shade(base, k * (1.05 - 0.15 * y / h))
+        if (x + y + int(6 * value_noise(x, y, 16, w, h, seed + 1))) % 23 < 2:
+            c = mix(c, (255, 255, 255), 0.6)
+        if abs(value_noise(x, y, 32, w, h, seed + 2) - 0.5) < 0.015:
+            c = shade(c, 0.8)
+        return c
+
+    write_png(name, w, h, px)
+
+
 def main():
     band("forest_grass_band.png", "#6FA24A", "#7A5A3A", seed=3)
     body_tex("forest_earth.png", "#7A5A3A", seed=4, strata=0.05, pebbles=0.45)
-    band("desert_crust_band.png", "#E6C27A", "#C8914F", seed=5, blades=False)
+    # The crust is a thin hard layer: it keeps most of the band, and its fringe is short.
+    band("desert_crust_band.png", "#EDCB86", "#C8914F", seed=5, blades=False, fringe=0.7)
     body_tex("desert_sand.png", "#C8914F", seed=6, strata=0.09, pebbles=0.2)
     band("snow_cap_band.png", "#F4F8FB", "#7D8A96", seed=7, blades=False, sparkle=True)
     body_tex("snow_rock.png", "#7D8A96", seed=8, strata=0.1, pebbles=0.35)
     body_tex("stone.png", "#9A9A94", w=64, h=64, seed=9, cracks=1.5)
     wood("wood.png", "#8A6238", seed=10)
     stripes("pole_stripes.png", "#D9362B", "#F4F4F0")
+    ice("ice.png", "#BFE6F2", seed=12)
+    if CHECK:
+        for name in STALE:
+            print("out of date: assets/textures/" + name + " (run python3 tools/worlds/make_textures.py)")
+        sys.exit(1 if STALE else 0)
 
 
 if __name__ == "__main__":

@@ -10,11 +10,13 @@ The background is cut into chunks along x so each profile stays small (the outli
 triangulated when it loads) and off-screen chunks are culled. Layers are silhouettes: unlit,
 one colour each, softened by the world's fog. Everything is seeded, so a run reproduces the
 files exactly. Run from anywhere: python3 tools/worlds/make_worlds.py
+(--check: change nothing, list the files that differ from what the script makes, exit 1 if any).
 """
 import json
 import math
 import os
 import random
+import sys
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 ASSETS = os.path.join(ROOT, "assets")
@@ -44,12 +46,27 @@ def renderer(mesh, mats, **kw):
     return c
 
 
+CHECK = "--check" in sys.argv  # compare with the files on disk instead of writing them
+WRITTEN = set()
+STALE = []
+
+
 def write(path, doc):
     full = os.path.join(ASSETS, path)
+    text = json.dumps(doc, indent=1) + "\n"
+    WRITTEN.add(os.path.normpath(full))
+    if CHECK:
+        try:
+            with open(full) as f:
+                same = f.read() == text
+        except OSError:
+            same = False
+        if not same:
+            STALE.append(path)
+        return
     os.makedirs(os.path.dirname(full), exist_ok=True)
     with open(full, "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
+        f.write(text)
 
 
 # --- background silhouettes ---------------------------------------------------------------
@@ -127,12 +144,12 @@ def mesas(rng, x0, x1, lo, hi, base):
 # front-to-back order (by the nearest point of each bounding sphere) draws the near layer
 # before the mid before the far one, so hidden parts fail the depth test instead of being
 # painted over: on a software renderer that overdraw was a third of the frame.
-LAYER_SPEC = {"Near": (-20, 60), "Mid": (-40, 120), "Far": (-70, 250)}
+LAYER_FLOOR_AND_CHUNK = {"Near": (-20, 60), "Mid": (-40, 120), "Far": (-70, 250)}
 
 
 def chunked_layer(name, pts, z):
     """Cuts a silhouette into extruded-profile chunks."""
-    bottom, chunk = LAYER_SPEC[name]
+    bottom, chunk = LAYER_FLOOR_AND_CHUNK[name]
     mat = "World/Materials/" + name
     objs = []
     start = 0
@@ -168,16 +185,18 @@ WORLDS = {
         "meadow": "#5F9440",
         "stone": "#8C8A80",
         "layers": [("#3E6B34", 30), ("#4E7F3A", 80), ("#8FB0A0", 200)],
+        "cloud": "#FFFFFF", "cloudGap": (60, 130),
     },
     "desert": {
         "area": 1,
         "sky": ("#F0B877", "#FFF0D2"), "fog": "#F3DDB5", "fogDensity": 0.0036,
-        "ambient": [0.47, 0.43, 0.39, 1], "sun": ([58, -24, 0], [1.0, 0.93, 0.8, 1], 0.9),
+        "ambient": [0.45, 0.41, 0.37, 1], "sun": ([58, -24, 0], [1.0, 0.93, 0.8, 1], 0.85),
         "surface": ("textures/desert_crust_band.png", "#FFFFFF"),
-        "body": ("textures/desert_sand.png", "#FFFFFF"),
+        "body": ("textures/desert_sand.png", "#CFCFCF"),
         "meadow": "#D8AE68",
         "stone": "#C9A27A",
         "layers": [("#D9A566", 30), ("#B3704A", 80), ("#C48A66", 200)],
+        "cloud": "#FFF4E6", "cloudGap": (150, 320),
     },
     "snow": {
         "area": 2,
@@ -188,6 +207,7 @@ WORLDS = {
         "meadow": "#E8F0F6",
         "stone": "#8A96A2",
         "layers": [("#2F4F46", 30), ("#C9D7E3", 80), ("#9FB3C6", 200)],
+        "cloud": "#F7FAFF", "cloudGap": (50, 110),
     },
 }
 
@@ -225,6 +245,29 @@ def background(world, w):
     return layers
 
 
+def clouds(world, w):
+    """Flat puffs of three or four squashed spheres, unlit, between the mid and far layers."""
+    rng = random.Random("clouds-" + world)
+    out = []
+    x = TRACK_START - 200
+    i = 0
+    while x < TRACK_END + 200:
+        x += rng.uniform(*w["cloudGap"])
+        y = rng.uniform(55, 95)
+        z = rng.uniform(160, 180)
+        size = rng.uniform(16, 32)
+        puffs = []
+        for k in range(rng.choice((3, 4))):
+            dx = (k - 1.2) * size * 0.38 + rng.uniform(-2, 2)
+            s = size * rng.uniform(0.45, 0.7)
+            puffs.append({"name": "Puff%d" % k, "position": [r2(dx), r2(rng.uniform(-1, 2.5)), 0],
+                          "scale": [r2(s), r2(s * 0.42), r2(s * 0.3)],
+                          "components": [renderer("sphere", ["World/Materials/Cloud"])]})
+        out.append({"name": "Cloud%02d" % i, "position": [r2(x), r2(y), r2(z)], "children": puffs})
+        i += 1
+    return {"name": "Clouds", "children": out}
+
+
 def world_template(world, w):
     sun_rot, sun_col, sun_int = w["sun"]
     mats = [
@@ -236,6 +279,7 @@ def world_template(world, w):
     ]
     for (c, _), n in zip(w["layers"], ("Near", "Mid", "Far")):
         mats.append(material(n, rgb(c), unlit=True))
+    mats.append(material("Cloud", rgb(w["cloud"]), unlit=True))
     x0, x1 = TRACK_START - 250, TRACK_END + 250
     root = {
         "name": "World",
@@ -252,7 +296,7 @@ def world_template(world, w):
             # The ground behind the track, just under its usual height: props behind stand on it.
             {"name": "Backdrop", "position": [(x0 + x1) / 2, -0.75, 26], "scale": [x1 - x0, 0.5, 42],
              "components": [renderer("box", ["World/Materials/Meadow"])]},
-            {"name": "Background", "children": background(world, w)},
+            {"name": "Background", "children": background(world, w) + [clouds(world, w)]},
         ],
     }
     return {"objects": [root]}
@@ -380,7 +424,7 @@ def props_snow():
         out[name] = prop(name, [bark, needles, snowm], [
             part("Trunk", "lathe", name + "/Materials/Bark", profile=trunk, segments=6),
             part("Crown", "lathe", name + "/Materials/Needles", profile=crown, segments=8)] + caps)
-    ice = material("Ice", rgb("#BFE6F2"))
+    ice = material("Ice", [1, 1, 1, 1], texture="textures/ice.png")
     out["ice_block"] = prop("ice_block", [ice, snowm], [
         part("Block", "box", "ice_block/Materials/Ice", position=(0, 0.6, 0), scale=(1.4, 1.2, 1.2), rotation=[0, 8, 0]),
         part("Top", "box", "ice_block/Materials/Snow", position=(0, 1.23, 0), scale=(1.42, 0.08, 1.22), rotation=[0, 8, 0])])
@@ -397,8 +441,9 @@ def side_stones(world, w):
     x = -2.6
     i = 0
     while x < 2.6:
-        h = rng.uniform(0.22, 0.4)
-        r = rng.uniform(0.3, 0.5)
+        # Low enough to stay under the camera's line to the wheels' contact with the track.
+        h = rng.uniform(0.12, 0.24)
+        r = rng.uniform(0.25, 0.45)
         parts.append(part("Stone%d" % i, "lathe", "side_stones/Materials/Stone", profile=rock_profile(rng, h, r),
                           segments=rng.choice((5, 6, 7)), position=(x, 0, rng.uniform(-0.15, 0.15)),
                           scale=(rng.uniform(1.0, 1.4), 1, 0.8)))
@@ -410,8 +455,33 @@ def side_stones(world, w):
         for k, p in enumerate(list(parts)):
             if k % 2 == 0:
                 parts.append(part("Cap%d" % k, "sphere", "side_stones/Materials/Snow",
-                                  position=(p["position"][0], 0.28, p["position"][2]), scale=(0.55, 0.14, 0.4)))
+                                  position=(p["position"][0], 0.17, p["position"][2]), scale=(0.5, 0.1, 0.36)))
     return prop("side_stones", mats, parts)
+
+
+def side_stones_any():
+    """One world-neutral strip of stones that takes the stone of the world being played
+    (SideStoneMatChange reads GameConstant::area one frame after it is created). A single
+    extruded row of rounded bumps: one draw, for levels that are not tied to one world."""
+    rng = random.Random("side-any")
+    top = []
+    x = -2.6
+    while x < 2.6:
+        w = rng.uniform(0.5, 0.9)
+        h = rng.uniform(0.14, 0.24)
+        for k in range(5):
+            t = k / 4.0
+            top.append((x + w * t, 0.03 + h * math.sin(math.pi * t) ** 0.6))
+        x += w + rng.uniform(0.02, 0.12)
+    outline = [[r2(px), r2(py), 0] for px, py in top[::-1]] + [[r2(top[0][0]), 0, 0], [r2(top[-1][0]), 0, 0]]
+    mats = [material("Default", rgb("#8C8A80"), texture="textures/stone.png")]
+    for world, w in WORLDS.items():
+        mats.append(material(world.capitalize(), rgb(w["stone"]), texture="textures/stone.png"))
+    strip = {"name": "Strip", "components": [
+        renderer("profile", ["side_stones/Materials/Default"], profile=outline, depth=0.6),
+        {"type": "SideStoneMatChange", "forest": ["side_stones/Materials/Forest"],
+         "desert": ["side_stones/Materials/Desert"], "snow": ["side_stones/Materials/Snow"]}]}
+    return prop("side_stones", mats, [strip])
 
 
 # --- preview scenes --------------------------------------------------------------------------
@@ -420,17 +490,17 @@ PREVIEW_GROUND = [[-80, 0, 0], [20, 0, 0], [32, 2.2, 0], [38, 3.0, 0], [44, 2.6,
                   [110, 1.2, 0], [130, 0.6, 0], [160, 0, 0], [200, 0, 0]]
 
 PREVIEW_PROPS = {
-    # name, x, z (behind the track > 4, the front edge about -3.7); y comes from the ground
+    # name, x, z (behind the track > 4, the front edge about -3.8); y comes from the ground
     "forest": [("pine", -22, 9), ("pine_small", -15, 7), ("pine", -6, 14), ("rock", 4, 6.5), ("fence", 12, 5.5),
                ("pine", 24, 11), ("log", 50, 6), ("bush", 56, 5.6), ("pine_small", 64, 8), ("pine", 74, 15),
-               ("rock", 84, 5.8), ("fence", 100, 5.5), ("pine", 112, 9), ("side_stones", -10, -3.6),
-               ("side_stones", 8, -3.6), ("side_stones", 70, -3.6)],
+               ("rock", 84, 5.8), ("fence", 100, 5.5), ("pine", 112, 9), ("side_stones", -10, -3.8),
+               ("side_stones", 8, -3.8), ("side_stones", 70, -3.8)],
     "desert": [("cactus", -20, 8), ("rock_bleached", -10, 7), ("cactus_small", -2, 5.6), ("crate_stack", 10, 6),
                ("cactus", 26, 12), ("crate", 52, 5.5), ("rock_bleached", 62, 9), ("cactus", 76, 7),
-               ("cactus_small", 90, 6), ("side_stones", -10, -3.6), ("side_stones", 8, -3.6), ("side_stones", 70, -3.6)],
+               ("cactus_small", 90, 6), ("side_stones", -10, -3.8), ("side_stones", 8, -3.8), ("side_stones", 70, -3.8)],
     "snow": [("pine_snowy", -22, 9), ("pine_snowy_small", -14, 7), ("pole", -4, 5.2), ("ice_block", 4, 6),
              ("pine_snowy", 14, 13), ("pole", 40, 5.2), ("ice_block", 54, 7), ("pine_snowy_small", 64, 6.5),
-             ("pine_snowy", 78, 10), ("side_stones", -10, -3.6), ("side_stones", 8, -3.6), ("side_stones", 70, -3.6)],
+             ("pine_snowy", 78, 10), ("side_stones", -10, -3.8), ("side_stones", 8, -3.8), ("side_stones", 70, -3.8)],
 }
 
 
@@ -474,6 +544,16 @@ def main():
         for name, doc in props.items():
             write("templates/props/%s/%s.json" % (world, name), doc)
         write("scenes/WorldPreview_%s.json" % world, preview(world))
+    write("templates/props/side_stones.json", side_stones_any())
+    if CHECK:
+        # Files in the generated folders that no longer come out of this script.
+        for folder in ["templates/worlds"] + ["templates/props/" + w for w in WORLDS]:
+            for name in sorted(os.listdir(os.path.join(ASSETS, folder))):
+                if os.path.normpath(os.path.join(ASSETS, folder, name)) not in WRITTEN:
+                    STALE.append(folder + "/" + name + " (not generated)")
+        for path in STALE:
+            print("out of date: assets/" + path + " (run python3 tools/worlds/make_worlds.py)")
+        sys.exit(1 if STALE else 0)
 
 
 if __name__ == "__main__":

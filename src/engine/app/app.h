@@ -19,6 +19,7 @@ struct AppOptions {
   std::string scene;  // start here instead of build index 0
   std::string dataDir;
   std::string inputFile;
+  std::string replayFile;  // play this replay (its level, its inputs), then exit
   bool printSettings = false;
   std::vector<std::pair<std::string, std::string>> sets;
   std::string dumpFile;

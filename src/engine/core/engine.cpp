@@ -328,6 +328,7 @@ void Engine::runFrame(double realSeconds) {
   // A microsecond of slack absorbs float steps that are not exact in binary (0.016).
   while (step > 0 && accumulator_ + 1e-6 >= step) {
     accumulator_ -= step;
+    forEachSystem([&](Subsystem& s) { s.beforePhysicsStep(static_cast<float>(step)); });
     const std::size_t n = components_.size();
     for (std::size_t i = 0; i < n; ++i) {
       Component* c = components_[i];

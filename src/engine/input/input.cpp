@@ -71,12 +71,14 @@ void Input::deriveTouches() {
 
 float Input::axisRaw(std::string_view name) const {
   float v = 0;
+  // Keys, the pad's d-pad and its left stick all drive the same axes, so a pad rides and
+  // steers menus like the arrows do; pressing both ways at once reads 0.
   if (name == "Horizontal") {
-    if (key(Key::Right) || key(Key::D)) v += 1;
-    if (key(Key::Left) || key(Key::A)) v -= 1;
+    if (key(Key::Right) || key(Key::D) || gamepadButton(kPadDpadRight) || cur_.stickX >= kStickPress) v += 1;
+    if (key(Key::Left) || key(Key::A) || gamepadButton(kPadDpadLeft) || cur_.stickX <= -kStickPress) v -= 1;
   } else if (name == "Vertical") {
-    if (key(Key::Up) || key(Key::W)) v += 1;
-    if (key(Key::Down) || key(Key::S)) v -= 1;
+    if (key(Key::Up) || key(Key::W) || gamepadButton(kPadDpadUp) || cur_.stickY >= kStickPress) v += 1;
+    if (key(Key::Down) || key(Key::S) || gamepadButton(kPadDpadDown) || cur_.stickY <= -kStickPress) v -= 1;
   }
   return v;
 }
@@ -85,6 +87,7 @@ void Input::releaseAll() {
   next_.keys.fill(false);
   next_.gamepad.fill(false);
   next_.mouse.fill(false);
+  next_.stickX = next_.stickY = 0;
   next_.touches.clear();
 }
 

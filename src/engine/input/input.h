@@ -92,6 +92,10 @@ struct Touch {
 enum class ScreenOrientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight };
 
 constexpr int kMaxGamepadButtons = 20;
+// The first pad's d-pad, as SDL's game-controller layout numbers it.
+constexpr int kPadDpadUp = 11, kPadDpadDown = 12, kPadDpadLeft = 13, kPadDpadRight = 14;
+// How far a stick must lean to count as a press on a named axis.
+constexpr float kStickPress = 0.5f;
 constexpr int kMaxMouseButtons = 3;
 
 // The raw state a source writes each frame.
@@ -99,6 +103,7 @@ struct RawInput {
   std::array<bool, static_cast<std::size_t>(Key::Count)> keys{};
   std::array<bool, kMaxGamepadButtons> gamepad{};
   std::array<bool, kMaxMouseButtons> mouse{};
+  float stickX = 0, stickY = 0;      // the first pad's left stick, -1..1, +y up
   float pointerX = 0, pointerY = 0;  // pixels, origin bottom-left
   std::vector<Touch> touches;        // fingers (the mouse is added as touch 0 by the Input)
   Vec3 acceleration{0, 0, 0};
@@ -125,6 +130,8 @@ class Input {
   void beginFrame(std::int64_t frame);
   // Direct access for tests and for sources pushed from outside the frame.
   RawInput& raw() { return next_; }
+  // The state this frame's reads see; a replay writes it before each physics step.
+  RawInput& current() { return cur_; }
 
   bool key(Key k) const { return cur_.keys[idx(k)]; }
   bool keyDown(Key k) const { return cur_.keys[idx(k)] && !prev_.keys[idx(k)]; }

@@ -59,6 +59,10 @@ ScriptedInput ScriptedInput::parse(const std::string& text, const std::string& s
     } else if (verb == "paddown" || verb == "padup") {
       e.type = verb == "paddown" ? T::PadDown : T::PadUp;
       if (!(ls >> e.button) || e.button < 0 || e.button >= kMaxGamepadButtons) fail(verb + " needs a button 0..19");
+    } else if (verb == "padstick") {
+      e.type = T::PadStick;
+      if (!(ls >> e.x >> e.y) || !(e.x >= -1 && e.x <= 1 && e.y >= -1 && e.y <= 1))
+        fail("padstick needs: x y, each -1..1");
     } else if (verb == "touch") {
       std::string ph;
       e.type = T::Touch;
@@ -112,6 +116,10 @@ void ScriptedInput::sample(RawInput& raw, std::int64_t frame) {
         break;
       case T::PadDown: raw.gamepad[static_cast<std::size_t>(e.button)] = true; break;
       case T::PadUp: raw.gamepad[static_cast<std::size_t>(e.button)] = false; break;
+      case T::PadStick:
+        raw.stickX = e.x;
+        raw.stickY = e.y;
+        break;
       case T::Touch: {
         Touch t{e.button, e.phase, e.x, h - e.y};
         auto found = std::find_if(raw.touches.begin(), raw.touches.end(), [&](const Touch& o) { return o.id == t.id; });

@@ -103,7 +103,15 @@ bool SdlInput::handle(const SDL_Event& e) {
         SDL_GameControllerClose(pad_);
         pad_ = nullptr;
         state_.gamepad.fill(false);
+        state_.stickX = state_.stickY = 0;
         openFirstGamepad();
+      }
+      return true;
+    case SDL_CONTROLLERAXISMOTION:
+      if (pad_ && e.caxis.which == SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_))) {
+        const float v = std::clamp(static_cast<float>(e.caxis.value) / 32767.0f, -1.0f, 1.0f);
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) state_.stickX = v;
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) state_.stickY = -v;  // SDL's y points down
       }
       return true;
     case SDL_CONTROLLERBUTTONDOWN:
@@ -123,6 +131,7 @@ void SdlInput::releaseAll() {
   state_.keys.fill(false);
   state_.mouse.fill(false);
   state_.gamepad.fill(false);
+  state_.stickX = state_.stickY = 0;
   for (auto& [sdlId, t] : fingers_) t.phase = TouchPhase::Cancelled;
   released_ = true;
 }
@@ -165,6 +174,10 @@ void SdlInput::sample(RawInput& raw, std::int64_t) {
     if (state_.mouse[i] != written_.mouse[i] || released_) raw.mouse[i] = state_.mouse[i];
   for (std::size_t i = 0; i < state_.gamepad.size(); ++i)
     if (state_.gamepad[i] != written_.gamepad[i] || released_) raw.gamepad[i] = state_.gamepad[i];
+  if (state_.stickX != written_.stickX || state_.stickY != written_.stickY || released_) {
+    raw.stickX = state_.stickX;
+    raw.stickY = state_.stickY;
+  }
   if (state_.pointerX != written_.pointerX || state_.pointerY != written_.pointerY) {
     raw.pointerX = state_.pointerX;
     raw.pointerY = state_.pointerY;

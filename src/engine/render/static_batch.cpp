@@ -8,7 +8,6 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
-#include "engine/physics/colliders.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/registry.h"
@@ -21,11 +20,14 @@ SL_REGISTER_COMPONENT(StaticBatch) {
 
 namespace {
 
+// Scenery only: untagged, and nothing on it but renderers and materials. Tagged objects are
+// what gameplay looks for; anything with a collider is something the bike meets, which a
+// script elsewhere may move (its collider would move, its frozen picture would not).
 bool still(const Object& o) {
+  if (o.tag != "Untagged") return false;
   for (auto& c : o.components()) {
     Component* p = c.get();
     if (dynamic_cast<MeshRenderer*>(p) || dynamic_cast<Material*>(p) || dynamic_cast<StaticBatch*>(p)) continue;
-    if (auto* col = dynamic_cast<Collider*>(p); col && !col->isTrigger) continue;
     return false;
   }
   return true;
@@ -82,6 +84,7 @@ int StaticBatch::build() {
 
       const Transform& t = o->transform();
       const Vec3 s = t.lossyScale();
+      if (s.x == 0 || s.y == 0 || s.z == 0) continue;  // squashed flat: nothing to draw, no normals
       const Quat rot = t.rotation();
       const bool mirrored = s.x * s.y * s.z < 0;
       const Vec3 centre = t.transformPoint((md->boundsMin + md->boundsMax) * 0.5f);

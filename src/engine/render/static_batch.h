@@ -4,9 +4,10 @@
 // a level's hundreds of prop parts and background pieces become a handful of draws.
 //
 // A renderer is merged when it is enabled and active, its materials are all set and opaque, and
-// its object and every object above it (up to the batch's root) carry nothing but renderers,
-// materials, non-trigger colliders and batches: anything with a script, a body or a trigger may
-// move or change, so it and what is under it stay as they are. Merged renderers are disabled;
+// its object and every object above it (up to the batch's root) are untagged and carry nothing
+// but renderers, materials and batches: anything tagged, scripted, with a body or a collider is
+// gameplay that may move or change, so it and what is under it stay as they are. Merged
+// renderers are disabled;
 // the merged meshes live on new child objects "Batch<n>" of this object, each with its own copy
 // of the material.
 #include <vector>

@@ -13,6 +13,7 @@
 #include "engine/ui/widgets.h"
 #include "game/audio/sound_manager_script.h"
 #include "game/riding/body_trigger.h"
+#include "game/riding/callouts.h"
 #include "game/riding/checkpoint.h"
 #include "game/riding/motorcycle_controller.h"
 #include "game/services/ads_plugin.h"
@@ -40,8 +41,7 @@ SL_REGISTER_COMPONENT(GameplayManger) {
       .field("touchControls", &GM::touchControls)
       .field("levelLabel", &GM::levelLabel)
       .field("levelTitles", &GM::levelTitles)
-      .field("nextButton", &GM::nextButton)
-      .field("callouts", &GM::callouts);
+      .field("nextButton", &GM::nextButton);
   reg.op("pause_game_play", &GM::pause_game_play)
       .op("resume_game_play", &GM::resume_game_play)
       .op("restart", &GM::restart)
@@ -233,7 +233,7 @@ void GM::level_complete_dailoug() {
   BodyTrigger::finish = true;
   quietBikeFinish();
   setActive(level_complete, true);
-  showCallout("FINISH");
+  Callouts::announce(CalloutKind::Finish);
   startRoutine(completeRoutine());
 }
 
@@ -425,10 +425,5 @@ void GM::quietBikeFinish() {
 }
 
 void GM::freeze() { engine().setTimeScale(kFrozenTimeScale); }
-
-void GM::showCallout(const std::string& text) {
-  (void)text;
-  setActive(callouts, true);
-}
 
 }  // namespace sl::game

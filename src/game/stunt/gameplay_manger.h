@@ -50,7 +50,6 @@ class GameplayManger : public Component {
   Ref<Text> levelLabel;       // "LEVEL n" on the screen and the dialogs
   std::vector<Ref<Text>> levelTitles;
   Ref<Object> nextButton;  // hidden on the last level
-  Ref<Object> callouts;    // the riding callouts; "FINISH" on completion
 
   // Run time.
   Ref<Motorcycle_Controller> ActiveBikE_Controller;
@@ -100,7 +99,6 @@ class GameplayManger : public Component {
   void quietBikeFinish();
   void holdBike(bool held);
   void leaveLevel();
-  void showCallout(const std::string& text);
 
   Phase phase_ = Phase::Starting;
   Phase resumePhase_ = Phase::Riding;  // where resume returns (the countdown may still run)

@@ -180,7 +180,7 @@ void Terrain::rebuild() {
   }
   r->mesh = "terrain";
   r->depth = depth;
-  r->castShadows = true;
+  r->castShadows = false;  // the side view shows no shadow the ground casts; the bike's falls on it
   std::vector<Ref<Material>> mats;
   mats.push_back(surfaceMaterial);
   mats.push_back(bodyMaterial ? bodyMaterial : surfaceMaterial);

@@ -2,7 +2,9 @@
 // of the bike or the rider ever gets through it, at the bike's own top speed or thrown far
 // faster than any ride can go.
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "game/riding/ride_fixture.h"
 
@@ -66,6 +68,35 @@ TEST_P(ThinWallRide, NothingOfTheBikeOrRiderPassesTheWall) {
 
 INSTANTIATE_TEST_SUITE_P(Speeds, ThinWallRide, ::testing::ValuesIn(kRuns),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The sweeps and the solid-ground contacts keep runs repeatable: the same throw into the
+// wall twice gives bit-identical poses of every part, every frame.
+TEST(ThinWallRideRepeat, TheSameThrowTwiceIsBitIdentical) {
+  auto throwIntoTheWall = [] {
+    PracticeRide ride(0, 45.0f);
+    Object* wall = ride.engine.createObject("ThinWall");
+    wall->transform().localPosition = {kWallX, 6, 0};
+    wall->addComponent<BoxCollider>()->size = {2 * kWallHalf, 12, 6};
+    std::vector<RigidBody*> bodies = ride.engine.find("Bike")->getComponentsInChildren<RigidBody>();
+    ride.key(Key::Up, true);
+    ride.seconds(0.3);
+    for (RigidBody* b : bodies) b->setVelocity({90, 0, 0});
+    std::vector<float> poses;
+    for (int f = 0; f < 200; ++f) {
+      ride.frames(1);
+      for (RigidBody* b : bodies) {
+        const Vec3 p = b->position();
+        const Quat q = b->rotation();
+        poses.insert(poses.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+      }
+    }
+    return poses;
+  };
+  const std::vector<float> a = throwIntoTheWall(), b = throwIntoTheWall();
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_EQ(a.size(), 200u * 12u * 7u);
+  EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+}
 
 }  // namespace
 }  // namespace sl::game::testing

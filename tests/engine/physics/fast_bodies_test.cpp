@@ -89,6 +89,15 @@ const Shape kShapes[] = {
        o->addComponent<BoxCollider>()->size = {0.6f, 0.08f, 0.12f};
      },
      0.04f},
+    {"crate_with_handle",  // a compound: two colliders on children of the body's object
+     [](Object* o) {
+       Object* crate = o->engine().createObject("Crate", o);
+       crate->addComponent<BoxCollider>()->size = {0.6f, 0.3f, 0.6f};
+       Object* handle = o->engine().createObject("Handle", o);
+       handle->transform().localPosition = {0, 0.25f, 0};
+       handle->addComponent<BoxCollider>()->size = {0.1f, 0.2f, 0.1f};
+     },
+     0.15f},
 };
 
 struct Drop {

@@ -9,6 +9,7 @@
 #include "engine/physics/physics.h"
 #include "engine/scene/project.h"
 #include "engine/scene/scene_loader.h"
+#include "game/game_subsystems.h"
 
 namespace sl::test {
 namespace {
@@ -28,7 +29,7 @@ struct BadValue {
 const BadValue kBadValues[] = {
     {"mass_zero", "RigidBody.mass", "found 0"},
     {"mass_negative", "RigidBody.mass", "found -5"},
-    {"mass_overflow", "RigidBody.mass", "found inf"},
+    {"mass_overflow", "RigidBody.mass", "1e+39"},  // out of float range: the loader itself refuses it
     {"drag_negative", "RigidBody.drag", "found -0.5"},
     {"box_size_negative", "BoxCollider.size", "found [1, -0.2, 1]"},
     {"sphere_radius_negative", "SphereCollider.radius", "found -0.35"},
@@ -75,6 +76,7 @@ TEST(PhysicsLoad, AKinematicBodyWithoutMassAndAFlatBoxLoad) {
 // Every scene and template the game ships passes the same checks.
 TEST(PhysicsLoad, TheGamesScenesAndBikesLoad) {
   Engine engine;
+  game::installGameSubsystems(engine);
   loadProject(engine);
   for (const std::string& scene : engine.buildList()) EXPECT_NO_THROW(engine.loadSceneNow(scene)) << scene;
   for (int i = 0; i < 5; ++i) {

@@ -57,21 +57,35 @@ TEST(StaticBatch, StillPartsMergeByLookAndStretchAndDrawWhereTheyWere) {
   b->object().transform().localScale = {2, 1, 1};
   MeshRenderer* c = s.part("C", nullptr, {5, 1, 0}, s.leaf, "sphere");
   MeshRenderer* far = s.part("Far", nullptr, {400, 0.5f, 0}, s.stone);
+  MeshRenderer* mirrored = s.part("Mirrored", nullptr, {7, 0.5f, 0}, s.leaf);
+  mirrored->object().transform().localScale = {-1, 1, 1};
   Object* batchObj = s.engine.createObject("World", s.root);
   auto* batch = batchObj->addComponent<StaticBatch>();
   batch->includeParent = true;
   const std::size_t before = s.engine.system<Renderer>().meshRenderers().size();
   s.engine.runFrames(1);
 
-  EXPECT_EQ(batch->merged(), 4);
+  EXPECT_EQ(batch->merged(), 5);
   // Stone near the start, leaf near the start, stone 400 m on: three meshes.
   ASSERT_EQ(batch->batches().size(), 3u);
-  for (MeshRenderer* r : {a, b, c, far}) EXPECT_FALSE(r->enabled()) << r->object().name;
-  EXPECT_EQ(s.engine.system<Renderer>().meshRenderers().size(), before - 4 + 3);
+  for (MeshRenderer* r : {a, b, c, far, mirrored}) EXPECT_FALSE(r->enabled()) << r->object().name;
+  EXPECT_EQ(s.engine.system<Renderer>().meshRenderers().size(), before - 5 + 3);
 
   std::size_t tris = 0;
   for (auto& br : batch->batches()) tris += br->meshData()->triangleCount();
-  EXPECT_EQ(tris, 3 * meshes::primitive("box")->triangleCount() + meshes::primitive("sphere")->triangleCount());
+  EXPECT_EQ(tris, 4 * meshes::primitive("box")->triangleCount() + meshes::primitive("sphere")->triangleCount());
+  // Every merged triangle still faces the way its normals say, the mirrored box's included.
+  for (auto& br : batch->batches()) {
+    const MeshData& m = *br->meshData();
+    for (std::size_t i = 0; i + 2 < m.submeshes[0].size(); i += 3) {
+      const MeshVertex &va = m.vertices[m.submeshes[0][i]], &vb = m.vertices[m.submeshes[0][i + 1]],
+                       &vc = m.vertices[m.submeshes[0][i + 2]];
+      const Vec3 face =
+          cross(Vec3(vb.px - va.px, vb.py - va.py, vb.pz - va.pz), Vec3(vc.px - va.px, vc.py - va.py, vc.pz - va.pz));
+      if (face.length() < 1e-6f) continue;  // a sphere's poles
+      EXPECT_GT(dot(face, Vec3(va.nx, va.ny, va.nz)), 0.0f) << "triangle " << i / 3;
+    }
+  }
 
   // The merged stone near the start spans box A and the stretched box B, in world space.
   MeshRenderer* nearStone = nullptr;
@@ -109,13 +123,27 @@ TEST(StaticBatch, WhatMayMoveOrChangeIsLeftAlone) {
          return s.part("P", nullptr, {0, 0, 0}, s.stone);
        },
        true},
-      {"a part with a solid collider",
+      {"a part with a solid collider (an obstacle a script may move)",
        [](BatchScene& s) {
          auto* r = s.part("P", nullptr, {0, 0, 0}, s.stone);
          r->object().addComponent<BoxCollider>();
          return r;
        },
-       true},
+       false},
+      {"a tagged part",
+       [](BatchScene& s) {
+         auto* r = s.part("P", nullptr, {0, 0, 0}, s.stone);
+         r->object().tag = "Ground";
+         return r;
+       },
+       false},
+      {"a part under a tagged holder",
+       [](BatchScene& s) {
+         Object* holder = s.engine.createObject("Finish", s.root);
+         holder->tag = "ss";
+         return s.part("P", holder, {0, 0, 0}, s.stone);
+       },
+       false},
       {"a part under a plain holder",
        [](BatchScene& s) {
          return s.part("P", s.engine.createObject("Holder", s.root), {0, 0, 0}, s.stone);
@@ -157,6 +185,13 @@ TEST(StaticBatch, WhatMayMoveOrChangeIsLeftAlone) {
        [](BatchScene& s) {
          auto* r = s.part("P", nullptr, {0, 0, 0}, s.stone);
          r->object().setActive(false);
+         return r;
+       },
+       false},
+      {"a part squashed to nothing (no normals to carry over)",
+       [](BatchScene& s) {
+         auto* r = s.part("P", nullptr, {0, 0, 0}, s.stone);
+         r->object().transform().localScale = {1, 0, 1};
          return r;
        },
        false},

@@ -8,6 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
+#include "game/riding/callouts.h"
 #include "game/riding/checkpoint.h"
 #include "game/stunt/stunt_flow.h"
 #include "stunt_fixture.h"
@@ -132,6 +133,10 @@ TEST(StuntComplete, CreditsXpUnlocksOnlyFromTheHighestLevelShowsTheStoredTotalAn
     EXPECT_FALSE(run.sound()->channel(SoundManager_Script::kMusic)->isPlaying());
     EXPECT_EQ(countLogged("Vibrate"), 1);
     EXPECT_TRUE(BodyTrigger::finish) << "the ride counts as finished";
+    ASSERT_NE(Callouts::inst.get(), nullptr);
+    EXPECT_TRUE(Callouts::inst->showing());
+    EXPECT_EQ(Callouts::inst->kind(), CalloutKind::Finish);
+    EXPECT_EQ(Callouts::inst->words(), "FINISH");
 
     run.seconds(1.9);
     EXPECT_FLOAT_EQ(run.timeScale(), 1.0f);
@@ -337,10 +342,11 @@ TEST(StuntPause, KeysAndPadPauseResumeAndRestart) {
     run.seconds(4.2);
     run.manager().level_fail_dailoug();
     run.seconds(2.5);
-    GameplayManger* before = &run.manager();
+    const Ref<GameplayManger> before = GameplayManger::inst;
     c.press(run);
     run.frames(1);
-    EXPECT_NE(GameplayManger::inst.get(), before) << "the scene was loaded again";
+    EXPECT_FALSE(before) << "the scene was loaded again: the old manager is gone";
+    EXPECT_NE(GameplayManger::inst.get(), nullptr);
     EXPECT_EQ(run.manager().phase(), Phase::Starting);
     EXPECT_EQ(GameConstant::level_no, 1);
     EXPECT_FLOAT_EQ(run.timeScale(), 1.0f);

@@ -19,12 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The levels' own proof ride when there is one, else the test's copy.
+// The levels' proof ride of level 1 (kept in step with the physics and the level by its finder).
 std::string rideScript() {
-  const fs::path root = fs::path(STUNTLINE_TEST_DIR) / "..";
-  const fs::path proof = root / "assets" / "levels" / "proofs" / "level_01.txt";
-  if (fs::exists(proof)) return proof.string();
-  return (fs::path(STUNTLINE_TEST_DIR) / "fixtures" / "stunt" / "level_01_ride.txt").string();
+  return (fs::path(STUNTLINE_TEST_DIR) / ".." / "assets" / "levels" / "proofs" / "level_01.txt").string();
 }
 
 TEST(StuntRide, RidingLevelOneOverTheFinishCompletesItUnlocksLevelTwoAndFreezes) {

@@ -14,6 +14,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/scene/project.h"
 #include "engine/scene/scene_loader.h"
+#include "support/fixture_engine.h"
 
 namespace sl::game {
 namespace {
@@ -159,6 +160,24 @@ TEST(TerrainFields, BadPointsAreRefusedWithTheFieldNamed) {
   }
 }
 
+// From a file the same check stops the load, names the object and the field, and leaves
+// nothing half-made behind.
+TEST(TerrainFields, ABadTerrainInASceneFileStopsTheLoadCleanly) {
+  auto engine = test::fixtureEngine();
+  try {
+    engine->loadSceneNow("BadTerrain");
+    ADD_FAILURE() << "loaded";
+  } catch (const ContentError& e) {
+    const std::string msg = e.what();
+    EXPECT_NE(msg.find("\"Ground\""), std::string::npos) << msg;
+    EXPECT_NE(msg.find("Terrain.points"), std::string::npos) << msg;
+    EXPECT_NE(msg.find("x increasing"), std::string::npos) << msg;
+  }
+  engine->flushDestroyed();
+  EXPECT_EQ(engine->find("Ground"), nullptr);
+  EXPECT_EQ(engine->find("Materials"), nullptr);
+}
+
 // --- collider pieces ---
 
 // A saw of short teeth: each side must steepen to pass under the next teeth.
@@ -259,6 +278,45 @@ INSTANTIATE_TEST_SUITE_P(Grounds, BikeOnTerrain,
                                            DropCase{"on_a_joint_bike2", &kFlat, 2, 0},
                                            DropCase{"drop_ledge_bike4", &kDrop, 4, -20}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A wheel-sized ball rolled across a joint every 2 m: the pieces meet without a step, so it
+// neither hops nor snags at the seams.
+TEST(TerrainSeams, ABallRollsAcrossManyJointsWithoutHoppingOrSnagging) {
+  struct Case {
+    const char* name;
+    float slope;  // rise per metre
+    float speed;  // m/s along the ground
+  };
+  const Case cases[] = {{"flat_8", 0, 8}, {"flat_15", 0, 15}, {"gentle_downhill_12", -0.08f, 12}};
+  for (const Case& c : cases) {
+    Engine engine;
+    std::vector<Vec3> pts;
+    for (int i = 0; i <= 100; ++i) pts.push_back({i * 2.0f - 20, (i * 2.0f - 20) * c.slope, 0});
+    Object* g = makeTerrain(engine, pts, -40);
+    auto* t = g->getComponent<Terrain>();
+    Object* ball = engine.createObject("Ball");
+    ball->transform().localPosition = {0, t->heightAt(0) + 0.36f, 0};
+    ball->addComponent<SphereCollider>()->radius = 0.35f;
+    auto* rb = ball->addComponent<RigidBody>();
+    rb->mass = 10;
+    rb->freezePositionZ = true;
+    rb->maxAngularVelocity = 100;  // a wheel's spin, not the default clamp
+    engine.runFrames(1);
+    const float len = std::sqrt(1 + c.slope * c.slope);
+    rb->setVelocity({c.speed / len, c.speed * c.slope / len, 0});
+    rb->setAngularVelocity({0, 0, -c.speed / 0.35f});
+    float worstLift = 0, slowest = 1e9f;
+    for (int f = 0; f < 100 && rb->position().x < 150; ++f) {
+      engine.runFrame(0.02);
+      const Vec3 p = rb->position();
+      worstLift = std::max(worstLift, p.y - 0.35f - t->heightAt(p.x));
+      slowest = std::min(slowest, rb->speed());
+    }
+    EXPECT_LT(worstLift, 0.05f) << c.name << ": hopped off a seam";
+    EXPECT_GT(slowest, c.speed * 0.8f) << c.name << ": snagged on a seam";
+    EXPECT_GT(rb->position().x, 0.8f * c.speed * 2.0f) << c.name << ": 2 s of rolling";
+  }
+}
 
 struct ShotCase {
   const char* name;

@@ -17,6 +17,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/static_batch.h"
 #include "engine/scene/project.h"
+#include "game/state/game_constant.h"
 #include "game/world/terrain.h"
 
 namespace sl::game {
@@ -144,7 +145,12 @@ TEST_P(World, PropsStandOnTheirBasesWithTheirOwnMaterials) {
     // Rooted at the base: it reaches the ground and sinks in no more than a snowdrift does.
     EXPECT_LE(lo, 0.02f) << name;
     EXPECT_GE(lo, -0.2f) << name;
-    EXPECT_GT(hi, 0.2f) << name;
+    EXPECT_GT(hi, 0.1f) << name;
+    // The stones go on the track's front edge, between the camera and the wheels: low enough
+    // to stay under the camera's line to where the wheels touch the track.
+    if (name == "side_stones") {
+      EXPECT_LE(hi, 0.3f) << w.name;
+    }
     p->destroy();
     engine.flushDestroyed();
   }
@@ -212,6 +218,36 @@ TEST_P(World, StillSceneryIsMergedIntoFewDraws) {
   // The ground and the bike draw as themselves.
   EXPECT_TRUE(engine.find("Preview/Ground")->getComponent<Terrain>()->renderer()->enabled());
   EXPECT_TRUE(Motorcycle_Controller::inst->body->object().getComponentInChildren<MeshRenderer>() != nullptr);
+}
+
+// The world-neutral stone strip takes the stone of the world being played, like each world's
+// own stones, one frame after it is made.
+TEST(SideStones, TheNeutralStripTakesTheStoneOfTheWorldBeingPlayed) {
+  const int saved = GameConstant::area;
+  for (int area = 0; area < 3; ++area) {
+    Engine engine;
+    loadProject(engine);
+    GameConstant::area = area;
+    const std::string world = kWorlds[area].name;
+    Object* own = engine.instantiate("templates/props/" + world + "/side_stones.json", {0, 0, 0}, Quat{});
+    const Material* stone = own->transform().find("Materials/Stone")->getComponent<Material>();
+    Object* strip = engine.instantiate("templates/props/side_stones.json", {0, 0, 0}, Quat{});
+    auto* r = strip->getComponentInChildren<MeshRenderer>();
+    ASSERT_NE(r, nullptr);
+    engine.runFrames(2);
+    ASSERT_EQ(r->sharedMaterials().size(), 1u) << world;
+    const Material* got = r->sharedMaterial();
+    ASSERT_NE(got, nullptr) << world;
+    EXPECT_EQ(got->color, stone->color) << world;
+    EXPECT_EQ(got->texture.path, stone->texture.path) << world;
+    EXPECT_EQ(&got->object(), strip->transform().find("Materials/" + std::string(1, static_cast<char>(world[0] - 32)) +
+                                                      world.substr(1)))
+        << world;
+    // Low, on its base, like the per-world stones.
+    EXPECT_NEAR(r->meshData()->boundsMin.y, 0.0f, 1e-4f);
+    EXPECT_LE(r->meshData()->boundsMax.y, 0.3f);
+  }
+  GameConstant::area = saved;
 }
 
 INSTANTIATE_TEST_SUITE_P(Worlds, World, ::testing::ValuesIn(kWorlds),

@@ -43,7 +43,12 @@ CourseRide::~CourseRide() { resetCourseStatics(); }
 
 void CourseRide::frame() { engine_.runFrame(frameTime_); }
 
-bool CourseRide::finished() const { return BodyTrigger::finish; }
+bool CourseRide::finished() const {
+  if (GameplayManger* m = GameplayManger::inst.get())
+    return m->phase() == GameplayManger::Phase::Completed && m->level_complete &&
+           m->level_complete->activeInHierarchy();
+  return BodyTrigger::finish;
+}
 
 bool CourseRide::crashed() const { return Motorcycle_Controller::crash; }
 

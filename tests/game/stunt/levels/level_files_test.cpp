@@ -133,6 +133,38 @@ TEST(LevelFiles, TwelveOrMoreLevelsFourPerWorldInWorldOrder) {
   for (int w = 0; w < 3; ++w) EXPECT_GE(perWorld[w], 4) << kWorlds[w];
 }
 
+TEST(LevelFiles, TogetherTheLevelsUseEveryObstacleTemplate) {
+  std::set<std::string> used;
+  for (const Level& l : allLevels())
+    for (const json& ch : l.root["children"])
+      if (ch.contains("template")) used.insert(ch["template"].get<std::string>());
+  int templates = 0;
+  for (const auto& e : fs::directory_iterator(kRoot / "assets" / "templates" / "obstacles")) {
+    if (e.path().extension() != ".json") continue;
+    ++templates;
+    const std::string rel = "templates/obstacles/" + e.path().filename().string();
+    EXPECT_TRUE(used.count(rel)) << "no level uses " << rel;
+  }
+  EXPECT_GT(templates, 10);
+}
+
+TEST(LevelFiles, ForestGroundIsFlatterThanTenDegreesForNearlyHalfItsLengthOrMore) {
+  int forest = 0;
+  for (const Level& l : allLevels()) {
+    if (l.area != 0) continue;
+    ++forest;
+    double total = 0, flat = 0;
+    for (std::size_t i = 1; i < l.ground.size(); ++i) {
+      const double dx = l.ground[i].first - l.ground[i - 1].first;
+      const double dy = l.ground[i].second - l.ground[i - 1].second;
+      total += dx;
+      if (std::fabs(std::atan2(dy, dx)) * 180 / M_PI < 10) flat += dx;
+    }
+    EXPECT_GE(flat / total, 0.45) << l.file;
+  }
+  EXPECT_GE(forest, 4);
+}
+
 class EveryLevel : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {

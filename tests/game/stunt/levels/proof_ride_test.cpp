@@ -3,6 +3,8 @@
 // rides crash after a checkpoint, come back there with C and still finish.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +31,8 @@ const fs::path kLevels = fs::path(STUNTLINE_SOURCE_DIR) / "assets" / "levels";
 constexpr double kFrameTime = 1.0 / 60.0;
 // A good rider finishes inside two minutes; the proof may add the start countdown.
 constexpr double kLongestRide = 125.0;
+// The bike is held at the spawn through the four-step countdown.
+constexpr double kCountdown = 4.0;
 
 struct Proof {
   int level = 0;
@@ -87,6 +91,10 @@ struct RideLog {
   bool crashBeforeFinish = false;
   std::set<std::string> checkpoints;  // passed, by name
   int area = -1;
+  std::vector<double> checkpointTimes;  // when each checkpoint was first passed
+  double longestAir = 0;
+  int score = 0;  // the running score at the finish: flips landed                // seconds, the longest stretch with
+                  // the rear wheel off the ground
 };
 
 RideLog play(const Proof& p) {
@@ -100,17 +108,28 @@ RideLog play(const Proof& p) {
   RideLog log;
   const Motorcycle_Controller* lastBike = nullptr;
   bool wasCrashed = false;
-  while (ride.time() < kLongestRide + 10) {
+  int airFrames = 0;
+  // Bounded in frames: a frozen scene (an end dialog) hardly advances scaled time.
+  const auto maxFrames = static_cast<std::int64_t>((kLongestRide + 10) / kFrameTime);
+  while (ride.frameCount() < maxFrames) {
     ride.frame();
     if (const Motorcycle_Controller* b = ride.bike(); b && b != lastBike) {
       lastBike = b;
       ++log.bikes;
     }
-    if (Object* cp = Checkpoint::lastPoint.get()) log.checkpoints.insert(cp->name);
+    if (Object* cp = Checkpoint::lastPoint.get())
+      if (log.checkpoints.insert(cp->name).second) log.checkpointTimes.push_back(ride.frameCount() * kFrameTime);
+    if (const Motorcycle_Controller* b = ride.bike(); b && b->inAir()) {
+      airFrames++;
+      log.longestAir = std::max(log.longestAir, airFrames * kFrameTime);
+    } else {
+      airFrames = 0;
+    }
     if (ride.finished()) {
       log.finished = true;
-      log.finishTime = ride.time();
+      log.finishTime = static_cast<double>(ride.frameCount()) * kFrameTime;
       log.area = GameConstant::area;
+      log.score = Motorcycle_Controller::score;
       break;
     }
     if (ride.crashed() && !wasCrashed) {
@@ -126,6 +145,8 @@ RideLog play(const Proof& p) {
 struct LevelFacts {
   int checkpoints = 0;
   int area = -1;
+  std::vector<double> checkpointTimes;  // when each checkpoint was first passed
+  double longestAir = 0;                // seconds, the longest stretch with the rear wheel off the ground
 };
 
 LevelFacts facts(int level) {
@@ -154,6 +175,20 @@ TEST_P(ProofRide, ReachesTheFinishAndOpensTheCompleteDialog) {
     EXPECT_FALSE(log.crashBeforeFinish);
     EXPECT_EQ(log.bikes, 1);
     EXPECT_EQ(static_cast<int>(log.checkpoints.size()), level.checkpoints) << "every checkpoint passed";
+    // Checkpoints every 25 s of riding or less: the proof rides no faster than a good rider,
+    // so a stretch it rides within 25 s is no longer for anyone.
+    double from = kCountdown;
+    std::vector<double> marks = log.checkpointTimes;
+    marks.push_back(log.finishTime);
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+      EXPECT_LE(marks[i] - from, 25.0) << "stretch " << i + 1 << " of " << p.file;
+      from = marks[i];
+    }
+    EXPECT_GE(log.longestAir, 1.2) << "a jump with air time for a full turn";
+    // Past the forest the jumps are built for flips: the proof lands at least one.
+    if (level.area >= 1) {
+      EXPECT_GT(log.score, 0) << "no flip landed";
+    }
   }
 }
 
