@@ -19,6 +19,49 @@ void registerGameComponents(ComponentRegistry& registry) {
   // Stunt levels: the manager and the course root
   SL_ADD_COMPONENT(registry, GameplayManger);
   SL_ADD_COMPONENT(registry, StuntCourse);
+  SL_ADD_COMPONENT(registry, animation_controller);
+  SL_ADD_COMPONENT(registry, celling_triger);
+  SL_ADD_COMPONENT(registry, celling2);
+  SL_ADD_COMPONENT(registry, towersimple);
+  SL_ADD_COMPONENT(registry, towerstunts);
+  SL_ADD_COMPONENT(registry, ladder);
+  SL_ADD_COMPONENT(registry, lader2);
+  SL_ADD_COMPONENT(registry, pillar);
+  SL_ADD_COMPONENT(registry, boatanmation);
+  SL_ADD_COMPONENT(registry, swing_wood);
+  SL_ADD_COMPONENT(registry, beach);
+  SL_ADD_COMPONENT(registry, jali);
+  SL_ADD_COMPONENT(registry, opengate);
+  SL_ADD_COMPONENT(registry, barell_floating);
+  SL_ADD_COMPONENT(registry, jali_collion);
+  SL_ADD_COMPONENT(registry, object_active);
+  SL_ADD_COMPONENT(registry, object_trans);
+  SL_ADD_COMPONENT(registry, Transparent_object);
+  SL_ADD_COMPONENT(registry, finish_line);
+  SL_ADD_COMPONENT(registry, Finish_triger);
+  SL_ADD_COMPONENT(registry, TurnCameras);
+  SL_ADD_COMPONENT(registry, Fade);
+  SL_ADD_COMPONENT(registry, Rotate);
+  SL_ADD_COMPONENT(registry, rotatingyaxis);
+  SL_ADD_COMPONENT(registry, WaterFall_Texture);
+  SL_ADD_COMPONENT(registry, SideStoneMatChange);
+  // Races: the manager, the race rules, the level timers and the opponent
+  SL_ADD_COMPONENT(registry, Gameplay_Script_Handler);
+  SL_ADD_COMPONENT(registry, Gameplay_Mode_Select);
+  SL_ADD_COMPONENT(registry, LevelViewModel_Handler);
+  SL_ADD_COMPONENT(registry, OpponentSelect);
+  SL_ADD_COMPONENT(registry, PlayerHit);
+  SL_ADD_COMPONENT(registry, PlayerHitRelay);
+  SL_ADD_COMPONENT(registry, EnemyHit);
+  SL_ADD_COMPONENT(registry, DistanceCovered);
+  SL_ADD_COMPONENT(registry, DistanceCalculate);
+  SL_ADD_COMPONENT(registry, FinishLineScript);
+  SL_ADD_COMPONENT(registry, LevelfailTriger);
+  SL_ADD_COMPONENT(registry, TimeScript);
+  SL_ADD_COMPONENT(registry, RewardTimer);
+  SL_ADD_COMPONENT(registry, RacePath);
+  SL_ADD_COMPONENT(registry, OpponentRider);
+  SL_ADD_COMPONENT(registry, RaceMover);
   // Front end and sound
   SL_ADD_COMPONENT(registry, SceneLink);
   SL_ADD_COMPONENT(registry, Menus_Script_Handler);
@@ -48,34 +91,6 @@ void registerGameComponents(ComponentRegistry& registry) {
   SL_ADD_COMPONENT(registry, hide);
   SL_ADD_COMPONENT(registry, InterstitailEnableAndDisableScript);
   SL_ADD_COMPONENT(registry, AdsActivatorDeActovatorScript);
-  // Stunt level: obstacles and their registry
-  SL_ADD_COMPONENT(registry, animation_controller);
-  SL_ADD_COMPONENT(registry, celling_triger);
-  SL_ADD_COMPONENT(registry, celling2);
-  SL_ADD_COMPONENT(registry, towersimple);
-  SL_ADD_COMPONENT(registry, towerstunts);
-  SL_ADD_COMPONENT(registry, ladder);
-  SL_ADD_COMPONENT(registry, lader2);
-  SL_ADD_COMPONENT(registry, pillar);
-  SL_ADD_COMPONENT(registry, boatanmation);
-  SL_ADD_COMPONENT(registry, swing_wood);
-  SL_ADD_COMPONENT(registry, beach);
-  SL_ADD_COMPONENT(registry, jali);
-  SL_ADD_COMPONENT(registry, opengate);
-  SL_ADD_COMPONENT(registry, barell_floating);
-  SL_ADD_COMPONENT(registry, jali_collion);
-  SL_ADD_COMPONENT(registry, finish_line);
-  SL_ADD_COMPONENT(registry, object_active);
-  SL_ADD_COMPONENT(registry, Finish_triger);
-  SL_ADD_COMPONENT(registry, TurnCameras);
-  SL_ADD_COMPONENT(registry, object_trans);
-  SL_ADD_COMPONENT(registry, Transparent_object);
-  // Stunt level: scenery effects
-  SL_ADD_COMPONENT(registry, Fade);
-  SL_ADD_COMPONENT(registry, Rotate);
-  SL_ADD_COMPONENT(registry, rotatingyaxis);
-  SL_ADD_COMPONENT(registry, WaterFall_Texture);
-  SL_ADD_COMPONENT(registry, SideStoneMatChange);
   // Diagnostics scenes
   SL_ADD_COMPONENT(registry, ShowcaseBoard);
   SL_ADD_COMPONENT(registry, LifecycleDemo);

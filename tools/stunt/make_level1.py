@@ -16,6 +16,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "race"))
+import race_scene  # noqa: E402  the race flow shares this scene
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BIKE_COUNT = 5
 MANAGER = "GameplayManger"
@@ -214,6 +217,10 @@ def scene(level_names, with_callouts):
     if with_callouts:
         objects.append({"name": "Callouts", "template": CALLOUTS})
     objects.append({"name": MANAGER, "components": [manager]})
+    # "Mode" picks the flow: the stunt manager and its screen, or the race root.
+    stunt_roots = ["Hud", MANAGER] + (["Callouts"] if with_callouts else [])
+    objects.insert(0, race_scene.mode_select(stunt_roots))
+    objects.append(race_scene.race_root(BIKE_COUNT))
     return {"objects": objects}
 
 

@@ -1,0 +1,242 @@
+#include "game/race/opponent_rider.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
+#include "engine/physics/colliders.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/scene/registry.h"
+#include "engine/settings/settings.h"
+#include "game/race/race_manager.h"
+#include "game/race/race_rules.h"
+#include "game/riding/ride_logic.h"
+#include "game/state/game_constant.h"
+
+namespace sl::game {
+
+SL_REGISTER_COMPONENT(RacePath) { reg.field("points", &RacePath::points); }
+
+SL_REGISTER_COMPONENT(OpponentRider) {
+  reg.field("body", &OpponentRider::body)
+      .field("frontWheel", &OpponentRider::frontWheel)
+      .field("rearWheel", &OpponentRider::rearWheel)
+      .field("path", &OpponentRider::path)
+      .field("speed", &OpponentRider::speed)
+      .field("groundedWeightFactor", &OpponentRider::groundedWeightFactor)
+      .field("inAirRotationSpeed", &OpponentRider::inAirRotationSpeed)
+      .field("wheelSpinLimit", &OpponentRider::wheelSpinLimit)
+      .field("kp", &OpponentRider::kp)
+      .field("kd", &OpponentRider::kd)
+      .field("recoverDelay", &OpponentRider::recoverDelay);
+}
+
+namespace {
+constexpr float kPi = 3.14159265f;
+constexpr float kGravity = 9.81f;
+}  // namespace
+
+// --- the line ---
+
+float RacePath::heightAt(float x) const {
+  if (points.empty()) return 0;
+  if (x <= points.front().x) return points.front().y;
+  if (x >= points.back().x) return points.back().y;
+  // The points run along x: the first one beyond x closes the segment.
+  const auto b = std::upper_bound(points.begin(), points.end(), x, [](float v, const Vec3& p) { return v < p.x; });
+  const Vec3& hi = *b;
+  const Vec3& lo = *(b - 1);
+  const float t = hi.x > lo.x ? (x - lo.x) / (hi.x - lo.x) : 0;
+  return lo.y + (hi.y - lo.y) * t;
+}
+
+float RacePath::slopeAt(float x) const {
+  if (points.size() < 2) return 0;
+  // Over a bike length, so that one short step of the line does not swing the rider.
+  const float h = 1.0f;
+  return std::atan2(heightAt(x + h) - heightAt(x - h), 2 * h);
+}
+
+float RacePath::speedAt(float x) const {
+  if (points.empty()) return 0;
+  const auto p = std::lower_bound(points.begin(), points.end(), x, [](const Vec3& q, float v) { return q.x < v; });
+  return p == points.end() ? points.back().z : p->z;
+}
+
+OpponentPace opponentPace(int difficulty) {
+  switch (difficulty) {
+    case 0: return {0.72f, 0.25f};
+    case 2: return {1.0f, 0.06f};
+    default: return {0.86f, 0.15f};
+  }
+}
+
+// --- the rider ---
+
+RacePath* OpponentRider::line() const {
+  Object* p = path.get();
+  // A template cannot name its level's path: the level that holds the bike says which it is.
+  for (Object* o = object().transform().parent(); !p && o; o = o->transform().parent())
+    if (auto* level = o->getComponent<LevelViewModel_Handler>()) p = level->path.get();
+  return p ? p->getComponent<RacePath>() : nullptr;
+}
+
+void OpponentRider::onFirstFrame() {
+  pace_ = opponentPace(engine().settings().getInt(GameConstant::Deficulti, 1));
+  rootStart_ = object().transform().position();
+  checkpoint_ = rootStart_;
+  poses_.clear();
+  for (RigidBody* b : object().getComponentsInChildren<RigidBody>())
+    poses_.push_back({b->refAs<RigidBody>(), b->position() - rootStart_, b->rotation()});
+  auto& physics = engine().system<PhysicsWorld>();
+  auto colliderOf = [](RigidBody* b) { return b ? b->object().getComponent<Collider>() : nullptr; };
+  if (Collider* bodyCol = colliderOf(body.get()))
+    for (RigidBody* wheel : {frontWheel.get(), rearWheel.get()})
+      if (Collider* wheelCol = colliderOf(wheel)) physics.ignoreCollision(wheelCol, bodyCol);
+  const float topSpin = wheelSpinLimit > 0 ? wheelSpinLimit : speed;
+  for (RigidBody* w : {frontWheel.get(), rearWheel.get()})
+    if (w) w->maxAngularVelocity = topSpin;
+  if (!object().getComponent<DistanceCovered>()) object().addComponent<DistanceCovered>();
+}
+
+bool OpponentRider::raceRunning() const {
+  Gameplay_Script_Handler* g = Gameplay_Script_Handler::gsh.get();
+  return !g || g->raceStarted;
+}
+
+OpponentRider::Command OpponentRider::decide(float dt) {
+  Command c;
+  RacePath* l = line();
+  RigidBody* b = body.get();
+  if (!l || !b || l->points.empty()) return c;
+  const Vec3 p = b->position(), v = b->velocity();
+  if (finished_ || p.x > l->endX()) {
+    c.brake = true;
+    return c;
+  }
+  // The target a short way ahead, so it slows before a jump rather than on its lip.
+  const float target = l->speedAt(p.x + std::max(2.0f, v.x * 0.5f)) * pace_.speedScale;
+  c.throttle = v.x < target;
+  c.brake = v.x > target + 4.0f && onGround_;
+
+  float desired = l->slopeAt(p.x);
+  if (!onGround_) {
+    // Where the current arc meets the line: aim the bike at the slope there.
+    float x = p.x, y = p.y, vy = v.y;
+    for (float t = 0; t < 3.0f; t += 0.05f) {
+      x += v.x * 0.05f;
+      vy -= kGravity * 0.05f;
+      y += vy * 0.05f;
+      if (vy < 0 && y <= l->heightAt(x)) break;
+    }
+    desired = l->slopeAt(x);
+  }
+  desired_ = desired;
+  const float pitch = signedPitchDegrees(b->eulerAngles().z) * kPi / 180.0f;
+  const float rate = b->angularVelocity().z;
+  c.lean = std::clamp(kp * (desired - pitch) - kd * rate, -1.0f, 1.0f);
+  (void)dt;
+  return c;
+}
+
+void OpponentRider::apply(const Command& c, float dt) {
+  RigidBody* b = body.get();
+  RigidBody* rear = rearWheel.get();
+  if (!b || !rear) return;
+  if (c.throttle) {
+    if (rearLocked_) {
+      rear->setFreezeRotation(false);
+      rearLocked_ = false;
+    }
+    rear->addTorque({0, 0, -speed * dt}, ForceMode::Impulse);
+  }
+  if (c.brake != rearLocked_) {
+    rear->setFreezeRotation(c.brake);
+    rearLocked_ = c.brake;
+  }
+  // The rider's lean, no stronger than a player's held key.
+  const float factor = onGround_ ? groundedWeightFactor : inAirRotationSpeed;
+  b->addTorque({0, 0, c.lean * leanTorque(dt, 1, factor)});
+}
+
+void OpponentRider::onPhysicsStep() {
+  RigidBody* b = body.get();
+  if (!b || !rearWheel) return;
+  const float dt = engine().time().fixedDeltaTime;
+  if (!raceRunning()) return;
+  if (!started_) {
+    started_ = true;
+    startTime_ = engine().time().time;
+  }
+  const Vec3 down = -b->object().transform().up();
+  const RaycastHit hit = engine().system<PhysicsWorld>().raycast(rearWheel->position(), down, 0.5f);
+  onGround_ = hit.hit;
+
+  if (RacePath* l = line(); l && !finished_ && b->position().x >= l->endX()) {
+    finished_ = true;
+    finishTime_ = engine().time().time - startTime_;
+  }
+  if (auto* d = object().getComponent<DistanceCovered>()) {
+    if (d->restart.x > checkpoint_.x) checkpoint_ = d->restart;
+  }
+
+  watchForCrash(dt);
+  if (down_) return;
+
+  // What it decides now, it does after its reaction delay.
+  pending_.push_back(decide(dt));
+  const std::size_t lag = static_cast<std::size_t>(std::lround(pace_.reactionDelay / std::max(dt, 1e-4f)));
+  while (pending_.size() > lag + 1) pending_.pop_front();
+  if (pending_.size() > lag) {
+    apply(pending_.front(), dt);
+    pending_.pop_front();
+  }
+}
+
+void OpponentRider::watchForCrash(float dt) {
+  RigidBody* b = body.get();
+  const Vec3 up = b->object().transform().up();
+  if (down_) {
+    downFor_ += dt;
+    if (downFor_ >= recoverDelay) recover();
+    return;
+  }
+  upsideDown_ = up.y < 0.1f ? upsideDown_ + dt : 0;
+  stuck_ = (!finished_ && std::abs(b->velocity().x) < 0.5f) ? stuck_ + dt : 0;
+  RacePath* l = line();
+  const bool fell = l && b->position().y < l->heightAt(b->position().x) - 8;
+  if (upsideDown_ > 0.4f || stuck_ > 3.0f || fell) {
+    down_ = true;
+    downFor_ = 0;
+    ++crashes_;
+    if (rearLocked_) {
+      rearWheel->setFreezeRotation(false);
+      rearLocked_ = false;
+    }
+    pending_.clear();
+  }
+}
+
+void OpponentRider::recover() {
+  // Back on its wheels at the last checkpoint it passed, as a player's respawn puts them.
+  RacePath* l = line();
+  Vec3 bodyOffset{0, 0, 0};
+  for (const Pose& p : poses_)
+    if (p.body.get() == body.get()) bodyOffset = p.offset;
+  const float x = checkpoint_.x;
+  const float y = l ? l->heightAt(x) + 0.3f : checkpoint_.y + bodyOffset.y;
+  const Vec3 shift = Vec3{x, y, rootStart_.z + bodyOffset.z} - bodyOffset;
+  for (Pose& p : poses_)
+    if (RigidBody* r = p.body.get()) {
+      r->setPosition(shift + p.offset);
+      r->setRotation(p.rotation);
+      r->setVelocity({0, 0, 0});
+      r->setAngularVelocity({0, 0, 0});
+    }
+  down_ = false;
+  upsideDown_ = stuck_ = 0;
+}
+
+}  // namespace sl::game

@@ -1,0 +1,667 @@
+#include "game/race/race_manager.h"
+
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "engine/audio/audio.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/device/device.h"
+#include "engine/input/input.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/renderer.h"
+#include "engine/scene/registry.h"
+#include "engine/settings/settings.h"
+#include "engine/ui/widgets.h"
+#include "game/audio/sound_manager_script.h"
+#include "game/race/level_timers.h"
+#include "game/race/race_rules.h"
+#include "game/riding/motorcycle_controller.h"
+#include "game/state/game_constant.h"
+
+namespace sl::game {
+
+using GSH = Gameplay_Script_Handler;
+
+SL_REGISTER_COMPONENT(Gameplay_Script_Handler) {
+  reg.field("objective_dailoug", &GSH::objective_dailoug)
+      .field("objectives", &GSH::objectives)
+      .field("gp_1", &GSH::gp_1)
+      .field("gp_2", &GSH::gp_2)
+      .field("gp_3", &GSH::gp_3)
+      .field("engineButton", &GSH::engineButton)
+      .field("loadingScreenObject", &GSH::loadingScreenObject)
+      .field("pause_dailoug", &GSH::pause_dailoug)
+      .field("level_fail", &GSH::level_fail)
+      .field("level_complete_canvas", &GSH::level_complete_canvas)
+      .field("primary_Canvas", &GSH::primary_Canvas)
+      .field("totalLevels_Parent", &GSH::totalLevels_Parent)
+      .field("VehicleNo", &GSH::VehicleNo)
+      .field("level_complete_test", &GSH::level_complete_test)
+      .field("level_fail_test", &GSH::level_fail_test)
+      .field("isRewardedVideo_hit", &GSH::isRewardedVideo_hit)
+      .field("isRewardedVideo_timeover", &GSH::isRewardedVideo_timeover)
+      .field("hitReason", &GSH::hitReason)
+      .field("timeoverReason", &GSH::timeoverReason)
+      .field("secondReason", &GSH::secondReason)
+      .field("rate_us_dialoug", &GSH::rate_us_dialoug)
+      .field("healthFiller", &GSH::healthFiller)
+      .field("player_DistanceFiller", &GSH::player_DistanceFiller)
+      .field("enemy_DistanceFiller", &GSH::enemy_DistanceFiller)
+      .field("rccControls", &GSH::rccControls)
+      .field("steeringButton", &GSH::steeringButton)
+      .field("tiltButton", &GSH::tiltButton)
+      .field("arrowButton", &GSH::arrowButton)
+      .field("timeBar", &GSH::timeBar)
+      .field("countDown", &GSH::countDown)
+      .field("Xptext", &GSH::Xptext)
+      .field("forestSkybox", &GSH::forestSkybox)
+      .field("desertSkybox", &GSH::desertSkybox)
+      .field("snowSkybox", &GSH::snowSkybox)
+      .field("snowlight", &GSH::snowlight)
+      .field("desertlight", &GSH::desertlight)
+      .field("forestlight", &GSH::forestlight)
+      .field("fogcolor_forest", &GSH::fogcolor_forest)
+      .field("fogcolor_desert", &GSH::fogcolor_desert)
+      .field("fogcolor_snow", &GSH::fogcolor_snow)
+      .field("forestWorld", &GSH::forestWorld)
+      .field("desertWorld", &GSH::desertWorld)
+      .field("snowWorld", &GSH::snowWorld)
+      .field("RewardedVideoDialogue", &GSH::RewardedVideoDialogue)
+      .field("RewardedVideoDialogue_timeover", &GSH::RewardedVideoDialogue_timeover)
+      .field("timerFiller_sprite", &GSH::timerFiller_sprite)
+      .field("timeAllow", &GSH::timeAllow)
+      .field("rank_first_image", &GSH::rank_first_image)
+      .field("rank_second_image", &GSH::rank_second_image)
+      .field("watchVideo_reward_doublexp", &GSH::watchVideo_reward_doublexp)
+      .field("rateUsAddress", &GSH::rateUsAddress)
+      .field("crossPromoAddresses", &GSH::crossPromoAddresses)
+      .field("playerDamageRate", &GSH::playerDamageRate)
+      .field("playerMarker", &GSH::playerMarker)
+      .field("enemyMarker", &GSH::enemyMarker)
+      .field("vehicleTemplates", &GSH::vehicleTemplates);
+  reg.op("pause_game_play", &GSH::pause_game_play)
+      .op("resume_game_play", &GSH::resume_game_play)
+      .op("restart_game_play", &GSH::restart_game_play)
+      .op("home", &GSH::home)
+      .op("next_button_pressed", &GSH::next_button_pressed)
+      .op("Ok_dailoug_pressed", &GSH::Ok_dailoug_pressed)
+      .op("StartEngine", &GSH::StartEngine)
+      .op("ArrowsControlsActive", &GSH::ArrowsControlsActive)
+      .op("TiltControlsActive", &GSH::TiltControlsActive)
+      .op("SteeringControlsActive", &GSH::SteeringControlsActive)
+      .op("ChangeCameraButton", &GSH::ChangeCameraButton)
+      .op("ResetCarButton", &GSH::ResetCarButton)
+      .op("rateUSButton", &GSH::rateUSButton)
+      .op("not_now_rate", &GSH::not_now_rate)
+      .op("dont_like_rate", &GSH::dont_like_rate)
+      .op("CrossButton", &GSH::CrossButton)
+      .op("RewardedVideoComplete", &GSH::RewardedVideoComplete)
+      .op("WatchVideoClicked_Hit", &GSH::WatchVideoClicked_Hit)
+      .op("WatchVideoClicked_Time", &GSH::WatchVideoClicked_Time)
+      .op("WatchVideoClicked_DoubleXp", &GSH::WatchVideoClicked_DoubleXp)
+      .op("RespawnAfterReward_Time", &GSH::RespawnAfterReward_Time)
+      .op("AfterReward_DoubleXP", &GSH::AfterReward_DoubleXP)
+      .op("crossPromo", &GSH::crossPromo)
+      .op("level_complete_dailoug", &GSH::level_complete_dailoug)
+      .op("level_fail_dailoug", &GSH::level_fail_dailoug)
+      .op("showSecondaryObjectives", &GSH::showSecondaryObjectives)
+      .op("accerate", &GSH::accerate)
+      .op("deaccerate", &GSH::deaccerate)
+      .op("brakec", &GSH::brakec)
+      .op("braked", &GSH::braked)
+      .op("leftmove", &GSH::leftmove)
+      .op("leftdmove", &GSH::leftdmove)
+      .op("rightmove", &GSH::rightmove)
+      .op("rightdmove", &GSH::rightdmove);
+}
+
+bool raceMultiplayer(int mode) { return mode == 1; }
+
+namespace {
+
+SoundManager_Script* sound() { return SoundManager_Script::get(); }
+
+void show(const Ref<Object>& o, bool on) {
+  if (Object* p = o.get()) p->setActive(on);
+}
+
+void showParent(Component* c, bool on) {
+  if (!c) return;
+  if (Object* p = c->object().transform().parent()) p->setActive(on);
+}
+
+void showChild(const Ref<Object>& o, std::size_t i, bool on) {
+  if (Object* p = o.get())
+    if (Object* c = p->transform().child(i)) c->setActive(on);
+}
+
+}  // namespace
+
+bool GSH::multiplayer() const { return raceMultiplayer(engine().settings().getInt(GameConstant::ModePref, 0)); }
+
+void GSH::clickSound() {
+  if (SoundManager_Script* s = sound()) s->buttonClickSound();
+}
+
+// --- set-up ---
+
+void GSH::onCreate() {
+  gsh = refAs<GSH>();
+  Engine& e = engine();
+  auto& renderer = e.system<Renderer>();
+  renderer.setQualityLevel(e.system<DeviceServices>().systemMemoryMB() <= 3100 ? 1 : 3);
+  renderer.setVSyncCount(0);
+  renderer.setAntiAliasing(0);
+
+  Settings& settings = e.settings();
+  show(totalLevels_Parent, true);
+  selectedLevel_Prefs = settings.getInt(GameConstant::currentLevelpref, 1);
+  totalLevels.clear();
+  if (Object* parent = totalLevels_Parent.get())
+    for (Object* c : parent->transform().children()) totalLevels.push_back(c->ref());
+  unlockedLevel_Prefs = settings.getInt(GameConstant::unlockLevelsPref, 1);
+
+  const bool multi = multiplayer();
+  if (multi) {
+    static std::random_device seed;
+    std::mt19937 rng(seed());
+    selectedLevel_Prefs = std::uniform_int_distribution<int>(0, 1)(rng) == 0 ? 10 : 11;
+  }
+  if (selectedLevel_Prefs >= 0 && selectedLevel_Prefs < static_cast<int>(totalLevels.size()))
+    loadNextLevel(selectedLevel_Prefs);
+  else
+    log::error("race level " + std::to_string(selectedLevel_Prefs) + " is not in this scene");
+
+  startRoutine(loadScreenDisplay());
+
+  const int v = GameConstant::vehicle_no;
+  if (v >= 0 && v < static_cast<int>(VehicleNo.size())) Player = VehicleNo[static_cast<std::size_t>(v)];
+  if (Object* p = Player.get()) {
+    // The stunt score has no place in a race.
+    if (Object* score = p->transform().find("Hud")) score->setActive(false);
+    // The race rules ride along on the chosen bike: its progress record and its health.
+    if (!p->getComponent<DistanceCovered>()) p->addComponent<DistanceCovered>();
+    Object* body = p->transform().find("Body");
+    if (body && !body->getComponent<PlayerHit>()) {
+      auto* hit = body->addComponent<PlayerHit>();
+      hit->damageRate = playerDamageRate;
+      if (v < static_cast<int>(vehicleTemplates.size()))
+        hit->vehicleTemplate = vehicleTemplates[static_cast<std::size_t>(v)];
+    }
+  }
+
+  if (SoundManager_Script* s = sound()) s->playMusic_Sound(s->gpSound_2);
+  e.setTimeScale(1);
+
+  if (multi) {
+    showParent(player_DistanceFiller.get(), true);
+    showParent(healthFiller.get(), true);
+  } else {
+    showParent(healthFiller.get(), true);
+    showParent(player_DistanceFiller.get(), false);
+    show(timeBar, true);
+    const int i = selectedLevel_Prefs - 1;
+    if (TimeScript* t = levelTimer())
+      if (i >= 0 && i < static_cast<int>(timeAllow.size())) t->TimerVal = static_cast<float>(timeAllow[i]);
+  }
+
+  switch (settings.getInt(GameConstant::Season, 0)) {
+    case 0: ForestScene(); break;
+    case 1: DesertScene(); break;
+    case 2: SnowScene(); break;
+    default: break;
+  }
+}
+
+TimeScript* GSH::levelTimer() const {
+  Object* bar = timeBar.get();
+  Object* first = bar ? bar->transform().child(0) : nullptr;
+  return first ? first->getComponent<TimeScript>() : nullptr;
+}
+
+void GSH::loadNextLevel(int n) {
+  if (Object* l = totalLevels[static_cast<std::size_t>(n)].get()) l->setActive(true);
+}
+
+LevelViewModel_Handler* GSH::returnCurrentLevelViewModel() {
+  const int n = selectedLevel_Prefs;
+  if (n < 0 || n >= static_cast<int>(totalLevels.size())) return nullptr;
+  Object* l = totalLevels[static_cast<std::size_t>(n)].get();
+  return l ? l->getComponent<LevelViewModel_Handler>() : nullptr;
+}
+
+void GSH::worldLook(int area, Material* sky, Light* sun, const Color& fog, Object* world) {
+  GameConstant::area = area;
+  for (Object* w : {forestWorld.get(), desertWorld.get(), snowWorld.get()})
+    if (w) w->setActive(w == world);
+  auto& renderer = engine().system<Renderer>();
+  if (sky) renderer.setSkyMaterial(sky);
+  if (sun) {
+    sun->object().setActive(true);
+    sun->setEnabled(true);
+    renderer.setSun(sun);
+  }
+  renderer.setFogColor(fog);
+}
+
+void GSH::ForestScene() { worldLook(0, forestSkybox.get(), forestlight.get(), fogcolor_forest, forestWorld.get()); }
+void GSH::DesertScene() { worldLook(1, desertSkybox.get(), desertlight.get(), fogcolor_desert, desertWorld.get()); }
+void GSH::SnowScene() { worldLook(2, snowSkybox.get(), snowlight.get(), fogcolor_snow, snowWorld.get()); }
+
+Routine GSH::loadScreenDisplay() {
+  show(loadingScreenObject, true);
+  co_await waitSeconds(0);
+  show(loadingScreenObject, false);
+  LevelViewModel_Handler* level = returnCurrentLevelViewModel();
+  if (level && level->containsCutScene)
+    level->startRoutine(level->cutSceneInitilized());
+  else
+    startRoutine(counting());
+}
+
+Routine GSH::counting() {
+  if (SoundManager_Script* s = sound()) s->CountDownEffect();
+  show(countDown, true);
+  showChild(countDown, 0, true);
+  co_await waitSeconds(1);
+  showChild(countDown, 0, false);
+  showChild(countDown, 1, true);
+  co_await waitSeconds(1);
+  showChild(countDown, 1, false);
+  showChild(countDown, 2, true);
+  co_await waitSeconds(1);
+  showChild(countDown, 2, false);
+  show(countDown, false);
+  if (multiplayer() || isRewardedVideo_hit || isRewardedVideo_timeover) {
+    show(engineButton, false);
+    RccControlsActive();
+  } else {
+    show(engineButton, true);
+  }
+}
+
+void GSH::StartEngine() {
+  if (SoundManager_Script* s = sound()) s->RaceStartSoundEffect();
+  show(engineButton, false);
+  RccControlsActive();
+}
+
+void GSH::RccControlsActive() {
+  show(rccControls, true);
+  if (!raceStarted) {
+    raceStarted = true;
+    raceStartTime = engine().time().time;
+    freezePlayer(false);
+  }
+}
+void GSH::RccControlsDeActive() { show(rccControls, false); }
+
+// --- objectives ---
+
+void GSH::showPrimaryObjectives() {
+  if (LevelViewModel_Handler* l = returnCurrentLevelViewModel())
+    if (Text* t = objectives.get()) t->setText(l->objectiveText);
+  show(objective_dailoug, true);
+  showingPrimaryObjectives = true;
+}
+
+void GSH::showSecondaryObjectives(int index) {
+  LevelViewModel_Handler* l = returnCurrentLevelViewModel();
+  if (l && index >= 0 && index < static_cast<int>(l->secObjective.size()))
+    if (Text* t = objectives.get()) t->setText(l->secObjective[static_cast<std::size_t>(index)]);
+  show(objective_dailoug, true);
+}
+
+void GSH::Ok_dailoug_pressed() {
+  clickSound();
+  show(objective_dailoug, false);
+  if (showingPrimaryObjectives) startRoutine(disable_game_play_buttons_on_start(2));
+}
+
+void GSH::hide_all_game_play_buttons() {
+  for (auto* g : {&gp_1, &gp_2, &gp_3}) show(*g, false);
+}
+void GSH::show_all_game_play_buttons() {
+  for (auto* g : {&gp_1, &gp_2, &gp_3}) show(*g, true);
+}
+
+Routine GSH::disable_game_play_buttons_on_start(float seconds) {
+  hide_all_game_play_buttons();
+  co_await waitSeconds(seconds);
+  show_all_game_play_buttons();
+}
+
+// --- every frame ---
+
+void GSH::onFrame() {
+  const Input& in = engine().input();
+  if (in.keyDown(Key::Escape)) {
+    // The key toggles: a second press resumes, as the dialog's button does.
+    if (paused_)
+      resume_game_play();
+    else
+      pause_game_play();
+  }
+  // Enter or Space starts the engine when its button is up, as a tap on it does.
+  if (engineButton && engineButton->activeInHierarchy() && (in.keyDown(Key::Return) || in.keyDown(Key::Space)))
+    StartEngine();
+  if (level_complete_test) {
+    level_complete_test = false;
+    level_complete_dailoug();
+  }
+  if (level_fail_test) {
+    level_fail_test = false;
+    level_fail_dailoug();
+  }
+}
+
+void GSH::onDestroy() {
+  if (gsh.get() == this) gsh.reset();
+}
+
+// --- pause ---
+
+void GSH::pause_game_play() {
+  if (SoundManager_Script* s = sound()) {
+    s->buttonClickSound();
+    s->gp_Sound_Stop();
+  }
+  hide_all_game_play_buttons();
+  engine().system<AudioSystem>().setListenerVolume(0);
+  paused_ = true;
+  startRoutine(delayedTimeScaler_Pause(++pauseSerial_));
+  show(pause_dailoug, true);
+}
+
+Routine GSH::delayedTimeScaler_Pause(int serial) {
+  co_await waitSeconds(0.5f);
+  // A resume within the half second ends this pause: the freeze must not land behind a
+  // closed dialog and stop the race with nothing on screen.
+  if (serial != pauseSerial_ || !paused_) co_return;
+  engine().setTimeScale(kFrozenTimeScale);
+}
+
+void GSH::resume_game_play() {
+  if (SoundManager_Script* s = sound()) {
+    s->buttonClickSound();
+    s->gp_Sound_Resume();
+  }
+  show_all_game_play_buttons();
+  engine().setTimeScale(1);
+  show(pause_dailoug, false);
+  engine().system<AudioSystem>().setListenerVolume(1);
+  paused_ = false;
+  ++pauseSerial_;
+}
+
+// --- results ---
+
+void GSH::freezePlayer(bool frozen) {
+  Object* p = Player.get();
+  if (!p) return;
+  for (RigidBody* b : p->getComponentsInChildren<RigidBody>(true)) {
+    b->setKinematic(frozen);
+    if (!frozen) b->wakeUp();
+  }
+}
+
+void GSH::showResultPanel() {
+  show(level_complete_canvas, true);
+  show(primary_Canvas, false);
+}
+
+void GSH::level_complete_dailoug() {
+  if (level_complete_or_fail_event) return;
+  StarsCalculation();
+  level_complete_or_fail_event = true;
+  if (SoundManager_Script* s = sound()) {
+    s->gp_Sound_Stop();
+    s->levelFail_Or_CompleteSound(s->levelComplete);
+  }
+  Settings& settings = engine().settings();
+  if (settings.getInt(GameConstant::currentLevelpref, 1) == settings.getInt(GameConstant::unlockLevelsPref, 1)) {
+    settings.setInt(GameConstant::unlockLevelsPref, settings.getInt(GameConstant::unlockLevelsPref, 1) + 1);
+    unlockedLevel_Prefs = settings.getInt(GameConstant::unlockLevelsPref, 1);
+  }
+  engine().system<DeviceServices>().vibrate();
+  hide_all_game_play_buttons();
+  const int selected = settings.getInt(GameConstant::currentLevelpref, 1);
+  if (selected % 3 == 0 && settings.getInt("RatedByUser", 0) == 0) {
+    show(rate_us_dialoug, true);
+    return;
+  }
+  startRoutine(delayedTimeScaler_CompleteFail());
+  showResultPanel();
+  show(watchVideo_reward_doublexp, true);
+  XpCalculate();
+}
+
+void GSH::level_complete_dailoug_Multiple() {
+  if (level_complete_or_fail_event) return;
+  level_complete_or_fail_event = true;
+  if (SoundManager_Script* s = sound()) {
+    s->gp_Sound_Stop();
+    s->levelFail_Or_CompleteSound(s->levelComplete);
+  }
+  engine().system<DeviceServices>().vibrate();
+  hide_all_game_play_buttons();
+  show(watchVideo_reward_doublexp, false);
+  startRoutine(delayedTimeScaler_CompleteFail());
+  show(rank_first_image, rank_first);
+  show(rank_second_image, !rank_first);
+  showResultPanel();
+  StarsCalculation();
+  XpCalculate();
+}
+
+void GSH::level_fail_dailoug() {
+  freezePlayer(true);
+  if (level_complete_or_fail_event) return;
+  level_complete_or_fail_event = true;
+  SoundManager_Script* s = sound();
+  if (s) {
+    s->gp_Sound_Stop();
+    s->levelFail_Or_CompleteSound(s->levelFail);
+  }
+  hide_all_game_play_buttons();
+  engine().system<DeviceServices>().vibrate();
+  show(level_fail, true);
+  show(timeoverReason, timeoverToFail);
+  show(secondReason, !timeoverToFail && secondposToFail);
+  show(hitReason, !timeoverToFail && !secondposToFail);
+  if (s) startRoutine(delayedTimeScaler_CompleteFail());
+}
+
+Routine GSH::delayedTimeScaler_CompleteFail() {
+  co_await waitSeconds(2);
+  engine().setTimeScale(kFrozenTimeScale);
+}
+
+void GSH::StarsCalculation() {
+  // No star rating is kept: the level's time and allowance are all there is to look at.
+}
+
+void GSH::XpCalculate() {
+  xp = engine().settings().getInt("XP", 0);
+  startRoutine(XpCalculateAnim(!multiplayer() || rank_first ? 200 : -100));
+}
+
+Routine GSH::XpCalculateAnim(int step) {
+  co_await waitFrame();
+  for (int i = 0; i < kXpSteps; ++i) {
+    if (SoundManager_Script* s = sound()) s->cashAddupSound();
+    xp += step;
+    if (Text* t = Xptext.get()) t->setText("   " + std::to_string(xp));
+    engine().settings().setInt("XP", xp);
+    if (i + 1 < kXpSteps) co_await waitFrame();
+  }
+}
+
+// --- continue offers ---
+
+void GSH::WatchVideoClicked_Hit() {}
+void GSH::WatchVideoClicked_Time() {
+  isTime_Reward = true;
+  isDamage_Reward = idDoubleXP_Reward = false;
+}
+void GSH::WatchVideoClicked_DoubleXp() {
+  idDoubleXP_Reward = true;
+  isDamage_Reward = isTime_Reward = false;
+}
+
+void GSH::RewardedVideoComplete() {
+  engine().setTimeScale(1);
+  RespawnAfterReward_Hit();
+}
+
+void GSH::RespawnAfterReward_Hit() {
+  show(RewardedVideoDialogue, false);
+  show(RewardedVideoDialogue_timeover, false);
+  if (PlayerHit* hit = Player ? Player->getComponentInChildren<PlayerHit>() : nullptr) hit->recoverRider();
+  freezePlayer(false);
+  if (UiImage* h = healthFiller.get()) {
+    h->setFillAmount(1);
+    h->setColor({1, 1, 1, 1});
+  }
+  if (UiImage* f = timerFiller_sprite.get()) f->setFillAmount(0);
+  if (TimeScript* t = levelTimer()) t->TimerVal += 30;
+  RccControlsActive();
+  show(timeBar, true);
+}
+
+void GSH::RespawnAfterReward_Time() {
+  show(RewardedVideoDialogue, false);
+  show(RewardedVideoDialogue_timeover, false);
+  freezePlayer(false);
+  if (TimeScript* t = levelTimer()) {
+    t->TimerVal += 70;
+    if (Text* label = t->TimerText.get()) label->color = {1, 1, 1, 1};
+  }
+  RccControlsActive();
+  show(timeBar, true);
+}
+
+void GSH::AfterReward_DoubleXP() { XpCalculate(); }
+
+void GSH::CrossButton() {
+  engine().setTimeScale(1);
+  level_fail_dailoug();
+  show(RewardedVideoDialogue, false);
+}
+
+// --- rate-us ---
+
+void GSH::rateUSButton() {
+  clickSound();
+  engine().system<DeviceServices>().openAddress(rateUsAddress);
+  engine().settings().setInt("RatedByUser", 1);
+  showResultPanel();
+}
+void GSH::not_now_rate() {
+  clickSound();
+  showResultPanel();
+}
+void GSH::dont_like_rate() {
+  clickSound();
+  show(rate_us_dialoug, false);
+  showResultPanel();
+}
+
+void GSH::crossPromo(int index) {
+  clickSound();
+  if (index >= 0 && index < static_cast<int>(crossPromoAddresses.size()))
+    engine().system<DeviceServices>().openAddress(crossPromoAddresses[static_cast<std::size_t>(index)]);
+}
+
+// --- control-mode buttons ---
+
+void GSH::ArrowsControlsActive() {
+  clickSound();
+  show(arrowButton, false);
+  show(steeringButton, false);
+  show(tiltButton, true);
+}
+void GSH::TiltControlsActive() {
+  clickSound();
+  show(tiltButton, false);
+  show(arrowButton, false);
+  show(steeringButton, true);
+}
+void GSH::SteeringControlsActive() {
+  clickSound();
+  show(steeringButton, false);
+  show(tiltButton, false);
+  show(arrowButton, true);
+}
+void GSH::ChangeCameraButton() { clickSound(); }
+void GSH::ResetCarButton() { clickSound(); }
+
+// --- driving buttons ---
+
+namespace {
+Motorcycle_Controller* bike() { return Motorcycle_Controller::inst.get(); }
+}  // namespace
+
+void GSH::accerate() {
+  if (auto* b = bike()) b->accelerate = true;
+}
+void GSH::deaccerate() {
+  if (auto* b = bike()) b->accelerate = false;
+}
+void GSH::brakec() {
+  if (auto* b = bike()) b->brake = true;
+}
+void GSH::braked() {
+  if (auto* b = bike()) b->brake = false;
+}
+void GSH::leftmove() {
+  if (auto* b = bike()) b->left = b->leftORright = true;
+}
+void GSH::leftdmove() {
+  if (auto* b = bike()) b->left = b->leftORright = false;
+}
+void GSH::rightmove() {
+  if (auto* b = bike()) b->right = b->leftORright = true;
+}
+void GSH::rightdmove() {
+  if (auto* b = bike()) b->right = b->leftORright = false;
+}
+
+// --- leaving ---
+
+void GSH::leave(const std::string& scene) {
+  engine().setTimeScale(1);
+  if (SoundManager_Script* s = sound()) s->moveToSceneRoot();
+  engine().loadScene(scene);
+  engine().system<AudioSystem>().setListenerVolume(1);
+}
+
+void GSH::restart_game_play() {
+  clickSound();
+  leave("Level1");
+}
+
+void GSH::home() {
+  clickSound();
+  GameConstant::isHomeScreen = true;
+  GameConstant::isModeScreen = false;
+  leave("Main_Menu");
+}
+
+void GSH::next_button_pressed() {
+  engine().setTimeScale(1);
+  if (SoundManager_Script* s = sound()) {
+    s->buttonClickSound();
+    s->Stop_levelFail_Or_CompleteSound();
+  }
+  GameConstant::isHomeScreen = false;
+  GameConstant::isModeScreen = true;
+  leave("Main_Menu");
+}
+
+}  // namespace sl::game

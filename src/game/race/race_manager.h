@@ -1,0 +1,180 @@
+#pragma once
+// The controller of a race level in the gameplay scene: set-up from the menu's choices, the
+// world's look, loading screen, countdown and engine start, the heads-up display, pause, the
+// objective, complete and fail dialogs, the XP count, the unlock, rate-us, the continue
+// offers, and the ways out (restart, home, next). The race rules and the level timers reach
+// it through `gsh`.
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/ref.h"
+#include "engine/scene/field_types.h"
+
+namespace sl {
+class Text;
+class UiImage;
+class Material;
+class Light;
+}  // namespace sl
+
+namespace sl::game {
+
+class LevelViewModel_Handler;
+class TimeScript;
+
+// "Mode" 1 is the two-track race against the opponent; any other value of a race is the
+// single-player race with its time limit and health bars.
+bool raceMultiplayer(int mode);
+
+class Gameplay_Script_Handler : public Component {
+ public:
+  static inline Ref<Gameplay_Script_Handler> gsh;
+  static constexpr float kFrozenTimeScale = 0.00001f;
+  static constexpr float kPhysicsStep = 0.02f;
+  static constexpr int kXpSteps = 11;
+
+  Ref<Object> objective_dailoug;
+  Ref<Text> objectives;
+  bool showingPrimaryObjectives = false;
+  Ref<Object> gp_1, gp_2, gp_3;
+  Ref<Object> engineButton;
+  Ref<Object> loadingScreenObject;
+  Ref<Object> pause_dailoug;
+  Ref<Object> level_fail;
+  Ref<Object> level_complete_canvas;
+  Ref<Object> primary_Canvas;
+  std::vector<Ref<Object>> totalLevels;
+  Ref<Object> totalLevels_Parent;
+  std::vector<Ref<Object>> VehicleNo;
+  bool level_complete_or_fail_event = false;
+  bool level_complete_test = false, level_fail_test = false;
+  bool isRewardedVideo_hit = false;
+  bool isRewardedVideo_timeover = false;
+  bool rank_first = false;
+  bool beat_player = false;
+  bool timeoverToFail = false;
+  bool secondposToFail = false;
+  Ref<Object> hitReason, timeoverReason, secondReason;
+  Ref<Object> rate_us_dialoug;
+  int selectedLevel_Prefs = 1;
+  int unlockedLevel_Prefs = 1;
+  Ref<UiImage> healthFiller;
+  Ref<UiImage> player_DistanceFiller, enemy_DistanceFiller;
+  Ref<Object> rccControls;
+  Ref<Object> steeringButton, tiltButton, arrowButton;
+  Ref<Object> timeBar;
+  Ref<Object> countDown;
+  Ref<Object> Player;
+  Ref<Text> Xptext;
+  Ref<Material> forestSkybox, desertSkybox, snowSkybox;
+  Ref<Light> snowlight, desertlight, forestlight;
+  Color fogcolor_forest{0.81f, 0.89f, 0.93f, 1}, fogcolor_desert{0.95f, 0.87f, 0.71f, 1},
+      fogcolor_snow{0.89f, 0.93f, 0.96f, 1};
+  // The three worlds' own scenery roots (sky, sun, fog, far layers); the chosen one is shown.
+  Ref<Object> forestWorld, desertWorld, snowWorld;
+  Ref<Object> RewardedVideoDialogue;
+  Ref<Object> RewardedVideoDialogue_timeover;
+  Ref<UiImage> timerFiller_sprite;
+  std::vector<int> timeAllow;
+  int xp = 0;
+  // The driving controls came up for the first time: the racers may go.
+  bool raceStarted = false;
+  double raceStartTime = 0;
+  Ref<Object> rank_first_image, rank_second_image;
+  Ref<Object> watchVideo_reward_doublexp;
+  std::string rateUsAddress = "https://play.example.invalid/stuntline";
+  std::vector<std::string> crossPromoAddresses;
+  // The race rules on the player's bike: its damage per hit and the templates of the garage's
+  // bikes (a rider thrown off gets a fresh one after the hit continue).
+  float playerDamageRate = 0.25f;
+  // The two map markers on the distance bar, for progress volumes that live in level files.
+  Ref<Object> playerMarker, enemyMarker;
+  std::vector<TemplateRef> vehicleTemplates;
+
+  void onCreate() override;
+  void onFrame() override;
+  void onDestroy() override;
+
+  // Buttons.
+  void pause_game_play();
+  void resume_game_play();
+  void restart_game_play();
+  void home();
+  void next_button_pressed();
+  void Ok_dailoug_pressed();
+  void StartEngine();
+  void ArrowsControlsActive();
+  void TiltControlsActive();
+  void SteeringControlsActive();
+  void ChangeCameraButton();
+  void ResetCarButton();
+  void rateUSButton();
+  void not_now_rate();
+  void dont_like_rate();
+  void CrossButton();
+  void RewardedVideoComplete();
+  void WatchVideoClicked_Hit();
+  void WatchVideoClicked_Time();
+  void WatchVideoClicked_DoubleXp();
+  void crossPromo(int index);
+  // The on-screen driving buttons, press and release.
+  void accerate();
+  void deaccerate();
+  void brakec();
+  void braked();
+  void leftmove();
+  void leftdmove();
+  void rightmove();
+  void rightdmove();
+
+  // Called by the race rules and the timers.
+  void level_complete_dailoug();
+  void level_complete_dailoug_Multiple();
+  void level_fail_dailoug();
+  void RccControlsActive();
+  void RccControlsDeActive();
+  void showPrimaryObjectives();
+  void showSecondaryObjectives(int index);
+  LevelViewModel_Handler* returnCurrentLevelViewModel();
+
+  void RespawnAfterReward_Hit();
+  void RespawnAfterReward_Time();
+  void AfterReward_DoubleXP();
+
+  // Shared helpers for the rules: freeze or release every body of the player's bike.
+  void freezePlayer(bool frozen);
+  bool multiplayer() const;
+  TimeScript* levelTimer() const;
+  void clickSound();
+
+  // State the tests read.
+  bool timeRewardChosen() const { return isTime_Reward; }
+  bool doubleXpRewardChosen() const { return idDoubleXP_Reward; }
+
+ private:
+  void loadNextLevel(int levelNumber);
+  void ForestScene();
+  void DesertScene();
+  void SnowScene();
+  void worldLook(int area, Material* sky, Light* sun, const Color& fog, Object* world);
+  Routine loadScreenDisplay();
+  Routine counting();
+  void hide_all_game_play_buttons();
+  void show_all_game_play_buttons();
+  Routine disable_game_play_buttons_on_start(float seconds);
+  Routine delayedTimeScaler_Pause(int serial);
+  Routine delayedTimeScaler_CompleteFail();
+  void XpCalculate();
+  Routine XpCalculateAnim(int step);
+  void StarsCalculation();
+  void leave(const std::string& scene);
+  void showResultPanel();
+
+  bool isDamage_Reward = false, isTime_Reward = false, idDoubleXP_Reward = false;
+  int pauseSerial_ = 0;
+  bool paused_ = false;
+};
+
+}  // namespace sl::game

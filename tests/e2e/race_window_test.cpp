@@ -1,0 +1,65 @@
+// The real binary in a real window under Xvfb, started in the gameplay scene in race mode (the
+// menu stores "Mode" the same way): the countdown runs, both bikes move, and the race ends on a
+// result dialog.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "support/process.h"
+#include "support/xvfb.h"
+
+namespace {
+
+struct Tree {
+  nlohmann::json doc;
+  const nlohmann::json* at(const std::string& path) const {
+    for (const auto& o : doc["objects"])
+      if (o["path"] == path) return &o;
+    return nullptr;
+  }
+  bool shown(const std::string& path) const {
+    const auto* o = at(path);
+    return o && (*o)["activeInHierarchy"].get<bool>();
+  }
+  float x(const std::string& path) const {
+    const auto* o = at(path);
+    return o ? (*o)["position"][0].get<float>() : -1000.0f;
+  }
+};
+
+Tree runRace(const sl::test::Xvfb& x, const std::string& dir, int frames) {
+  std::ofstream(dir + "/ride.txt") << "200 keydown Up\n";
+  auto r = sl::test::run(
+      sl::test::game({"--scene", "Level1", "--data-dir", dir, "--set", "Mode=1", "--set", "Deficulti_Level=2",
+                      "--input", dir + "/ride.txt", "--frames", std::to_string(frames), "--dump", dir + "/tree.json"}),
+      240, {"DISPLAY=" + x.display(), "LP_NUM_THREADS=2"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  std::ifstream in(dir + "/tree.json");
+  return {nlohmann::json::parse(in)};
+}
+
+TEST(RaceWindow, TheCountdownRunsBothBikesMoveAndTheResultShows) {
+  if (!sl::test::Xvfb::installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh)";
+  sl::test::Xvfb x;
+  ASSERT_TRUE(x.ok()) << x.log();
+
+  const Tree early = runRace(x, sl::test::tempDir("race_window_early"), 90);
+  EXPECT_TRUE(early.shown("Race/Hud/Primary/CountDown")) << "1.5 s in: the countdown";
+  EXPECT_FALSE(early.shown("Hud/CountDown")) << "the stunt flow stays asleep";
+
+  const Tree late = runRace(x, sl::test::tempDir("race_window_late"), 80 * 60);
+  // Whichever track was drawn, its opponent and the player left the start line.
+  float opponent = -1000;
+  for (const char* track : {"Race/Levels/RaceLevel_10/Opponent/Body", "Race/Levels/RaceLevel_11/Opponent/Body"})
+    if (late.shown(track)) opponent = late.x(track);
+  EXPECT_GT(opponent, 100.0f);
+  float player = -1000;
+  for (int i = 0; i < 5; ++i)
+    if (late.shown("Bike_" + std::to_string(i) + "/Body")) player = late.x("Bike_" + std::to_string(i) + "/Body");
+  EXPECT_GT(player, 30.0f);
+  EXPECT_TRUE(late.shown("Race/Hud/Complete") || late.shown("Race/Hud/Fail")) << "a result dialog";
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// The computer opponent rides every race level to the finish at each difficulty, headless, on
+// the real physics; it is slower the easier it is set; a plain scripted ride beats the easy
+// opponent on both race tracks.
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "race_fixture.h"
+
+namespace sl::game::testing {
+namespace {
+
+struct RideResult {
+  bool finished = false;
+  double seconds = 0;
+  int crashes = 0;
+};
+
+RideResult rideOpponent(int level, int difficulty) {
+  RaceRun r({.mode = level >= 10 ? kModeRaceLevels : kModeRaceLevels,
+             .level = level,
+             .difficulty = difficulty,
+             .withSound = false});
+  r.startRace();
+  OpponentRider& o = r.opponent();
+  EXPECT_EQ(o.pace().speedScale, opponentPace(difficulty).speedScale);
+  for (int i = 0; i < 150 && !o.finished(); ++i) r.engine->runFor(1.0);
+  return {o.finished(), o.finishTime(), o.crashes()};
+}
+
+TEST(OpponentRide, FinishesEveryLevelAtEachDifficultyAndIsSlowerWhenEasier) {
+  std::map<int, std::map<int, RideResult>> table;
+  for (int level = 1; level <= 11; ++level)
+    for (int difficulty : {0, 1, 2}) {
+      const RideResult res = rideOpponent(level, difficulty);
+      table[level][difficulty] = res;
+      EXPECT_TRUE(res.finished) << "level " << level << " difficulty " << difficulty;
+      EXPECT_LE(res.crashes, 1) << "level " << level << " difficulty " << difficulty;
+    }
+  std::printf("level | easy s (crashes) | normal s | expert s\n");
+  for (auto& [level, row] : table) {
+    std::printf("%5d | %6.1f (%d) | %6.1f (%d) | %6.1f (%d)\n", level, row[0].seconds, row[0].crashes, row[1].seconds,
+                row[1].crashes, row[2].seconds, row[2].crashes);
+    EXPECT_GT(row[0].seconds, row[1].seconds) << "level " << level;
+    EXPECT_GT(row[1].seconds, row[2].seconds) << "level " << level;
+  }
+}
+
+// Holding the throttle with a little lean to keep the bike level: a new player's ride.
+TEST(OpponentRide, AScriptedPlayerRideBeatsTheEasyOpponentOnBothTracks) {
+  for (int level : {10, 11}) {
+    RaceRun r({.mode = kModeRaceLevels, .level = level, .difficulty = 0, .withSound = false});
+    r.startRace();
+    r.key(Key::Up, true);
+    OpponentRider& o = r.opponent();
+    RigidBody* body = r.playerBody();
+    for (int i = 0; i < 150 * 50 && !r.gsh().level_complete_or_fail_event; ++i) {
+      // Lean against the pitch, as a player nudges the keys.
+      const float pitch = signedPitch(body->eulerAngles().z);
+      r.key(Key::Left, pitch < -12);
+      r.key(Key::Right, pitch > 12);
+      r.frames(1);
+    }
+    r.engine->runFor(1);
+    std::printf("level %d: player x %.1f, opponent x %.1f, health %.2f, crashed %d, fail %d\n", level,
+                body->position().x, o.body->position().x, r.gsh().healthFiller->fillAmount(),
+                static_cast<int>(Motorcycle_Controller::crashed), static_cast<int>(r.shown("Race/Hud/Fail")));
+    EXPECT_TRUE(r.shown("Race/Hud/Complete")) << "level " << level;
+    EXPECT_FALSE(r.gsh().beat_player) << "level " << level;
+    EXPECT_FALSE(o.finished() && o.finishTime() < 1) << "level " << level;
+  }
+}
+
+}  // namespace
+}  // namespace sl::game::testing
