@@ -327,6 +327,10 @@ void Engine::mergeLive() {
   ++liveVersion_;
 }
 
+// Same as isActiveAndEnabled for a component in the live list, without the walk up the
+// hierarchy: deactivating any ancestor disables the component (clearing enabledCalled_).
+bool Engine::stepping(const Component* c) { return c->enabledCalled_ && !c->destroyPending_; }
+
 template <class Hook>
 void Engine::forEachLive(Hook hook) {
   mergeLive();
@@ -353,7 +357,7 @@ void Engine::forEachLive(Hook hook) {
 
 void Engine::runFirstFrames() {
   forEachLive([](Component* c) {
-    if (!c->started_ && c->created_ && c->isActiveAndEnabled()) {
+    if (!c->started_ && c->created_ && stepping(c)) {
       c->started_ = true;
       c->onFirstFrame();
     }
@@ -381,7 +385,7 @@ void Engine::runFrame(double realSeconds) {
   while (step > 0 && accumulator_ + 1e-6 >= step) {
     accumulator_ -= step;
     forEachLive([](Component* c) {
-      if (c->started_ && c->isActiveAndEnabled()) c->onPhysicsStep();
+      if (c->started_ && stepping(c)) c->onPhysicsStep();
     });
     forEachSystem([&](Subsystem& s) { s.physicsStep(static_cast<float>(step)); });
     ++time_.physicsStepCount;
@@ -390,18 +394,18 @@ void Engine::runFrame(double realSeconds) {
   routines_->setClock(time_.time, time_.realTime, time_.frameCount);
 
   forEachLive([](Component* c) {
-    if (!c->created_ || !c->isActiveAndEnabled()) return;
+    if (!c->created_ || !stepping(c)) return;
     if (!c->started_) {
       c->started_ = true;
       c->onFirstFrame();
-      if (!c->isActiveAndEnabled()) return;
+      if (!stepping(c)) return;
     }
     c->onFrame();
   });
   forEachSystem([](Subsystem& s) { s.frameStep(); });
   routines_->resume(time_);
   forEachLive([](Component* c) {
-    if (c->started_ && c->isActiveAndEnabled()) c->onLateFrame();
+    if (c->started_ && stepping(c)) c->onLateFrame();
   });
   forEachSystem([](Subsystem& s) { s.lateFrame(); });
 

@@ -172,6 +172,7 @@ class Engine {
   void runFirstFrames();
   // Folds newly enabled components into live_ and drops disabled or destroyed ones.
   void mergeLive();
+  static bool stepping(const Component* c);
   // Calls hook for each live component registered before the pass began, in registration
   // order; components enabled during the pass later in the order still get their call.
   template <class Hook>
