@@ -21,7 +21,20 @@ void registerGameComponents(ComponentRegistry& registry) {
   SL_ADD_COMPONENT(registry, StuntCourse);
   // Front end and sound
   SL_ADD_COMPONENT(registry, SceneLink);
+  SL_ADD_COMPONENT(registry, Menus_Script_Handler);
+  SL_ADD_COMPONENT(registry, MenuFocus);
+  SL_ADD_COMPONENT(registry, UserConsentManager);
+  SL_ADD_COMPONENT(registry, SplashVideo);
+  SL_ADD_COMPONENT(registry, HrefManager);
+  SL_ADD_COMPONENT(registry, CrossPromoLinks);
+  SL_ADD_COMPONENT(registry, ControlsRebind);
   SL_ADD_COMPONENT(registry, SoundManager_Script);
+  // Garage
+  SL_ADD_COMPONENT(registry, VehicleSelection);
+  SL_ADD_COMPONENT(registry, StatesHandler);
+  SL_ADD_COMPONENT(registry, ObjectRotator);
+  SL_ADD_COMPONENT(registry, GarageButtons);
+  SL_ADD_COMPONENT(registry, GaragePreviewMenu);
   // Services: remote configuration, analytics, advertising
   SL_ADD_COMPONENT(registry, RemoteConfig_FB_Script);
   SL_ADD_COMPONENT(registry, FireBaseAnalyticsScript);

@@ -1,6 +1,7 @@
 #include "game/game_subsystems.h"
 
 #include "engine/core/engine.h"
+#include "game/frontend/control_bindings.h"
 #include "game/services/services_hub.h"
 
 namespace sl::game {
@@ -9,6 +10,7 @@ void installGameSubsystems(Engine& engine) { engine.install<ServicesHub>("servic
 
 void startGame(Engine& engine, const AppOptions& options) {
   installGameSubsystems(engine);
+  installControlBindings(engine);
   applyServicesOptions(engine, options);
 }
 

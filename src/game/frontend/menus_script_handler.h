@@ -1,0 +1,154 @@
+#pragma once
+// The main menu's controller: its screens, the stored choices (mode, difficulty, world, level),
+// the level strip with its locks, the race-mode lock, the rewarded level grant, the XP labels,
+// the back key, the loading screen, and the side dialogs (quality, volumes, rate us, exit,
+// links, the camera comfort switches). It shares its object with the garage controller
+// (registered as "VehicleSelection"); the two hand the screen over by enabling each other.
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/ref.h"
+
+namespace sl {
+class Slider;
+class Text;
+class Button;
+}  // namespace sl
+
+namespace sl::game {
+
+class Menus_Script_Handler : public Component {
+ public:
+  static inline Ref<Menus_Script_Handler> msh;
+
+  // Seconds of scaled time the loading bar needs from 0 to full.
+  static constexpr float kLoadRate = 0.05f;
+  static constexpr float kStripStep = -300.0f;
+  static constexpr int kXpGrant = 2000;
+
+  bool leveload = true;
+  Ref<Object> loadingScreenObject;
+  Ref<Object> main_menu_screen;
+  Ref<Object> level_selection;
+  Ref<Object> DifficultiScreen;
+  Ref<Object> worldScreen;
+  Ref<Object> modeScreen;
+  Ref<Object> rewardedAdsButton;
+  std::vector<Ref<Object>> level;
+  Ref<Object> levelParent;
+  int playerPrefUnlockValue = 0;
+  bool inLevelSelection = false;
+  Ref<Slider> LOADINGSLIDER;
+  float ScrolViewInitPosX = 0;
+  Ref<Object> vehicleSelection;
+  Ref<Object> garage;
+  Ref<Object> exit;
+  Ref<Text> XPText;
+  Ref<Text> XPText_garage;
+  int xp = 0;
+  Ref<Object> multiplayerCardLock;
+  Ref<Object> modeunlockDilague;
+
+  // Side dialogs.
+  Ref<Object> settings_Dialoug;
+  Ref<Button> lowButton, mediumButton, highButton;
+  Ref<Slider> volumeSilder_ref;
+  Ref<Slider> musicSilder_ref;
+  Ref<Object> rateusdialogue;
+
+  // Desktop additions: the controls screen and the camera comfort switches (their first
+  // child is the "on" marker).
+  Ref<Object> controlsScreen;
+  Ref<Button> cameraShakeButton;
+  Ref<Button> lookAheadButton;
+
+  // How long the loading screen covers the menu when it opens (scaled seconds). Nothing loads
+  // then, so the scene keeps it to a short beat.
+  float loadScreenSeconds = 1.0f;
+
+  // Build settings (assets/config/frontend.json): store and privacy addresses.
+  std::string configFile = "config/frontend.json";
+
+  // --- screens ---
+  void playButton();
+  void modeButton();
+  void SinglePlayer_Mode();
+  void DataIatialize();
+  void MultiPlayer_Mode();
+  void Easy_Opponent();
+  void Normal_Opponent();
+  void Expert_Opponent();
+  void ForestSelect();
+  void DesertSelect();
+  void SnowSelect();
+  void VehicleSelection();
+  void PlayLevel(int levelNumber);
+  void levelCheck();
+  void level_selection_initaliztion();
+  void showrewarded();
+  void RewardedVideoComplete();
+  void inter1();
+  void UpdateXpUi();
+  void GamePlaySceneLoad();
+  void backButton();
+  void backlevelButton();
+  void backforlevel();
+  void backmyself();
+  void scrollStrip(int direction);  // arrows beside the strip: one level left (-1) or right (+1)
+
+  // --- side dialogs ---
+  void changeQuality_Settings(int temp);
+  void settingsDialoug(bool temp);
+  void RateUsDialgueActive();
+  void rateUSButton();
+  void not_now_rate();
+  void dont_like_rate();
+  void privacyButton_Click();
+  void moreAppsButton();
+  void yes();
+  void no();
+  void moreAppsButton1();
+  void toggleCameraShake();
+  void toggleLookAhead();
+  void controlsDialog(bool open);
+
+  // The garage controller on this object, if one is there.
+  Component* garageController() const;
+  // The back key (Escape, or the pad's back or B button) went down this frame.
+  bool backKeyDown() const;
+
+  void onCreate() override;
+  void onEnable() override;
+  void onDisable() override;
+  void onFirstFrame() override;
+  void onFrame() override;
+  void onLateFrame() override;
+  void onDestroy() override;
+
+  // Settings keys of the camera comfort switches (read by the riding camera).
+  static constexpr const char* kLookAheadKey = "lookAhead";  // int: 1 on, 0 off
+  static constexpr const char* kShakeKey = "cameraShake";    // float 0..1
+  static constexpr float kShakeOn = 0.5f;
+
+ private:
+  void click();
+  void show(Object* o);
+  void hide(Object* o);
+  void openStrip(bool storeMode);
+  void setSeason(int season);
+  void setDifficulty(int d);
+  void refreshComfortMarkers();
+  std::string configValue(const std::string& key) const;
+  void openLink(const std::string& key);
+  Routine loadScreenDisplay();
+  Routine dialogueHide();
+
+  int rewardToken_ = 0;
+  bool firstFrameDone_ = false;
+};
+
+// "n0": digits grouped by thousands with commas, no decimals.
+std::string formatGrouped(long long value);
+
+}  // namespace sl::game

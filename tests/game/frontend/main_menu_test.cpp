@@ -1,0 +1,564 @@
+// The main menu on its real scene: the level strip and its locks, the race-mode lock, the back
+// key, the opening screen, the rewarded grant, XP, quality and volumes, the way into "Level1".
+#include <optional>
+
+#include "engine/render/renderer.h"
+#include "engine/ui/ui_system.h"
+#include "frontend_fixture.h"
+#include "game/garage/vehicle_selection.h"
+#include "game/services/ad_placements.h"
+#include "game/services/ads_plugin.h"
+#include "game/services/house_ads.h"
+#include "game/state/game_constant.h"
+
+namespace sl::game {
+namespace {
+
+using namespace sl::game::testing;
+using MainMenu = FrontEnd;
+
+constexpr float kInitX = -300;  // the scene's strip position with level 1 in its home slot
+
+TEST_F(MainMenu, StripFollowsTheStoredUnlockCount) {
+  struct Case {
+    std::optional<int> stored;  // "Levels Unlocked"; none: fresh install
+    int unlocked;               // overlays hidden
+    bool raceUnlocked;
+    bool rewardedShown;
+    float stripX;
+  };
+  const Case cases[] = {
+      {std::nullopt, 1, false, true, kInitX},
+      {2, 2, true, true, kInitX - 300},
+      {11, 11, true, true, kInitX - 3000},
+      {12, 12, true, false, kInitX - 3300},
+      // Above the number of buttons: every overlay goes, the offset uses the unclamped count.
+      {14, 12, true, false, kInitX - 3900},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "fresh");
+    if (c.stored) store().setInt("Levels Unlocked", *c.stored);
+    Menus_Script_Handler& m = menu();
+    ASSERT_EQ(m.level.size(), 12u) << "one button per shipped stunt level";
+    m.modeButton();
+    m.SinglePlayer_Mode();
+    EXPECT_EQ(store().getInt("Mode", -1), 0);
+    EXPECT_TRUE(shown("Canvas/Levels"));
+    EXPECT_FALSE(shown("Canvas/Mode"));
+    EXPECT_TRUE(m.inLevelSelection);
+    EXPECT_EQ(12 - lockedCount(m), c.unlocked);
+    for (int i = 0; i < 12; ++i)
+      EXPECT_EQ(m.level[static_cast<std::size_t>(i)]->transform().child(0)->activeSelf(), i >= c.unlocked) << i;
+    EXPECT_EQ(find("Canvas/Mode/RaceCard/Lock")->activeSelf(), !c.raceUnlocked);
+    EXPECT_EQ(find("Canvas/Levels/Rewarded")->activeSelf(), c.rewardedShown);
+    EXPECT_FLOAT_EQ(m.levelParent->transform().localPosition.x, c.stripX);
+    EXPECT_EQ(store().hasKey("Levels Unlocked"), c.stored.has_value()) << "opening the strip writes no count";
+    next();
+  }
+}
+
+TEST_F(MainMenu, RaceModeLockedUntilTwoLevels) {
+  struct Case {
+    int unlocked;
+    bool opens;
+  };
+  for (const Case& c : {Case{1, false}, Case{2, true}, Case{5, true}}) {
+    SCOPED_TRACE(c.unlocked);
+    store().setInt("Levels Unlocked", c.unlocked);
+    Menus_Script_Handler& m = menu();
+    m.modeButton();  // the mode screen runs the level check
+    silence();
+    m.MultiPlayer_Mode();
+    EXPECT_EQ(store().getInt("Mode", -1), 1) << "the mode is stored whether or not it is locked";
+    EXPECT_TRUE(clicked());
+    EXPECT_EQ(shown("Canvas/Difficulty"), c.opens);
+    EXPECT_EQ(shown("Canvas/Mode"), !c.opens);
+    EXPECT_EQ(shown("Canvas/Mode/Notice"), !c.opens);
+    if (!c.opens) {
+      seconds(1.9);
+      EXPECT_TRUE(shown("Canvas/Mode/Notice")) << "the notice stays 2 s";
+      seconds(0.2);
+      EXPECT_FALSE(shown("Canvas/Mode/Notice"));
+      EXPECT_TRUE(shown("Canvas/Mode"));
+    }
+    next();
+  }
+}
+
+TEST_F(MainMenu, RaceModeBeforeAnyLevelCheckCountsAsLocked) {
+  store().setInt("Levels Unlocked", 5);
+  Menus_Script_Handler& m = menu();
+  ASSERT_EQ(m.playerPrefUnlockValue, 0) << "nothing checked the levels on the home screen";
+  m.MultiPlayer_Mode();
+  EXPECT_TRUE(find("Canvas/Mode/Notice")->activeSelf());
+  EXPECT_FALSE(find("Canvas/Difficulty")->activeSelf());
+}
+
+TEST_F(MainMenu, BackKeyInEachScreen) {
+  struct Case {
+    const char* name;
+    void (*go)(Menus_Script_Handler&);
+    bool exitOpens;
+  };
+  const Case cases[] = {
+      {"home", [](Menus_Script_Handler&) {}, true},
+      {"mode", [](Menus_Script_Handler& m) { m.modeButton(); }, true},
+      {"difficulty",
+       [](Menus_Script_Handler& m) {
+         m.modeButton();
+         m.MultiPlayer_Mode();
+       },
+       true},
+      {"world",
+       [](Menus_Script_Handler& m) {
+         m.modeButton();
+         m.MultiPlayer_Mode();
+         m.Easy_Opponent();
+       },
+       true},
+      {"strip from the home screen", [](Menus_Script_Handler& m) { m.playButton(); }, true},
+      {"strip from the mode choice",
+       [](Menus_Script_Handler& m) {
+         m.modeButton();
+         m.SinglePlayer_Mode();
+       },
+       false},
+      {"garage after a world (both controllers on: the key is the garage's)",
+       [](Menus_Script_Handler& m) {
+         m.modeButton();
+         m.MultiPlayer_Mode();
+         m.Easy_Opponent();
+         m.DesertSelect();
+       },
+       false},
+      {"garage after a level",
+       [](Menus_Script_Handler& m) {
+         m.modeButton();
+         m.SinglePlayer_Mode();
+         m.PlayLevel(1);
+       },
+       false},
+      {"garage, then its back button home",
+       [](Menus_Script_Handler& m) {
+         m.modeButton();
+         m.SinglePlayer_Mode();
+         m.PlayLevel(1);
+         VehicleSelection::instance->BackButton();
+         VehicleSelection::instance->compoentoff();
+       },
+       true},
+  };
+  for (bool pad : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (pad ? " (pad B)" : " (Escape)"));
+      store().setInt("Levels Unlocked", 2);
+      Menus_Script_Handler& m = menu();
+      c.go(m);
+      frames(2);
+      ASSERT_FALSE(shown("Canvas/ExitDialog"));
+      if (pad)
+        padTap(1);
+      else
+        tap(Key::Escape);
+      EXPECT_EQ(shown("Canvas/ExitDialog"), c.exitOpens);
+      if (c.exitOpens) {
+        tap(Key::Escape);
+        EXPECT_FALSE(shown("Canvas/ExitDialog")) << "the back key again answers no";
+      }
+      next();
+    }
+  }
+}
+
+TEST_F(MainMenu, BackKeyClosesAnOpenSideDialogFirst) {
+  struct Case {
+    const char* dialog;
+    void (*open)(Menus_Script_Handler&);
+  };
+  const Case cases[] = {
+      {"Canvas/SettingsDialog", [](Menus_Script_Handler& m) { m.settingsDialoug(true); }},
+      {"Canvas/RateDialog", [](Menus_Script_Handler& m) { m.RateUsDialgueActive(); }},
+      {"Canvas/ControlsDialog", [](Menus_Script_Handler& m) { m.controlsDialog(true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    Menus_Script_Handler& m = menu();
+    c.open(m);
+    ASSERT_TRUE(shown(c.dialog));
+    tap(Key::Escape);
+    EXPECT_FALSE(shown(c.dialog));
+    EXPECT_FALSE(shown("Canvas/ExitDialog"));
+    next();
+  }
+}
+
+TEST_F(MainMenu, PlayLevelOnlyOnUnlockedLevels) {
+  struct Case {
+    int unlocked, tapped;
+    bool plays;
+  };
+  const Case cases[] = {{1, 2, false}, {1, 12, false}, {1, 1, true}, {3, 3, true}, {3, 4, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.unlocked) + " unlocked, tapped " + std::to_string(c.tapped));
+    store().setInt("Levels Unlocked", c.unlocked);
+    Menus_Script_Handler& m = menu();
+    m.modeButton();
+    m.SinglePlayer_Mode();
+    silence();
+    m.PlayLevel(c.tapped);
+    EXPECT_EQ(clicked(), c.plays);
+    EXPECT_EQ(store().hasKey("Selected Level"), c.plays);
+    if (c.plays) {
+      EXPECT_EQ(store().getInt("Selected Level", 0), c.tapped);
+    }
+    EXPECT_EQ(shown("Canvas/Levels"), !c.plays);
+    EXPECT_EQ(shown("Garage/Showcase/Hud/Panel"), c.plays);
+    EXPECT_EQ(m.garageController()->enabled(), c.plays) << "the garage takes over";
+    EXPECT_EQ(m.enabled(), !c.plays);
+    next();
+  }
+}
+
+TEST_F(MainMenu, LockedLevelTappedWithThePointerDoesNothing) {
+  Menus_Script_Handler& m = menu();
+  seconds(1.1);  // the loading screen of the menu's start is gone
+  m.playButton();
+  frames(15);  // the screen's rise has settled
+  auto& ui = game().system<UiSystem>();
+  Object* level2 = find("Canvas/Levels/StripFrame/Strip/Level2");
+  UiRect r = ui.rectOf(*level2);
+  ASSERT_GT(r.w, 0);
+  auto& raw = game().input().raw();
+  raw.pointerX = r.centerX();
+  raw.pointerY = r.y + r.h * 0.5f;
+  raw.mouse[0] = true;
+  frames(2);
+  raw.mouse[0] = false;
+  frames(2);
+  EXPECT_FALSE(store().hasKey("Selected Level"));
+  EXPECT_TRUE(shown("Canvas/Levels"));
+  // The same tap on level 1 chooses it.
+  r = ui.rectOf(*find("Canvas/Levels/StripFrame/Strip/Level1"));
+  raw.pointerX = r.centerX();
+  raw.pointerY = r.y + r.h * 0.5f;
+  raw.mouse[0] = true;
+  frames(2);
+  raw.mouse[0] = false;
+  frames(2);
+  EXPECT_EQ(store().getInt("Selected Level", 0), 1);
+}
+
+TEST_F(MainMenu, SelectInEachModeReachesLevel1WithTheChoicesStored) {
+  struct Case {
+    const char* name;
+    void (*go)(Menus_Script_Handler&);
+    int mode;
+  };
+  const Case cases[] = {
+      {"stunt",
+       [](Menus_Script_Handler& m) {
+         m.modeButton();
+         m.SinglePlayer_Mode();
+         m.PlayLevel(2);
+       },
+       0},
+      {"race",
+       [](Menus_Script_Handler& m) {
+         m.modeButton();
+         m.MultiPlayer_Mode();
+         m.Expert_Opponent();
+         m.SnowSelect();
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store().setInt("Levels Unlocked", 2);
+    store().setInt("unLockCar2", 1);
+    Menus_Script_Handler& m = menu();
+    c.go(m);
+    ASSERT_TRUE(shown("Garage/Showcase/Hud/Panel"));
+    ASSERT_EQ(m.garageController(), VehicleSelection::instance.get()) << "on the menu's own object";
+    VehicleSelection::instance->OnNextButton();  // bike 2, owned (stored below)
+    VehicleSelection::instance->SelectButton();
+    if (c.mode == 1) {
+      EXPECT_TRUE(shown("Garage/CharacterSelect")) << "the race shows the rider first";
+      seconds(4.1);
+    }
+    EXPECT_TRUE(shown("Canvas/Loading"));
+    EXPECT_FALSE(m.leveload);
+    // The loading screen covers the garage, which is still there beneath it.
+    UiHit top = game().system<UiSystem>().hitTest(640, 360);
+    ASSERT_NE(top.object, nullptr);
+    EXPECT_EQ(top.object->path().rfind("Canvas/Loading", 0), 0u) << top.object->path();
+    // From its start value the bar fills within a third of a second.
+    seconds(0.34);
+    frames(1);
+    EXPECT_EQ(game().activeSceneName(), "Level1");
+    EXPECT_EQ(store().getInt("Mode", -1), c.mode);
+    EXPECT_EQ(GameConstant::vehicle_no, 1);
+    if (c.mode == 0) {
+      EXPECT_EQ(store().getInt("Selected Level", 0), 2);
+    } else {
+      EXPECT_EQ(store().getInt("Deficulti_Level", -1), 2);
+      EXPECT_EQ(store().getInt("Season_Level", -1), 2);
+    }
+    next();
+  }
+}
+
+TEST_F(MainMenu, LoadingBarFromZeroTakesTwentySeconds) {
+  Menus_Script_Handler& m = menu();
+  m.LOADINGSLIDER->setValue(0);
+  m.GamePlaySceneLoad();
+  seconds(19.9);
+  EXPECT_EQ(game().activeSceneName(), "Main_Menu");
+  seconds(0.2);
+  frames(1);
+  EXPECT_EQ(game().activeSceneName(), "Level1");
+}
+
+TEST_F(MainMenu, FlagsChooseTheOpeningScreen) {
+  struct Case {
+    bool home, mode;
+    const char* screen;
+    bool raceLock;  // with two levels stored, the mode screen's level check lifts it
+  };
+  const Case cases[] = {
+      {false, false, "Canvas/Home", true},
+      {true, false, "Canvas/Home", true},
+      {false, true, "Canvas/Mode", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    store().setInt("Levels Unlocked", 2);
+    GameConstant::isHomeScreen = c.home;
+    GameConstant::isModeScreen = c.mode;
+    menu();
+    EXPECT_TRUE(shown(c.screen));
+    EXPECT_EQ(find("Canvas/Mode/RaceCard/Lock")->activeSelf(), c.raceLock);
+    next();
+  }
+}
+
+TEST_F(MainMenu, LoadingScreenCoversOnlyAShortBeatWhenTheMenuOpens) {
+  game().loadSceneNow("Main_Menu");
+  auto* m = find("Menu")->getComponent<Menus_Script_Handler>();
+  const float cover = m->loadScreenSeconds;
+  EXPECT_GT(cover, 0.0f);
+  EXPECT_LE(cover, 0.2f) << "nothing loads while the menu opens";
+  frames(1);
+  EXPECT_TRUE(shown("Canvas/Loading"));
+  seconds(cover - 0.05);
+  EXPECT_TRUE(shown("Canvas/Loading"));
+  seconds(0.1);
+  EXPECT_FALSE(shown("Canvas/Loading"));
+  EXPECT_TRUE(logged("main menu: ready"));
+}
+
+TEST_F(MainMenu, RewardedVideoGrantsALevelOnlyWhileTheMenuListens) {
+  struct Case {
+    int stored;
+    bool menuEnabled;
+    int after;
+    bool rewardedShown;
+  };
+  const Case cases[] = {{1, true, 2, true}, {11, true, 12, false}, {3, false, 3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stored) + (c.menuEnabled ? " enabled" : " disabled"));
+    store().setInt("Levels Unlocked", c.stored);
+    Menus_Script_Handler& m = menu();
+    m.playButton();
+    if (!c.menuEnabled) m.setEnabled(false);
+    AdsPlugin::onCompleteRewardedVideo.raise();
+    EXPECT_EQ(store().getInt("Levels Unlocked", 0), c.after);
+    EXPECT_EQ(12 - lockedCount(m), c.after);
+    EXPECT_EQ(find("Canvas/Mode/RaceCard/Lock")->activeSelf(), c.after < 2);
+    EXPECT_EQ(find("Canvas/Levels/Rewarded")->activeSelf(), c.rewardedShown);
+    next();
+  }
+}
+
+TEST_F(MainMenu, XpLabels) {
+  struct Case {
+    int stored;
+    const char* onOpen;
+    const char* afterGrant;
+    const char* garageAfterGrant;
+  };
+  const Case cases[] = {{0, "   0", "   2000", " 2,000"},
+                        {12345, "   12,345", "   14345", " 14,345"},
+                        {-2500, "   -2,500", "   -500", " -500"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    store().setInt("XP", c.stored);
+    Menus_Script_Handler& m = menu();
+    EXPECT_EQ(m.XPText->text, c.onOpen);
+    m.UpdateXpUi();
+    EXPECT_EQ(store().getInt("XP", 0), c.stored + 2000);
+    EXPECT_EQ(m.xp, c.stored + 2000);
+    EXPECT_EQ(m.XPText->text, c.afterGrant);
+    EXPECT_EQ(m.XPText_garage->text, c.garageAfterGrant);
+    next();
+  }
+}
+
+TEST_F(MainMenu, QualityAppliedWhenTheMenuOpens) {
+  struct Case {
+    std::optional<int> stored;
+    int level, aa;
+    std::optional<int> marker;  // the one marker shown; none: all as the scene has them (hidden)
+    int storedAfter;
+  };
+  const Case cases[] = {
+      {std::nullopt, 3, 0, 1, 3}, {2, 2, 0, 0, 2}, {4, 4, 1, 2, 4},
+      {0, 1, 0, std::nullopt, 0},  // ignored: the engine keeps the level it had
+      {7, 1, 0, std::nullopt, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "fresh");
+    if (c.stored) store().setInt("Quality", *c.stored);
+    game().system<Renderer>().setQualityLevel(1);
+    Menus_Script_Handler& m = menu();
+    Renderer& r = game().system<Renderer>();
+    EXPECT_EQ(r.qualityLevel(), c.level);
+    EXPECT_EQ(r.antiAliasing(), c.aa);
+    EXPECT_EQ(r.vSyncCount(), 0);
+    EXPECT_EQ(store().getInt("Quality", -1), c.storedAfter);
+    Button* rows[] = {m.lowButton.get(), m.mediumButton.get(), m.highButton.get()};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(rows[i]->marker()->activeSelf(), c.marker && *c.marker == i) << i;
+    next();
+  }
+}
+
+TEST_F(MainMenu, SavedVolumesReachTheSliders) {
+  struct Case {
+    std::optional<float> master, music;
+  };
+  for (const Case& c : {Case{std::nullopt, std::nullopt}, Case{0.3f, 0.6f}, Case{0.0f, 1.0f}}) {
+    if (c.master) store().setFloat("savedVolume", *c.master);
+    if (c.music) store().setFloat("savedMusicVolume", *c.music);
+    Menus_Script_Handler& m = menu();
+    float master = c.master.value_or(1.0f), music = c.music.value_or(1.0f);
+    EXPECT_FLOAT_EQ(m.volumeSilder_ref->value(), master);
+    EXPECT_FLOAT_EQ(m.musicSilder_ref->value(), music);
+    EXPECT_FLOAT_EQ(game().system<AudioSystem>().listenerVolume(), master);
+    auto* musicChannel = SoundManager_Script::get()->channel(SoundManager_Script::kMusic);
+    EXPECT_FLOAT_EQ(musicChannel->volume, music);
+    EXPECT_TRUE(musicChannel->isPlaying());
+    EXPECT_EQ(musicChannel->clip.path, SoundManager_Script::get()->mmSound.path);
+    // Moving the slider is the sound manager's: it stores the value.
+    m.volumeSilder_ref->setValue(0.25f);
+    EXPECT_FLOAT_EQ(store().getFloat("savedVolume", -1), 0.25f);
+    next();
+  }
+}
+
+TEST_F(MainMenu, SettingsDialogAndComfortSwitches) {
+  Menus_Script_Handler& m = menu();
+  silence();
+  m.settingsDialoug(false);
+  EXPECT_FALSE(shown("Canvas/SettingsDialog"));
+  EXPECT_TRUE(clicked()) << "closing a closed dialog still clicks";
+  m.settingsDialoug(true);
+  EXPECT_TRUE(shown("Canvas/SettingsDialog"));
+  struct Case {
+    const char* button;
+    void (Menus_Script_Handler::*toggle)();
+  };
+  for (const Case& c : {Case{"Shake", &Menus_Script_Handler::toggleCameraShake},
+                        Case{"LookAhead", &Menus_Script_Handler::toggleLookAhead}}) {
+    SCOPED_TRACE(c.button);
+    Object* marker = find(std::string("Canvas/SettingsDialog/Card/") + c.button + "/Marker");
+    EXPECT_TRUE(marker->activeSelf()) << "on by default";
+    (m.*c.toggle)();
+    EXPECT_FALSE(marker->activeSelf());
+    (m.*c.toggle)();
+    EXPECT_TRUE(marker->activeSelf());
+    (m.*c.toggle)();
+  }
+  EXPECT_FLOAT_EQ(store().getFloat("cameraShake", -1), 0.0f);
+  EXPECT_EQ(store().getInt("lookAhead", -1), 0);
+}
+
+TEST_F(MainMenu, LinksOpenTheBuildsAddresses) {
+  struct Case {
+    void (Menus_Script_Handler::*op)();
+    const char* address;
+  };
+  const Case cases[] = {
+      {&Menus_Script_Handler::privacyButton_Click, "https://stuntline.example.org/privacy"},
+      {&Menus_Script_Handler::rateUSButton, "https://stuntline.example.org/store/stuntline"},
+      {&Menus_Script_Handler::moreAppsButton, "https://stuntline.example.org/store"},
+  };
+  Menus_Script_Handler& m = menu();
+  m.RateUsDialgueActive();
+  for (const Case& c : cases) {
+    opened_.clear();
+    silence();
+    (m.*c.op)();
+    ASSERT_EQ(opened_.size(), 1u) << c.address;
+    EXPECT_EQ(opened_[0], c.address);
+    EXPECT_TRUE(clicked());
+  }
+  EXPECT_TRUE(shown("Canvas/RateDialog")) << "rating leaves the dialog open";
+  m.not_now_rate();
+  EXPECT_FALSE(shown("Canvas/RateDialog"));
+}
+
+TEST_F(MainMenu, ExitDialogYesQuitsNoCloses) {
+  Menus_Script_Handler& m = menu();
+  tap(Key::Escape);
+  ASSERT_TRUE(shown("Canvas/ExitDialog"));
+  m.no();
+  EXPECT_FALSE(shown("Canvas/ExitDialog"));
+  EXPECT_FALSE(game().quitRequested());
+  tap(Key::Escape);
+  find("Canvas/ExitDialog/Card/Yes")->getComponent<Button>()->click();
+  EXPECT_TRUE(game().quitRequested());
+}
+
+}  // namespace
+}  // namespace sl::game
+
+namespace sl::game {
+namespace {
+
+using namespace sl::game::testing;
+using MenuBanners = FrontEnd;
+
+TEST_F(MenuBanners, AHouseBannerOnTheHomeScreenWhenTheSwitchAllows) {
+  struct Case {
+    int remoteSwitch;
+    bool banner;
+  };
+  for (const Case& c : {Case{1, true}, Case{0, false}}) {
+    SCOPED_TRACE(c.remoteSwitch);
+    store().setInt("RemoteConfigCheck", c.remoteSwitch);
+    auto house = std::make_unique<HouseAdService>(0.05f, 1.0f);
+    HouseAdService* h = house.get();
+    game().system<ServicesHub>().setAds(std::move(house));
+    game().loadSceneNow("Consent");
+    frames(1);
+    AdsPlugin::get()->initiliazePlugin(false);
+    Menus_Script_Handler& m = menu();
+    seconds(0.3);
+    const std::string id = MediationSettings::ExtraBigbannerLeftAdUnitId;
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(h->hasBanner(id), c.banner);
+    EXPECT_EQ(h->bannerVisible(id), c.banner) << "home";
+    m.playButton();
+    seconds(0.3);
+    EXPECT_FALSE(h->bannerVisible(id)) << "the home screen takes its banner along";
+    m.backButton();
+    seconds(0.3);
+    EXPECT_EQ(h->bannerVisible(id), c.banner) << "home again";
+    if (c.banner) {
+      EXPECT_EQ(h->bannerPosition(id), AdPosition::BottomLeft);
+    }
+    next();
+  }
+}
+
+}  // namespace
+}  // namespace sl::game

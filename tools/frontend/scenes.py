@@ -1,0 +1,408 @@
+"""The front-end scenes: the consent scene (build index 0), the main menu and the splash."""
+from style import c, call, fill_rect, obj, rect, text, button, TYPE
+
+# One button per shipped stunt level.
+LEVEL_COUNT = 12
+STEP = 300  # strip units per level; the controller moves the strip by this much per unlock
+# Level 1 sits one step left of the middle, so the next (locked) level shows beside the last
+# unlocked one and a third peeks in on the right.
+SCROLL_INIT_X = -300
+# The loading bar fills at 0.05 per second from its start value: 0.985 holds the player
+# 0.3 s on the loading screen, which is the load itself plus a short beat.
+LOADING_START = 0.985
+
+# The loading screen covers the menu this long when it opens: nothing loads then, so only a
+# short beat while the first picture settles.
+OPENING_COVER = 0.05
+
+M = "Menu"  # the object with the menu controller
+
+
+def m(op, arg=None):
+    return [call(M, op, arg)]
+
+
+def sound_manager():
+    clips = {k: "sounds/%s.wav" % v for k, v in [
+        ("mmSound", "menu_music"), ("gpSound", "stunt_music"), ("gpSound_2", "race_music"),
+        ("buttonClick", "button_click"), ("levelFail", "level_fail"), ("levelComplete", "level_complete"),
+        ("dingSound", "ding"), ("engineSound", "engine"), ("slidingsound", "sliding"),
+        ("countdown", "countdown"), ("deathsound", "death"), ("rainSound", "rain"),
+        ("cashCollectSound", "cash_collect"), ("characterSound", "character_select"),
+        ("startEngine", "start_engine"), ("startRace", "start_race")]}
+    comp = {"type": "SoundManager_Script"}
+    comp.update(clips)
+    return obj("SoundManager", [comp], [
+        obj("Music", [{"type": "AudioSource", "loop": True}]),
+        obj("Spare", [{"type": "AudioSource"}]),
+        obj("Effects", [{"type": "AudioSource"}]),
+        obj("Result", [{"type": "AudioSource"}]),
+        obj("Ambience", [{"type": "AudioSource", "loop": True}]),
+    ])
+
+
+def ads_plugin():
+    return obj("AdsPlugin", [{"type": "AdsPlugin", "loadingOverlay": "AdsPlugin/LoadingAd"},
+                             {"type": "Canvas", "sortOrder": 9999}], [
+        obj("LoadingAd", [fill_rect(), {"type": "Panel", "color": [0, 0, 0, 0.75]}], [
+            text("Label", "Loading ad...", "heading", "text")], active=False)])
+
+
+def focus_layer():
+    bar = 5
+
+    def edge(name, amin, amax, pivot, size):
+        return obj(name, [rect(size, amin, amax, pivot), {"type": "Panel", "color": c("accent"),
+                                                           "raycastTarget": False}])
+    return obj("FocusLayer", [{"type": "Canvas", "referenceWidth": 1280, "referenceHeight": 720,
+                               "matchWidthOrHeight": 0.5, "sortOrder": 500},
+                              {"type": "MenuFocus", "ring": "FocusLayer/Ring"}], [
+        obj("Ring", [rect((100, 100), (0, 0), (0, 0), (0, 0))], [
+            edge("Top", (0, 1), (1, 1), (0.5, 0), (0, bar)),
+            edge("Bottom", (0, 0), (1, 0), (0.5, 1), (0, bar)),
+            edge("Left", (0, 0), (0, 1), (1, 0.5), (bar, 2 * bar)),
+            edge("Right", (1, 0), (1, 1), (0, 0.5), (bar, 2 * bar)),
+        ], active=False)])
+
+
+def canvas(name, children, sort=0):
+    return obj(name, [{"type": "Canvas", "referenceWidth": 1280, "referenceHeight": 720,
+                       "matchWidthOrHeight": 0.5, "sortOrder": sort}], children)
+
+
+def screen(name, title, children, active=False, extra=None):
+    """A full-canvas screen: background, title band, then its own content. A BACK button goes
+    last, so the first widget the keyboard focus lands on is the screen's main action."""
+    kids = [text("Title", title, "title", "text", (900, 80), (0.5, 1), (0.5, 1), (0, -60))]
+    backs = [k for k in children if k.get("name") == "BackAnchor"]
+    kids += [k for k in children if k.get("name") != "BackAnchor"] + backs
+    return obj(name, extra, kids, active=active, template="templates/ui/screen.json")
+
+
+def back_button(op):
+    return anchored("BackAnchor", (0, 1), (24 + 110, -60), button("Back", "BACK", "small", m(op)))
+
+
+def anchored(name, amin, position, child):
+    """A zero-size anchor point holding one widget (template instances keep their template's
+    anchors, so edge-placed buttons hang off an anchor object)."""
+    return obj(name, [rect((0, 0), amin, amin)], [child], position=position)
+
+
+def child(o, name):
+    return next(k for k in o["children"] if k["name"] == name)
+
+
+def hint(s):
+    return text("Hint", s, "caption", "muted", (1080, 40), (0.5, 0), (0.5, 0), (0, 28))
+
+
+def dialog(name, title, body, buttons, card_template="templates/ui/card.json", body_style="body", extra_kids=None):
+    card_kids = [text("Title", title, "heading", "text", (660, 60), (0.5, 1), (0.5, 1), (0, -56))]
+    if body:
+        card_kids.append(text("Body", body, body_style, "muted", (680, 160), (0.5, 0.5), (0.5, 0.5), (0, 40)))
+    card_kids += extra_kids or []
+    card_kids += buttons
+    return obj(name, [fill_rect()], [
+        obj("Scrim", template="templates/ui/scrim.json"),
+        obj("Card", template=card_template, children=card_kids),
+    ], active=False)
+
+
+def level_button(i):
+    n = i + 1
+    lock = obj("Lock", [fill_rect(), {"type": "Panel", "color": [0.03, 0.04, 0.06, 0.78]}], [
+        obj("Bar", [rect((0, 44), (0, 0), (1, 0), (0.5, 0)), {"type": "Panel", "color": c("danger"),
+                                                              "raycastTarget": False}], [
+            text("Text", "LOCKED", "caption", "text", bold=True)])])
+    return obj("Level%d" % n, [rect((240, 240)), {"type": "Image", "color": c("raised")},
+                               {"type": "Button", "onClick": m("PlayLevel", n)}], [
+        lock,
+        obj("Stripe", [rect((0, 8), (0, 1), (1, 1), (0.5, 1)), {"type": "Panel", "color": c("accent"),
+                                                                "raycastTarget": False}]),
+        text("Number", str(n), "display", "text", (240, 120), (0.5, 0.5), (0.5, 0.5), (0, 16)),
+        text("Caption", "LEVEL", "caption", "muted", (240, 40), (0.5, 0.5), (0.5, 0.5), (0, -52)),
+    ], position=(i * STEP, 0))
+
+
+def mode_card(name, title, body, color, op, lock=None):
+    kids = [
+        obj("Stripe", [rect((0, 10), (0, 1), (1, 1), (0.5, 1)), {"type": "Panel", "color": c(color),
+                                                                 "raycastTarget": False}]),
+        text("Label", title, "title", "text", (400, 80), (0.5, 0.5), (0.5, 0.5), (0, 50)),
+        text("Body", body, "body", "muted", (380, 100), (0.5, 0.5), (0.5, 0.5), (0, -50)),
+    ]
+    if lock:
+        kids.append(lock)  # last: it covers the card
+    return obj(name, [rect((440, 320)), {"type": "Image", "color": c("surface")},
+                      {"type": "Button", "onClick": m(op)}], kids)
+
+
+def marker(color="ok"):
+    return obj("Marker", [rect((0, 6), (0, 0), (1, 0), (0.5, 0)), {"type": "Panel", "color": c(color),
+                                                                    "raycastTarget": False}], active=False)
+
+
+def slider_row(name, label, y, ref_op):
+    return obj(name, [rect((640, 56))], [
+        text("Label", label, "body", "text", (220, 56), (0, 0.5), (0, 0.5), (0, 0), alignment="MiddleLeft",
+             pivot=(0, 0.5)),
+        obj("Slider", [rect((400, 36), (1, 0.5), (1, 0.5), (1, 0.5)),
+                       {"type": "Slider", "value": 1, "minValue": 0, "maxValue": 1, "trackColor": c("raised"),
+                        "fillColor": c("accent"), "handleColor": c("text"),
+                        "onValueChanged": [{"target": "SoundManager", "component": "SoundManager_Script",
+                                            "op": ref_op}]}]),
+    ], position=(0, y))
+
+
+def garage_generator():
+    """The garage's own generator (tools/garage): its field table for VehicleSelection."""
+    import importlib
+    import os
+    import sys
+    here = os.path.dirname(os.path.abspath(__file__))
+    sys.path.insert(0, os.path.join(here, "..", "garage"))
+    return importlib.import_module("make_garage")
+
+
+ACTIONS = ["GAS", "BRAKE", "LEAN BACK", "LEAN FORWARD", "RESPAWN"]
+
+
+def controls_dialog():
+    """The riding actions with their key and pad button; a press waits for the new one."""
+    R = "Canvas/ControlsDialog/Card/"
+
+    def bind_button(name, op, a, x, y):
+        return obj(name, [rect((240, 50)), {"type": "Image", "color": c("raised")},
+                          {"type": "Button", "onClick": [call("Canvas/ControlsDialog", op, a,
+                                                              component="ControlsRebind")]}],
+                   [text("Label", "", "caption", "text", bold=True)], position=(x, y))
+    rows = []
+    for a, name in enumerate(ACTIONS):
+        y = 150 - a * 62
+        rows.append(text("Action%d" % a, name, "caption", "muted", (240, 50), (0.5, 0.5), (0.5, 0.5), (-280, y),
+                         alignment="MiddleLeft", bold=True))
+        rows.append(bind_button("Key%d" % a, "listenKey", a, 10, y))
+        rows.append(bind_button("Pad%d" % a, "listenPad", a, 280, y))
+    card = obj("Card", [rect((900, 600)), {"type": "Panel", "color": c("surface")}], [
+        obj("Stripe", [rect((0, 6), (0, 1), (1, 1), (0.5, 1)), {"type": "Panel", "color": c("accent"),
+                                                                "raycastTarget": False}]),
+        text("Title", "CONTROLS", "heading", "text", (860, 60), (0.5, 1), (0.5, 1), (0, -50)),
+        text("KeyHead", "KEYBOARD", "caption", "muted", (240, 30), (0.5, 0.5), (0.5, 0.5), (10, 204)),
+        text("PadHead", "PAD", "caption", "muted", (240, 30), (0.5, 0.5), (0.5, 0.5), (280, 204)),
+    ] + rows + [
+        text("Warning", "", "caption", "danger", (860, 36), (0.5, 0.5), (0.5, 0.5), (0, -170), bold=True),
+        text("Menus", "Menus: arrows, d-pad or stick  ·  Enter or A  ·  Esc or B",
+             "caption", "muted", (860, 36), (0.5, 0.5), (0.5, 0.5), (0, -206)),
+        button("Defaults", "DEFAULTS", "small", [call("Canvas/ControlsDialog", "restoreDefaults",
+                                                              component="ControlsRebind")], (-130, -252)),
+        button("Close", "CLOSE", "small", m("controlsDialog", False), (130, -252)),
+    ])
+    return obj("ControlsDialog", [fill_rect(), {
+        "type": "ControlsRebind",
+        "keyButtons": [R + "Key%d" % a for a in range(len(ACTIONS))],
+        "padButtons": [R + "Pad%d" % a for a in range(len(ACTIONS))],
+        "warning": R + "Warning"}], [
+        obj("Scrim", template="templates/ui/scrim.json"),
+        card,
+    ], active=False)
+
+
+def main_menu():
+    home = screen("Home", "", [
+        text("Name", "STUNTLINE", "display", "accent", (1000, 110), (0.5, 0.5), (0.5, 0.5), (0, 178)),
+        text("Tagline", "flip it, land it, ride the line", "body", "muted", (900, 40), (0.5, 0.5), (0.5, 0.5),
+             (0, 112)),
+        button("Play", "PLAY", "primary", m("modeButton"), (0, 36)),
+        button("Levels", "STUNT LEVELS", "secondary", m("playButton"), (0, -60)),
+        button("Settings", "SETTINGS", "secondary", m("settingsDialoug", True), (-200, -156)),
+        button("Controls", "CONTROLS", "secondary", m("controlsDialog", True), (200, -156)),
+        button("RateUs", "RATE US", "small", m("RateUsDialgueActive"), (-240, -246)),
+        button("MoreGames", "MORE GAMES", "small", m("moreAppsButton"), (0, -246)),
+        button("Privacy", "PRIVACY", "small", m("privacyButton_Click"), (240, -246)),
+        hint("Arrows or d-pad: move  ·  Enter or A: choose  ·  Esc or B: back"),
+        obj("XpChip", template="templates/ui/xp_chip.json"),
+    ], active=True, extra=[{"type": "ExtraBigBannerLeftEnableAndDisableScript"}])
+
+    race_lock = obj("Lock", [fill_rect(), {"type": "Panel", "color": [0.03, 0.04, 0.06, 0.8]}], [
+        text("Text", "LOCKED\nunlock two stunt levels", "body", "text", (400, 100), (0.5, 0.5), (0.5, 0.5), (0, 0),
+             bold=True),
+    ])
+    mode = screen("Mode", "CHOOSE A MODE", [
+        back_button("backButton"),
+        mode_card("StuntCard", "STUNT", "%d courses of ramps,\nloops and flips" % LEVEL_COUNT, "accent",
+                  "SinglePlayer_Mode"),
+        mode_card("RaceCard", "RACE", "beat a rival rider\nto the flag", "steel", "MultiPlayer_Mode", race_lock),
+        obj("Notice", [rect((900, 72), (0.5, 0), (0.5, 0), (0.5, 0)), {"type": "Panel", "color": c("danger")}], [
+            text("Text", "Race mode opens once two stunt levels are unlocked", "body", "text", bold=True)],
+            position=(0, 90), active=False),
+    ])
+    # The two mode cards side by side.
+    child(mode, "StuntCard")["position"] = [-250, 0, 0]
+    child(mode, "RaceCard")["position"] = [250, 0, 0]
+
+    difficulty = screen("Difficulty", "OPPONENT", [
+        back_button("backmyself"),
+        button("Easy", "EASY", "secondary", m("Easy_Opponent"), (0, 110)),
+        button("Normal", "NORMAL", "primary", m("Normal_Opponent"), (0, 0)),
+        button("Expert", "EXPERT", "secondary", m("Expert_Opponent"), (0, -110)),
+        hint("How hard your rival rides"),
+    ])
+    world = screen("World", "WORLD", [
+        back_button("backmyself"),
+        button("Forest", "FOREST", "secondary", m("ForestSelect"), (0, 110), label_color="ok"),
+        button("Desert", "DESERT", "secondary", m("DesertSelect"), (0, 0), label_color="gold"),
+        button("Snow", "SNOW", "secondary", m("SnowSelect"), (0, -110), label_color="text"),
+        hint("Where the race is ridden"),
+    ])
+    levels = screen("Levels", "STUNT LEVELS", [
+        back_button("backButton"),
+        obj("Strip", [rect((0, 0))], [level_button(i) for i in range(LEVEL_COUNT)], position=(SCROLL_INIT_X, 20)),
+        button("Prev", "<", "square", m("scrollStrip", -1), (-360, -220), style="title"),
+        button("Next", ">", "square", m("scrollStrip", 1), (360, -220), style="title"),
+        button("Rewarded", "+1 LEVEL  ·  WATCH A VIDEO", "secondary", m("showrewarded"), (0, -220),
+               label_color="gold", style="caption"),
+        hint("Locked levels open as you finish the one before"),
+    ])
+    # The strip's own y stays 0 (the controller sets its position); its parent carries the offset.
+    kids = levels["children"]
+    i = next(n for n, k in enumerate(kids) if k["name"] == "Strip")
+    strip = kids[i]
+    strip["position"] = [SCROLL_INIT_X, 0, 0]
+    kids[i] = obj("StripFrame", [rect((0, 0))], [strip], position=(0, 20))
+
+    loading = screen("Loading", "LOADING", [
+        obj("Bar", [rect((640, 28)), {"type": "Slider", "value": LOADING_START, "minValue": 0, "maxValue": 1,
+                                      "interactable": False, "trackColor": c("raised"), "fillColor": c("accent"),
+                                      "handleColor": c("accent")}]),
+        hint("Lean back on take-off to flip backwards, forward to flip forwards"),
+    ], extra=[
+        # A canvas of its own sorted above the garage's (2 and 3): the select hands over to the
+        # loading screen, which must cover the garage still beneath it.
+        {"type": "Canvas", "referenceWidth": 1280, "referenceHeight": 720, "matchWidthOrHeight": 0.5,
+         "sortOrder": 10}])
+
+    exit_dialog = dialog("ExitDialog", "LEAVE STUNTLINE?", "Your progress is saved.", [
+        button("Yes", "YES", "small", m("yes"), (-130, -150)),
+        button("No", "NO", "small", m("no"), (130, -150)),
+    ])
+    settings = dialog("SettingsDialog", "SETTINGS", None, [
+        text("QualityLabel", "QUALITY", "caption", "muted", (640, 30), (0.5, 0.5), (0.5, 0.5), (0, 126)),
+        button("Low", "LOW", "small", m("changeQuality_Settings", 2), (-230, 78), children_first=[marker()]),
+        button("Medium", "MEDIUM", "small", m("changeQuality_Settings", 3), (0, 78), children_first=[marker()]),
+        button("High", "HIGH", "small", m("changeQuality_Settings", 4), (230, 78), children_first=[marker()]),
+        slider_row("Master", "VOLUME", 4, "changeVolume"),
+        slider_row("Music", "MUSIC", -60, "changeMusic_Vol"),
+        button("Shake", "CAMERA SHAKE", "small", m("toggleCameraShake"), (-230, -142), children_first=[marker()],
+               style="caption"),
+        button("LookAhead", "LOOK-AHEAD", "small", m("toggleLookAhead"), (0, -142), children_first=[marker()],
+               style="caption"),
+        button("Close", "CLOSE", "small", m("settingsDialoug", False), (230, -142)),
+    ])
+    rate = dialog("RateDialog", "ENJOYING STUNTLINE?", "A rating helps other riders find the game.", [
+        button("Rate", "RATE", "small", m("rateUSButton"), (-230, -150)),
+        button("NotNow", "NOT NOW", "small", m("not_now_rate"), (0, -150)),
+        button("DontLike", "NO THANKS", "small", m("dont_like_rate"), (230, -150)),
+    ])
+    controls = controls_dialog()
+
+    screens = [home, mode, difficulty, world, levels, loading, settings, controls, rate, exit_dialog]
+    # No canvas-wide background: every screen brings its own, and the garage's turntable is
+    # drawn in 3D behind the canvases.
+    cv = canvas("Canvas", screens)
+
+    C = "Canvas/"
+    handler = {
+        "type": "Menus_Script_Handler",
+        "loadingScreenObject": C + "Loading",
+        "main_menu_screen": C + "Home",
+        "level_selection": C + "Levels",
+        "DifficultiScreen": C + "Difficulty",
+        "worldScreen": C + "World",
+        "modeScreen": C + "Mode",
+        "rewardedAdsButton": C + "Levels/Rewarded",
+        "levelParent": C + "Levels/StripFrame/Strip",
+        "LOADINGSLIDER": C + "Loading/Bar",
+        "ScrolViewInitPosX": SCROLL_INIT_X,
+        "loadScreenSeconds": OPENING_COVER,
+        "vehicleSelection": "Garage/Showcase",
+        "garage": "Garage/Showcase/Hud/Panel",
+        "exit": C + "ExitDialog",
+        "XPText": C + "Home/XpChip/Value",
+        "XPText_garage": "Garage/Showcase/Hud/Panel/XP/Value",
+        "multiplayerCardLock": C + "Mode/RaceCard/Lock",
+        "modeunlockDilague": C + "Mode/Notice",
+        "settings_Dialoug": C + "SettingsDialog",
+        "lowButton": C + "SettingsDialog/Card/Low",
+        "mediumButton": C + "SettingsDialog/Card/Medium",
+        "highButton": C + "SettingsDialog/Card/High",
+        "volumeSilder_ref": C + "SettingsDialog/Card/Master/Slider",
+        "musicSilder_ref": C + "SettingsDialog/Card/Music/Slider",
+        "rateusdialogue": C + "RateDialog",
+        "controlsScreen": C + "ControlsDialog",
+        "cameraShakeButton": C + "SettingsDialog/Card/Shake",
+        "lookAheadButton": C + "SettingsDialog/Card/LookAhead",
+    }
+    # The garage controller shares the menu controller's object and comes after it (its back
+    # key acts late in the frame); it starts disabled: the menu enables it.
+    garage_fields = garage_generator().selection_fields(len(garage_generator().NAMES))
+    garage_fields.update({"type": "VehicleSelection", "enabled": False, "main_menu_screen": C + "Home"})
+    return {"objects": [
+        sound_manager(),
+        ads_plugin(),
+        obj(M, [handler, garage_fields]),
+        cv,
+        {"name": "Garage", "template": "templates/garage/garage.json"},
+        focus_layer(),
+    ]}
+
+
+def consent():
+    body = ('Stuntline shows ads to stay free. With your consent they may be personalised. '
+            'Read our <link="terms">Terms</link> and our <link="privacy">Privacy Policy</link>.')
+    terms = obj("Terms", [fill_rect()], [
+        obj("Scrim", template="templates/ui/scrim.json"),
+        obj("Card", template="templates/ui/card.json", children=[
+            text("Title", "BEFORE YOU RIDE", "heading", "text", (660, 60), (0.5, 1), (0.5, 1), (0, -56)),
+            obj("Body", [rect((640, 170), (0.5, 0.5), (0.5, 0.5)),
+                         {"type": "RichText", "text": body, "fontSize": TYPE["body"], "color": c("muted"),
+                          "linkColor": c("accent")},
+                         {"type": "HrefManager", "hyperlinkName": ["terms", "privacy"],
+                          "hyperlinkURL": ["config:termsUrl", "config:privacyUrl"]}], position=(0, 40)),
+            button("Yes", "I AGREE", "primary", [call("Consent", "OnClickYes", component="UserConsentManager")],
+                   (-200, -150), style="button"),
+            button("No", "NO THANKS", "secondary", [call("Consent", "OnClickNo", component="UserConsentManager")],
+                   (200, -150)),
+        ]),
+    ], active=False)
+    privacy = anchored("PrivacyAnchor", (1, 0), (-134, 56), button(
+        "Privacy", "PRIVACY", "small", [call("Consent", "showTerms", component="UserConsentManager")]))
+    privacy["children"][0]["active"] = False
+    cv = canvas("Canvas", [
+        obj("Background", [fill_rect(), {"type": "Panel", "color": c("ink")}], [
+            text("Name", "STUNTLINE", "display", "accent", (1000, 120), (0.5, 0.5), (0.5, 0.5), (0, 40)),
+        ]),
+        privacy,
+        terms,
+    ])
+    return {"objects": [
+        obj("Services", [{"type": "RemoteConfig_FB_Script"}, {"type": "FireBaseAnalyticsScript"}]),
+        ads_plugin(),
+        sound_manager(),
+        obj("Consent", [{"type": "UserConsentManager", "TermsPanel": "Canvas/Terms",
+                         "PrivacyButton": "Canvas/PrivacyAnchor/Privacy", "Background": "Canvas/Background"}]),
+        cv,
+        focus_layer(),
+    ]}
+
+
+def splash():
+    return {"objects": [
+        obj("Splash", [{"type": "SplashVideo"}]),
+        canvas("Canvas", [obj("Background", [fill_rect(), {"type": "Panel", "color": c("ink")}], [
+            text("Name", "STUNTLINE", "display", "accent", (1000, 120), (0.5, 0.5), (0.5, 0.5))])]),
+    ]}
+
+
+def scene_files():
+    return {"Main_Menu.json": main_menu(), "Consent.json": consent(), "Splash.json": splash()}
