@@ -1,6 +1,9 @@
 // The engine's lifecycle promise, checked with a spy that records every call.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "engine/core/engine.h"
 #include "support/spy.h"
 
@@ -266,5 +269,44 @@ TEST(Lifecycle, ObjectsActivatedDuringAFrameStepKeepTheOrderOfCalls) {
     log.clear();
     e.runFrame(0.02);
     EXPECT_EQ(log.calls, k.nextFrame);
+  }
+}
+
+// Changes a later component from inside the first frame step of the frame.
+struct Meddler : sl::Component {
+  std::function<void()> act;
+  void onFrame() override {
+    if (act) std::exchange(act, nullptr)();
+  }
+};
+
+TEST(Lifecycle, AComponentChangedByAnEarlierOneInTheSamePassHonoursTheChangeAtOnce) {
+  struct Case {
+    const char* name;
+    bool startEnabled;
+    std::function<void(sl::test::Spy&)> change;
+    Calls sameFrame;  // the spy's calls in the frame of the change
+  };
+  const std::vector<Case> cases{
+      {"disabled", true, [](sl::test::Spy& s) { s.setEnabled(false); }, {"s:physics", "s:disable"}},
+      {"its object deactivated",
+       true,
+       [](sl::test::Spy& s) { s.object().setActive(false); },
+       {"s:physics", "s:disable"}},
+      {"destroyed", true, [](sl::test::Spy& s) { s.destroy(); }, {"s:physics", "s:disable", "s:destroy"}},
+      {"enabled", false, [](sl::test::Spy& s) { s.setEnabled(true); }, {"s:enable", "s:first", "s:frame", "s:late"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CallLog log;  // outlives the engine, whose teardown still reports
+    Engine e;
+    auto* meddler = e.createObject("meddler")->addComponent<Meddler>();
+    auto* spy = addSpy(e.createObject("target"), log, "s");
+    spy->setEnabled(k.startEnabled);
+    e.runFrames(2);
+    log.clear();
+    meddler->act = [&] { k.change(*spy); };
+    e.runFrame(0.02);
+    EXPECT_EQ(log.calls, k.sameFrame);
   }
 }
