@@ -2,6 +2,7 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 find_package(SDL2 CONFIG REQUIRED)
 find_package(SDL2_ttf CONFIG REQUIRED)
 find_package(OpenAL REQUIRED)
@@ -15,7 +16,7 @@ find_path(TWEENY_INCLUDE_DIR tweeny/tweeny.h REQUIRED)
 # Headers for engine sources only; the libraries for every final link.
 add_library(stuntline_thirdparty_link INTERFACE)
 target_link_libraries(stuntline_thirdparty_link INTERFACE
-  PkgConfig::BULLET PkgConfig::STB SDL2::SDL2 SDL2_ttf::SDL2_ttf OpenAL::OpenAL
+  PkgConfig::BULLET PkgConfig::STB PkgConfig::IMGUI SDL2::SDL2 SDL2_ttf::SDL2_ttf OpenAL::OpenAL
   SQLite::SQLite3 nlohmann_json::nlohmann_json OpenGL::OpenGL OpenGL::EGL CURL::libcurl Threads::Threads)
 
 add_library(stuntline_thirdparty_private INTERFACE)

@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libbullet-dev libsdl2-dev libsdl2-ttf-dev libopenal-dev libsqlite3-dev
   nlohmann-json3-dev libtweeny-dev libstb-dev libcurl4-openssl-dev
-  libgl-dev libegl-dev libgl1-mesa-dri libglx-mesa0 mesa-utils
+  libimgui-dev libgl-dev libegl-dev libgl1-mesa-dri libglx-mesa0 mesa-utils
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
   fonts-dejavu-core xvfb xauth x11-utils xdotool imagemagick python3
 )

@@ -2,16 +2,22 @@
 
 #include "engine/core/engine.h"
 #include "game/frontend/control_bindings.h"
+#include "game/replay/run_replays.h"
 #include "game/services/services_hub.h"
 
 namespace sl::game {
 
-void installGameSubsystems(Engine& engine) { engine.install<ServicesHub>("services"); }
+void installGameSubsystems(Engine& engine) {
+  engine.install<ServicesHub>("services");
+  engine.install<RunReplays>("replays");
+}
 
 void startGame(Engine& engine, const AppOptions& options) {
   installGameSubsystems(engine);
   installControlBindings(engine);
   applyServicesOptions(engine, options);
+  // Made now: it records from the first scene on, before anything asks for it.
+  engine.system<RunReplays>();
 }
 
 }  // namespace sl::game

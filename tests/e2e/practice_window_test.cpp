@@ -73,3 +73,35 @@ TEST(PracticeWindow, AScriptedRideMovesTheBikeAndTheCameraKeepsItInView) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// With a fixed frame time a window advances the game exactly as a headless run does, so a
+// scripted ride (a level's proof) ends in the same state whatever the machine's load.
+TEST(PracticeWindow, AFixedFrameTimeRidesTheScriptAsHeadlessDoes) {
+  if (!sl::test::Xvfb::installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh)";
+  sl::test::Xvfb x;
+  ASSERT_TRUE(x.ok()) << x.log();
+  const std::string dir = sl::test::tempDir("practice_fixed_frames");
+  std::ofstream(dir + "/ride.txt") << "1 keydown Up\n120 keydown Left\n160 keyup Left\n";
+  std::string dumps[2];
+  for (int window = 0; window < 2; ++window) {
+    std::vector<std::string> args = {
+        "--scene",      "Practice",        "--data-dir", dir + "/d" + std::to_string(window),
+        "--input",      dir + "/ride.txt", "--frames",   "240",
+        "--frame-time", "0.0166667",       "--dump",     dir + "/tree" + std::to_string(window)};
+    if (!window) args.insert(args.begin(), "--headless");
+    auto r = sl::test::run(sl::test::game(args), 90, {"DISPLAY=" + x.display(), "LP_NUM_THREADS=2"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    dumps[window] = readAll(dir + "/tree" + std::to_string(window));
+  }
+  ASSERT_NE(dumps[0].find("\"Bike/Body\""), std::string::npos);
+  EXPECT_TRUE(dumps[0] == dumps[1]) << "the window's ride differs from the headless one";
+}
+
+}  // namespace

@@ -11,8 +11,10 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/debugui/debug_ui.h"
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
+#include "engine/replay/replay_system.h"
 #include "engine/scene/project.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/settings/settings.h"
@@ -126,6 +128,8 @@ std::string usage(const std::vector<GameOption>& gameOptions) {
       "  --scene NAME          start in this scene instead of build index 0\n"
       "  --data-dir DIR        where the settings store lives\n"
       "  --input FILE          scripted input (see docs/input-scripts.md)\n"
+      "  --replay FILE         play a replay (docs/replays.md), then exit: 0 when it matched\n"
+      "                        throughout, 5 when it diverged, 2 for a file that cannot be read\n"
       "  --settings            print every stored key as key<TAB>type<TAB>value and exit\n"
       "                        (\\\\, \\t, \\n, \\r and \\xHH stand for a backslash, tab, newline,\n"
       "                        carriage return and other control bytes in keys and values)\n"
@@ -134,7 +138,8 @@ std::string usage(const std::vector<GameOption>& gameOptions) {
       "  --screenshot FILE     write the last frame as PNG (with --frames)\n"
       "  --size WxH            window size (default 1280x720)\n"
       "  --benchmark           uncapped frames, no sleeping\n"
-      "  --frame-time SECONDS  real time each headless frame advances (default 1/60, at most 1)\n"
+      "  --frame-time SECONDS  time each frame advances: headless default 1/60, at most 1; given\n"
+      "                        with a window, its frames advance exactly this much too\n"
       "  --assets DIR          content folder (default: the build's assets/)\n"
       "  --help                this text\n";
   for (const GameOption& g : gameOptions) {
@@ -175,6 +180,7 @@ AppOptions parseArgs(int argc, char** argv, const std::vector<GameOption>& gameO
             "found \"" +
             v + "\"");
       o.headlessFrameTime = t;
+      o.fixedFrameTime = true;
     } else if (a == "--scene") {
       o.scene = need(i, a);
       if (!isSceneName(o.scene))
@@ -184,6 +190,8 @@ AppOptions parseArgs(int argc, char** argv, const std::vector<GameOption>& gameO
       o.dataDir = need(i, a);
     else if (a == "--input")
       o.inputFile = need(i, a);
+    else if (a == "--replay")
+      o.replayFile = need(i, a);
     else if (a == "--settings")
       o.printSettings = true;
     else if (a == "--set") {
@@ -235,12 +243,42 @@ int runApp(int argc, char** argv, const GameEntry& game) {
     std::fputs(usage(game.options).c_str(), stdout);
     return 0;
   }
+  // A replay that cannot be read stops here, before the store opens or anything loads.
+  std::optional<Replay> replay;
+  if (!o.replayFile.empty()) {
+    try {
+      replay = Replay::load(o.replayFile);
+    } catch (const ReplayError& e) {
+      std::fprintf(stderr, "stuntline: %s\n", e.what());
+      return 2;
+    }
+    if (!isSceneName(replay->header.level)) {
+      std::fprintf(stderr, "stuntline: %s: the level \"%s\" is not a scene name\n", o.replayFile.c_str(),
+                   replay->header.level.c_str());
+      return 2;
+    }
+    o.scene = replay->header.level;
+  }
   EngineOptions eo;
   eo.assetsDir = o.assetsDir;
   eo.headless = o.headless;
   Engine engine(eo);
   std::string dataDir = o.dataDir.empty() ? Settings::defaultDataDir() : o.dataDir;
   engine.setSettings(Settings::open(dataDir));
+  if (replay) {
+    // A playback writes nothing to the player's store (scores, progress): it plays on a copy.
+    auto copy = Settings::inMemory();
+    for (auto& [k, v] : engine.settings().all()) {
+      if (auto* i = std::get_if<std::int32_t>(&v))
+        copy->setInt(k, *i);
+      else if (auto* f = std::get_if<float>(&v))
+        copy->setFloat(k, *f);
+      else
+        copy->setString(k, std::get<std::string>(v));
+    }
+    engine.setSettings(std::move(copy));
+  }
+  engine.system<ReplaySystem>().setFolder(dataDir + "/replays");
   try {
     for (auto& [k, v] : o.sets) applySet(engine.settings(), k, v);
   } catch (const std::invalid_argument& e) {
@@ -272,7 +310,9 @@ int runApp(int argc, char** argv, const GameEntry& game) {
       driver = makeHeadlessDriver();
       if (!o.screenshotFile.empty()) log::error("--screenshot needs a window; " + o.screenshotFile + " is not written");
     }
+    engine.system<DebugUi>();  // the overlay's keys work from the first frame
     if (script) engine.input().addSource(script);
+    if (replay && engine.system<ReplaySystem>().prepare) engine.system<ReplaySystem>().prepare(replay->header);
     if (o.scene.empty()) {
       if (engine.buildList().empty()) throw ContentError("project.json: the build list is empty");
       engine.loadSceneNow(engine.buildList().front());
@@ -280,6 +320,13 @@ int runApp(int argc, char** argv, const GameEntry& game) {
       if (engine.sceneIndexOf(o.scene) < 0 && !std::ifstream(engine.assetPath("scenes/" + o.scene + ".json")))
         throw ContentError("no scene named \"" + o.scene + "\"");
       engine.loadSceneNow(o.scene);
+    }
+    if (replay) {
+      auto& player = engine.system<ReplaySystem>();
+      player.onEnd = [&engine, &player] { engine.quit(player.divergedAtSecond() ? 5 : 0); };
+      // What would follow is another ride: the playback stops where it stopped matching.
+      player.onDiverge = [&engine](std::uint32_t) { engine.quit(5); };
+      player.startPlayback(std::move(*replay));
     }
     code = driver->run(engine, o);
   } catch (const ContentError& e) {

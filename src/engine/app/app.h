@@ -19,6 +19,7 @@ struct AppOptions {
   std::string scene;  // start here instead of build index 0
   std::string dataDir;
   std::string inputFile;
+  std::string replayFile;  // play this replay (its level, its inputs), then exit
   bool printSettings = false;
   std::vector<std::pair<std::string, std::string>> sets;
   std::string dumpFile;
@@ -26,6 +27,9 @@ struct AppOptions {
   bool benchmark = false;  // uncapped frames, no sleeping
   std::string assetsDir;
   double headlessFrameTime = 1.0 / 60.0;  // real seconds each headless frame advances
+  // Given on the command line: a window's frames advance exactly headlessFrameTime too, so a
+  // scripted ride plays the same in a window as headless (pacing still follows the clock).
+  bool fixedFrameTime = false;
   int width = 1280, height = 720;
   bool help = false;
 };

@@ -384,6 +384,7 @@ void Engine::runFrame(double realSeconds) {
   // A microsecond of slack absorbs float steps that are not exact in binary (0.016).
   while (step > 0 && accumulator_ + 1e-6 >= step) {
     accumulator_ -= step;
+    forEachSystem([&](Subsystem& s) { s.beforePhysicsStep(static_cast<float>(step)); });
     forEachLive([](Component* c) {
       if (c->started_ && stepping(c)) c->onPhysicsStep();
     });

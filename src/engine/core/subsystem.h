@@ -12,6 +12,8 @@ class Subsystem {
   virtual ~Subsystem() = default;
   // Start of a frame, before any physics step: input sampling, window events.
   virtual void beginFrame() {}
+  // Before every component's physics step, once per physics step (a replay sets the input here).
+  virtual void beforePhysicsStep(float /*dt*/) {}
   // After every component's physics step, once per physics step.
   virtual void physicsStep(float /*dt*/) {}
   // After every component's frame step, before routines resume: tweens, particles, animation.

@@ -130,6 +130,8 @@ class Input {
   void beginFrame(std::int64_t frame);
   // Direct access for tests and for sources pushed from outside the frame.
   RawInput& raw() { return next_; }
+  // The state this frame's reads see; a replay writes it before each physics step.
+  RawInput& current() { return cur_; }
 
   bool key(Key k) const { return cur_.keys[idx(k)]; }
   bool keyDown(Key k) const { return cur_.keys[idx(k)] && !prev_.keys[idx(k)]; }

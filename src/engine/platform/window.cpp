@@ -110,7 +110,7 @@ class WindowDriver : public FrameDriver {
       const bool lastFrame = o.frames >= 0 && frames + 1 >= o.frames;
       if (lastFrame && !o.screenshotFile.empty()) renderer.invalidate();
       const auto now = Clock::now();
-      double dt = std::chrono::duration<double>(now - last).count();
+      double dt = o.fixedFrameTime ? o.headlessFrameTime : std::chrono::duration<double>(now - last).count();
       last = now;
       engine.runFrame(dt);
       ++frames;
@@ -140,10 +140,15 @@ class WindowDriver : public FrameDriver {
     auto pct = [&](double p) {
       return t[std::min(t.size() - 1, static_cast<std::size_t>(p * static_cast<double>(t.size())))];
     };
-    char buf[200];
-    std::snprintf(buf, sizeof buf,
-                  "frame time over %zu frames: median %.2f ms, p95 %.2f ms, max %.2f ms (%d draw calls, %ld triangles)",
-                  t.size(), pct(0.5), pct(0.95), t.back(), r.lastDrawCalls(), r.lastTriangles());
+    double total = 0;
+    for (double v : t) total += v;
+    char buf[260];
+    std::snprintf(
+        buf, sizeof buf,
+        "frame time over %zu frames: %.1f fps, median %.2f ms, p95 %.2f ms, p99 %.2f ms, max %.2f ms (%d draw "
+        "calls, %ld triangles)",
+        t.size(), total > 0 ? 1000.0 * static_cast<double>(t.size()) / total : 0.0, pct(0.5), pct(0.95), pct(0.99),
+        t.back(), r.lastDrawCalls(), r.lastTriangles());
     log::info(buf);
   }
 

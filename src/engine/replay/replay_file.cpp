@@ -1,0 +1,286 @@
+#include "engine/replay/replay_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace sl {
+
+namespace {
+constexpr char kMagic[4] = {'S', 'L', 'R', 'P'};
+
+std::uint32_t crc32(const std::string& data, std::size_t n) {
+  std::uint32_t c = 0xffffffffu;
+  for (std::size_t i = 0; i < n; ++i) {
+    c ^= static_cast<unsigned char>(data[i]);
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+void putU(std::string& out, std::uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+void putVar(std::string& out, std::uint64_t v) {
+  while (v >= 0x80) {
+    out.push_back(static_cast<char>((v & 0x7f) | 0x80));
+    v >>= 7;
+  }
+  out.push_back(static_cast<char>(v));
+}
+
+struct Reader {
+  const std::string& s;
+  std::size_t pos;
+  std::size_t end;
+  const std::string& name;
+  [[noreturn]] void fail(const std::string& what) const {
+    throw ReplayError(name + ": " + what + " (at byte " + std::to_string(pos) + ")");
+  }
+  std::uint64_t u(int bytes) {
+    if (end - pos < static_cast<std::size_t>(bytes)) fail("the file ends early");
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(s[pos++])) << (8 * i);
+    return v;
+  }
+  std::uint64_t var() {
+    std::uint64_t v = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+      if (pos >= end) fail("the file ends early");
+      auto b = static_cast<unsigned char>(s[pos++]);
+      v |= static_cast<std::uint64_t>(b & 0x7f) << shift;
+      if (!(b & 0x80)) return v;
+    }
+    fail("a count is malformed");
+  }
+};
+
+float bitsToFloat(std::uint32_t b) {
+  float f;
+  std::memcpy(&f, &b, 4);
+  return f;
+}
+std::uint32_t floatBits(float f) {
+  std::uint32_t b;
+  std::memcpy(&b, &f, 4);
+  return b;
+}
+}  // namespace
+
+const std::vector<Key>& replayKeys() {
+  static const std::vector<Key> keys = {Key::Left, Key::Right, Key::Up, Key::Down,  Key::A,     Key::D,
+                                        Key::W,    Key::S,     Key::C,  Key::Space, Key::Return};
+  return keys;
+}
+
+StepInput captureStep(const RawInput& raw) {
+  StepInput s;
+  const auto& keys = replayKeys();
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (raw.keys[static_cast<std::size_t>(keys[i])]) s.keys |= static_cast<std::uint16_t>(1u << i);
+  for (int b = 0; b < 16; ++b)
+    if (raw.gamepad[static_cast<std::size_t>(b)]) s.pad |= static_cast<std::uint16_t>(1u << b);
+  s.accelX = raw.acceleration.x;
+  return s;
+}
+
+void applyStep(const StepInput& step, RawInput& raw) {
+  const auto& keys = replayKeys();
+  for (std::size_t i = 0; i < keys.size(); ++i) raw.keys[static_cast<std::size_t>(keys[i])] = (step.keys >> i) & 1u;
+  for (int b = 0; b < 16; ++b) raw.gamepad[static_cast<std::size_t>(b)] = (step.pad >> b) & 1u;
+  raw.acceleration.x = step.accelX;
+}
+
+std::uint64_t hashFloats(const float* values, std::size_t count, std::uint64_t seed) {
+  std::uint64_t h = seed;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t b = floatBits(values[i]);
+    for (int k = 0; k < 4; ++k) {
+      h ^= (b >> (8 * k)) & 0xffu;
+      h *= 1099511628211ull;
+    }
+  }
+  return h;
+}
+
+// Layout: magic "SLRP", u16 format version, u32 header length, header JSON, varint step-run
+// count, runs (varint length, u16 keys, u16 pad, f32 accel x, u8 game bits), varint checksum count, u64
+// checksums, u32 CRC-32 of everything before it. Little-endian throughout.
+std::string Replay::encode() const {
+  std::string out(kMagic, 4);
+  putU(out, kReplayFormatVersion, 2);
+  nlohmann::json h = {{"gameVersion", header.gameVersion},
+                      {"level", header.level},
+                      {"bike", header.bike},
+                      {"settings", header.settings},
+                      {"fixedDeltaTime", header.fixedDeltaTime},
+                      {"checksumEvery", header.checksumEvery},
+                      {"poseEvery", header.poseEvery},
+                      {"finished", header.finished},
+                      {"seconds", header.seconds},
+                      {"score", header.score},
+                      {"recordedAtMs", header.recordedAtMs},
+                      {"steps", steps.size()}};
+  const std::string hs = h.dump();
+  putU(out, hs.size(), 4);
+  out += hs;
+  std::vector<std::pair<std::uint64_t, StepInput>> runs;
+  for (const StepInput& s : steps) {
+    if (!runs.empty() && runs.back().second == s)
+      ++runs.back().first;
+    else
+      runs.emplace_back(1, s);
+  }
+  putVar(out, runs.size());
+  for (auto& [n, s] : runs) {
+    putVar(out, n);
+    putU(out, s.keys, 2);
+    putU(out, s.pad, 2);
+    putU(out, floatBits(s.accelX), 4);
+    putU(out, s.game, 1);
+  }
+  putVar(out, checksums.size());
+  for (std::uint64_t c : checksums) putU(out, c, 8);
+  const std::size_t samples = poseSamples();
+  putVar(out, poseBodies);
+  putVar(out, samples);
+  auto q16 = [](float v, float scale) {
+    const float c = std::clamp(v * scale, -32767.0f, 32767.0f);
+    return static_cast<std::uint64_t>(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(c))));
+  };
+  for (std::size_t i = 0; i < samples; ++i) {
+    const BodyPose* p = &poses[i * poseBodies];
+    for (std::uint16_t b = 0; b < poseBodies; ++b) {
+      if (b == 0) {
+        putU(out, floatBits(p[0].position.x), 4);
+        putU(out, floatBits(p[0].position.y), 4);
+        putU(out, floatBits(p[0].position.z), 4);
+      } else {
+        const Vec3 d = p[b].position - p[0].position;
+        putU(out, q16(d.x, 1000), 2);
+        putU(out, q16(d.y, 1000), 2);
+        putU(out, q16(d.z, 1000), 2);
+      }
+      const Quat q = p[b].rotation.normalized();
+      putU(out, q16(q.x, 32767), 2);
+      putU(out, q16(q.y, 32767), 2);
+      putU(out, q16(q.z, 32767), 2);
+      putU(out, q16(q.w, 32767), 2);
+    }
+  }
+  putU(out, crc32(out, out.size()), 4);
+  return out;
+}
+
+Replay Replay::decode(const std::string& bytes, const std::string& name) {
+  if (bytes.size() < 4 || std::memcmp(bytes.data(), kMagic, 4) != 0)
+    throw ReplayError(name + ": not a Stuntline replay (it does not start with SLRP)");
+  if (bytes.size() < 4 + 2 + 4 + 4)
+    throw ReplayError(name + ": the file ends early (" + std::to_string(bytes.size()) + " bytes)");
+  Reader r{bytes, 4, bytes.size() - 4, name};
+  const auto version = static_cast<std::uint16_t>(r.u(2));
+  if (version != kReplayFormatVersion)
+    throw ReplayError(name + ": replay format version " + std::to_string(version) + ", this game reads version " +
+                      std::to_string(kReplayFormatVersion));
+  Reader tail{bytes, bytes.size() - 4, bytes.size(), name};
+  const auto stored = static_cast<std::uint32_t>(tail.u(4));
+  if (stored != crc32(bytes, bytes.size() - 4))
+    throw ReplayError(name + ": the file is damaged or truncated (its checksum does not match)");
+  Replay out;
+  const std::uint64_t hlen = r.u(4);
+  if (hlen > r.end - r.pos) r.fail("the header runs past the end");
+  nlohmann::json h;
+  try {
+    h = nlohmann::json::parse(bytes.substr(r.pos, hlen));
+    r.pos += hlen;
+    ReplayHeader& o = out.header;
+    o.gameVersion = h.at("gameVersion").get<std::string>();
+    o.level = h.at("level").get<std::string>();
+    o.bike = h.at("bike").get<std::string>();
+    o.settings = h.at("settings").get<std::map<std::string, std::string>>();
+    o.fixedDeltaTime = h.at("fixedDeltaTime").get<float>();
+    o.checksumEvery = h.at("checksumEvery").get<std::uint32_t>();
+    o.poseEvery = h.at("poseEvery").get<std::uint32_t>();
+    o.finished = h.at("finished").get<bool>();
+    o.seconds = h.at("seconds").get<float>();
+    o.score = h.at("score").get<std::int32_t>();
+    o.recordedAtMs = h.at("recordedAtMs").get<std::int64_t>();
+  } catch (const nlohmann::json::exception& e) {
+    throw ReplayError(name + ": the header is not valid (" + e.what() + ")");
+  }
+  if (!(out.header.fixedDeltaTime > 0) || out.header.checksumEvery == 0)
+    r.fail("the header's step or checksum interval is not positive");
+  const std::uint64_t total = h.value("steps", std::uint64_t{0});
+  const std::uint64_t runs = r.var();
+  if (runs > (r.end - r.pos) / 10) r.fail("more input runs than the file holds");
+  for (std::uint64_t i = 0; i < runs; ++i) {
+    const std::uint64_t n = r.var();
+    StepInput s;
+    s.keys = static_cast<std::uint16_t>(r.u(2));
+    s.pad = static_cast<std::uint16_t>(r.u(2));
+    s.accelX = bitsToFloat(static_cast<std::uint32_t>(r.u(4)));
+    s.game = static_cast<std::uint8_t>(r.u(1));
+    if (n == 0 || n > total - out.steps.size()) r.fail("the input runs do not add up to the header's step count");
+    out.steps.insert(out.steps.end(), n, s);
+  }
+  if (out.steps.size() != total) r.fail("the input runs do not add up to the header's step count");
+  const std::uint64_t sums = r.var();
+  if (sums > (r.end - r.pos) / 8) r.fail("more checksums than the file holds");
+  for (std::uint64_t i = 0; i < sums; ++i) out.checksums.push_back(r.u(8));
+  const std::uint64_t bodies = r.var(), samples = r.var();
+  if (bodies > 1024) r.fail("more bodies in the pose track than a bike has");
+  if (bodies && samples > (r.end - r.pos) / (bodies * 14)) r.fail("more pose samples than the file holds");
+  out.poseBodies = static_cast<std::uint16_t>(bodies);
+  auto s16 = [&r](float scale) { return static_cast<float>(static_cast<std::int16_t>(r.u(2))) / scale; };
+  for (std::uint64_t i = 0; i < (bodies ? samples : 0); ++i) {
+    Vec3 root;
+    for (std::uint64_t b = 0; b < bodies; ++b) {
+      BodyPose p;
+      if (b == 0) {
+        root.x = bitsToFloat(static_cast<std::uint32_t>(r.u(4)));
+        root.y = bitsToFloat(static_cast<std::uint32_t>(r.u(4)));
+        root.z = bitsToFloat(static_cast<std::uint32_t>(r.u(4)));
+        p.position = root;
+      } else {
+        const float x = s16(1000), y = s16(1000), z = s16(1000);
+        p.position = root + Vec3{x, y, z};
+      }
+      const float qx = s16(32767), qy = s16(32767), qz = s16(32767), qw = s16(32767);
+      p.rotation = Quat{qx, qy, qz, qw}.normalized();
+      out.poses.push_back(p);
+    }
+  }
+  if (r.pos != r.end) r.fail("bytes left over after the checksums");
+  return out;
+}
+
+Replay Replay::load(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ReplayError(path + ": cannot open the replay");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return decode(ss.str(), path);
+}
+
+void Replay::save(const std::string& path) const {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(fs::path(path).parent_path(), ec);
+  const std::string tmp = path + ".part";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    const std::string bytes = encode();
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw ReplayError(tmp + ": cannot write the replay");
+  }
+  fs::rename(tmp, path, ec);
+  if (ec) throw ReplayError(path + ": cannot write the replay (" + ec.message() + ")");
+}
+
+}  // namespace sl
