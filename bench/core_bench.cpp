@@ -21,6 +21,26 @@ void BM_FrameWith10kObjects(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWith10kObjects)->Unit(benchmark::kMicrosecond);
 
+// 100 live objects beside hidden levels of 10 000 objects, three deep (as the gameplay scene
+// keeps its stunt levels): the frame should cost about as much as with no hidden ones.
+void BM_FrameWithHiddenLevels(benchmark::State& state) {
+  sl::Engine engine;
+  for (int i = 0; i < 100; ++i) engine.createObject("live")->addComponent<Spinner>();
+  const int hidden = static_cast<int>(state.range(0));
+  for (int l = 0; l < hidden / 1000; ++l) {
+    sl::Object* level = engine.createObject("level");
+    level->setActive(false);
+    for (int g = 0; g < 10; ++g) {
+      sl::Object* group = engine.createObject("group", level);
+      for (int i = 0; i < 100; ++i) engine.createObject("piece", group)->addComponent<Spinner>();
+    }
+  }
+  engine.runFrame(0.016);
+  for (auto _ : state) engine.runFrame(0.016);
+  state.SetLabel(std::to_string(hidden) + " hidden");
+}
+BENCHMARK(BM_FrameWithHiddenLevels)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 struct Waiter : sl::Component {
   sl::Routine loop() {
     for (;;) co_await sl::waitFrame();

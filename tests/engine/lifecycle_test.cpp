@@ -1,6 +1,9 @@
 // The engine's lifecycle promise, checked with a spy that records every call.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "engine/core/engine.h"
 #include "support/spy.h"
 
@@ -173,4 +176,137 @@ TEST(Lifecycle, ReparentingKeepsTheWorldPose) {
   EXPECT_NEAR(p.y, 2, 1e-4);
   EXPECT_NEAR(p.z, 3, 1e-4);
   EXPECT_EQ(e.find("a/b"), b);
+}
+
+TEST(Lifecycle, AnInactiveSubtreeGetsNoCallsWhileTheRestSteps) {
+  struct Case {
+    const char* hidden;              // object made inactive
+    std::vector<const char*> quiet;  // spies that must stay silent
+    std::vector<const char*> busy;   // spies that keep stepping
+  };
+  const std::vector<Case> cases{
+      {"root", {"r", "m", "l"}, {"o"}},
+      {"root/mid", {"m", "l"}, {"r", "o"}},
+      {"root/mid/leaf", {"l"}, {"r", "m", "o"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.hidden);
+    CallLog log;  // outlives the engine, whose teardown still reports
+    Engine e;
+    Object* root = e.createObject("root");
+    Object* mid = e.createObject("mid", root);
+    Object* leaf = e.createObject("leaf", mid);
+    addSpy(root, log, "r");
+    addSpy(mid, log, "m");
+    addSpy(leaf, log, "l");
+    addSpy(e.createObject("other"), log, "o");
+    e.runFrames(2);
+    e.find(k.hidden)->setActive(false);
+    log.clear();
+    e.runFrames(3);
+    for (const char* q : k.quiet) EXPECT_TRUE(log.of(std::string(q) + ":").empty()) << q;
+    for (const char* b : k.busy) EXPECT_EQ(log.of(std::string(b) + ":frame").size(), 3u) << b;
+
+    log.clear();
+    e.find(k.hidden)->setActive(true);
+    e.runFrame(0.02);
+    for (const char* q : k.quiet)
+      EXPECT_EQ(log.of(std::string(q) + ":"), (Calls{std::string(q) + ":enable", std::string(q) + ":physics",
+                                                     std::string(q) + ":frame", std::string(q) + ":late"}))
+          << q << ": back again, its first frame long done";
+  }
+}
+
+// Activates two hidden objects from inside a frame step, in the order given.
+struct Activator : sl::Component {
+  std::vector<Object*> order;
+  bool done = false;
+  void onFrame() override {
+    if (done) return;
+    done = true;
+    for (Object* o : order) o->setActive(true);
+  }
+};
+
+TEST(Lifecycle, ObjectsActivatedDuringAFrameStepKeepTheOrderOfCalls) {
+  struct Case {
+    const char* name;
+    bool activatorFirst;  // registered before the hidden objects, or after them
+    bool childFirst;      // the child is switched on before its parent
+    Calls sameFrame;      // calls in the frame of the activation
+    Calls nextFrame;
+  };
+  const Calls created{"p:create", "p:enable", "c:create", "c:enable"};
+  auto plus = [](Calls a, const Calls& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const Calls stepped{"p:physics", "c:physics", "p:frame", "c:frame", "p:late", "c:late"};
+  const std::vector<Case> cases{
+      {"later in the order, child first", true, true,
+       plus(created, {"p:first", "p:frame", "c:first", "c:frame", "p:late", "c:late"}), stepped},
+      {"later in the order, parent first", true, false,
+       plus(created, {"p:first", "p:frame", "c:first", "c:frame", "p:late", "c:late"}), stepped},
+      {"earlier in the order, child first", false, true, created, plus({"p:first", "c:first"}, stepped)},
+      {"earlier in the order, parent first", false, false, created, plus({"p:first", "c:first"}, stepped)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CallLog log;  // outlives the engine, whose teardown still reports
+    Engine e;
+    Activator* act = nullptr;
+    if (k.activatorFirst) act = e.createObject("activator")->addComponent<Activator>();
+    Object* parent = e.createObject("parent");
+    Object* child = e.createObject("child", parent);
+    parent->setActive(false);
+    child->setActive(false);
+    addSpy(parent, log, "p");
+    addSpy(child, log, "c");
+    if (!k.activatorFirst) act = e.createObject("activator")->addComponent<Activator>();
+    act->order = k.childFirst ? std::vector<Object*>{child, parent} : std::vector<Object*>{parent, child};
+    e.runFrame(0.02);  // the activator's first frame step switches both on
+    EXPECT_EQ(log.calls, k.sameFrame);
+    log.clear();
+    e.runFrame(0.02);
+    EXPECT_EQ(log.calls, k.nextFrame);
+  }
+}
+
+// Changes a later component from inside the first frame step of the frame.
+struct Meddler : sl::Component {
+  std::function<void()> act;
+  void onFrame() override {
+    if (act) std::exchange(act, nullptr)();
+  }
+};
+
+TEST(Lifecycle, AComponentChangedByAnEarlierOneInTheSamePassHonoursTheChangeAtOnce) {
+  struct Case {
+    const char* name;
+    bool startEnabled;
+    std::function<void(sl::test::Spy&)> change;
+    Calls sameFrame;  // the spy's calls in the frame of the change
+  };
+  const std::vector<Case> cases{
+      {"disabled", true, [](sl::test::Spy& s) { s.setEnabled(false); }, {"s:physics", "s:disable"}},
+      {"its object deactivated",
+       true,
+       [](sl::test::Spy& s) { s.object().setActive(false); },
+       {"s:physics", "s:disable"}},
+      {"destroyed", true, [](sl::test::Spy& s) { s.destroy(); }, {"s:physics", "s:disable", "s:destroy"}},
+      {"enabled", false, [](sl::test::Spy& s) { s.setEnabled(true); }, {"s:enable", "s:first", "s:frame", "s:late"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CallLog log;  // outlives the engine, whose teardown still reports
+    Engine e;
+    auto* meddler = e.createObject("meddler")->addComponent<Meddler>();
+    auto* spy = addSpy(e.createObject("target"), log, "s");
+    spy->setEnabled(k.startEnabled);
+    e.runFrames(2);
+    log.clear();
+    meddler->act = [&] { k.change(*spy); };
+    e.runFrame(0.02);
+    EXPECT_EQ(log.calls, k.sameFrame);
+  }
 }

@@ -70,6 +70,8 @@ class Component {
   bool enabledCalled_ = false;  // onEnable ran without a matching onDisable
   bool destroyPending_ = false;
   bool destroyed_ = false;
+  bool listed_ = false;         // in the engine's live list (or waiting to join it)
+  unsigned long long seq_ = 0;  // registration order: the order of every per-frame pass
 };
 
 }  // namespace sl

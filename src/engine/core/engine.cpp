@@ -154,7 +154,10 @@ Object* Engine::findWithTag(std::string_view tag) const {
   return nullptr;
 }
 
-void Engine::registerComponent(Component* c) { components_.push_back(c); }
+void Engine::registerComponent(Component* c) {
+  c->seq_ = nextSeq_++;
+  components_.push_back(c);
+}
 
 void Engine::activateTree(Object* root) {
   // Parents before children, components in order; each component: creation, then enabling.
@@ -197,12 +200,18 @@ void Engine::deactivateTree(Object* root) {
 void Engine::enableComponent(Component* c) {
   if (c->enabledCalled_) return;
   c->enabledCalled_ = true;
+  if (!c->listed_) {
+    c->listed_ = true;
+    joining_.push_back(c);
+    ++liveVersion_;
+  }
   c->onEnable();
 }
 
 void Engine::disableComponent(Component* c) {
   if (!c->enabledCalled_) return;
   c->enabledCalled_ = false;
+  ++staleLive_;
   c->onDisable();
 }
 
@@ -291,21 +300,68 @@ void Engine::flushDestroyed() {
 
 void Engine::compactComponents() {
   if (!componentsDirty_) return;
+  // Destroyed components were disabled first, so the merge drops them before memory goes.
+  mergeLive();
   std::erase_if(components_, [](const Component* c) { return c->destroyed_; });
   componentsDirty_ = false;
 }
 
 // --- the frame ---
 
+void Engine::mergeLive() {
+  if (joining_.empty() && staleLive_ == 0) return;
+  auto keep = [](Component* c) {
+    if (c->enabledCalled_ && !c->destroyed_) return true;
+    c->listed_ = false;
+    return false;
+  };
+  std::erase_if(live_, [&](Component* c) { return !keep(c); });
+  std::erase_if(joining_, [&](Component* c) { return !keep(c); });
+  auto bySeq = [](const Component* a, const Component* b) { return a->seq_ < b->seq_; };
+  std::sort(joining_.begin(), joining_.end(), bySeq);
+  const auto mid = static_cast<std::ptrdiff_t>(live_.size());
+  live_.insert(live_.end(), joining_.begin(), joining_.end());
+  std::inplace_merge(live_.begin(), live_.begin() + mid, live_.end(), bySeq);
+  joining_.clear();
+  staleLive_ = 0;
+  ++liveVersion_;
+}
+
+// Same as isActiveAndEnabled for a component in the live list, without the walk up the
+// hierarchy: deactivating any ancestor disables the component (clearing enabledCalled_).
+bool Engine::stepping(const Component* c) { return c->enabledCalled_ && !c->destroyPending_; }
+
+template <class Hook>
+void Engine::forEachLive(Hook hook) {
+  mergeLive();
+  // Like a walk over the registration list up to its size at the start of the pass.
+  const unsigned long long limit = nextSeq_;
+  unsigned long long version = liveVersion_;
+  for (std::size_t i = 0; i < live_.size();) {
+    Component* c = live_[i];
+    const unsigned long long seq = c->seq_;
+    if (seq >= limit) break;
+    if (c->enabledCalled_) hook(c);  // may enable, disable, or flush: c is not read after it
+    if (liveVersion_ == version) {
+      ++i;
+      continue;
+    }
+    mergeLive();
+    version = liveVersion_;
+    i = static_cast<std::size_t>(
+        std::upper_bound(live_.begin(), live_.end(), seq,
+                         [](unsigned long long s, const Component* x) { return s < x->seq_; }) -
+        live_.begin());
+  }
+}
+
 void Engine::runFirstFrames() {
-  const std::size_t n = components_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
-    if (c && !c->started_ && c->created_ && c->isActiveAndEnabled()) {
+  forEachLive([](Component* c) {
+    if (!c->started_ && c->created_ && stepping(c)) {
       c->started_ = true;
       c->onFirstFrame();
     }
-  }
+  });
 }
 
 void Engine::runFrame(double realSeconds) {
@@ -329,39 +385,29 @@ void Engine::runFrame(double realSeconds) {
   while (step > 0 && accumulator_ + 1e-6 >= step) {
     accumulator_ -= step;
     forEachSystem([&](Subsystem& s) { s.beforePhysicsStep(static_cast<float>(step)); });
-    const std::size_t n = components_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      Component* c = components_[i];
-      if (c && c->started_ && c->isActiveAndEnabled()) c->onPhysicsStep();
-    }
+    forEachLive([](Component* c) {
+      if (c->started_ && stepping(c)) c->onPhysicsStep();
+    });
     forEachSystem([&](Subsystem& s) { s.physicsStep(static_cast<float>(step)); });
     ++time_.physicsStepCount;
   }
   time_.time += scaled;
   routines_->setClock(time_.time, time_.realTime, time_.frameCount);
 
-  {
-    const std::size_t n = components_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      Component* c = components_[i];
-      if (!c || !c->created_ || !c->isActiveAndEnabled()) continue;
-      if (!c->started_) {
-        c->started_ = true;
-        c->onFirstFrame();
-        if (!c->isActiveAndEnabled()) continue;
-      }
-      c->onFrame();
+  forEachLive([](Component* c) {
+    if (!c->created_ || !stepping(c)) return;
+    if (!c->started_) {
+      c->started_ = true;
+      c->onFirstFrame();
+      if (!stepping(c)) return;
     }
-  }
+    c->onFrame();
+  });
   forEachSystem([](Subsystem& s) { s.frameStep(); });
   routines_->resume(time_);
-  {
-    const std::size_t n = components_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      Component* c = components_[i];
-      if (c && c->started_ && c->isActiveAndEnabled()) c->onLateFrame();
-    }
-  }
+  forEachLive([](Component* c) {
+    if (c->started_ && stepping(c)) c->onLateFrame();
+  });
   forEachSystem([](Subsystem& s) { s.lateFrame(); });
 
   flushDestroyed();

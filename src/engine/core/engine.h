@@ -170,6 +170,13 @@ class Engine {
   void destroyNow(Object* o, std::unordered_set<const Object*>& doomed);
   void destroyComponentNow(Component* c);
   void runFirstFrames();
+  // Folds newly enabled components into live_ and drops disabled or destroyed ones.
+  void mergeLive();
+  static bool stepping(const Component* c);
+  // Calls hook for each live component registered before the pass began, in registration
+  // order; components enabled during the pass later in the order still get their call.
+  template <class Hook>
+  void forEachLive(Hook hook);
   void applyPendingSceneLoad();
   void unloadScene();
   void compactComponents();
@@ -183,6 +190,13 @@ class Engine {
   std::vector<std::unique_ptr<Object>> objects_;
   std::vector<Component*> components_;  // in registration order; destroyed ones swept each flush
   bool componentsDirty_ = false;
+  // The frame passes visit only these: enabled components of objects active in the hierarchy,
+  // so thousands of inactive level objects cost nothing per frame.
+  std::vector<Component*> live_;     // sorted by registration; may hold disabled entries
+  std::vector<Component*> joining_;  // enabled since the last merge, unsorted
+  std::size_t staleLive_ = 0;        // disables since the last merge
+  unsigned long long liveVersion_ = 0;
+  unsigned long long nextSeq_ = 1;
   std::vector<Object*> destroyQueue_;
   std::vector<Component*> componentDestroyQueue_;
   std::unique_ptr<RoutineScheduler> routines_;
