@@ -102,9 +102,9 @@ class Menus_Script_Handler : public Component {
   void backforlevel();
   void backmyself();
   void scrollStrip(int direction);
-  void RaceLevels_Mode();              // the race-level screen
+  void RaceLevels_Mode();               // the race-level screen
   void PlayRaceLevel(int levelNumber);  // stores the single-player race and that level
-  void raceLevelCheck();  // arrows beside the strip: one level left (-1) or right (+1)
+  void raceLevelCheck();                // arrows beside the strip: one level left (-1) or right (+1)
 
   // --- side dialogs ---
   void changeQuality_Settings(int temp);

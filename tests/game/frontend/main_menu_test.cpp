@@ -466,9 +466,9 @@ TEST_F(MainMenu, SettingsDialogAndComfortSwitches) {
     const char* button;
     void (Menus_Script_Handler::*toggle)();
   };
-  for (const Case& c : {Case{"Shake", &Menus_Script_Handler::toggleCameraShake},
-                        Case{"LookAhead", &Menus_Script_Handler::toggleLookAhead},
-                        Case{"Ghost", &Menus_Script_Handler::toggleGhost}}) {
+  for (const Case& c :
+       {Case{"Shake", &Menus_Script_Handler::toggleCameraShake},
+        Case{"LookAhead", &Menus_Script_Handler::toggleLookAhead}, Case{"Ghost", &Menus_Script_Handler::toggleGhost}}) {
     SCOPED_TRACE(c.button);
     Object* marker = find(std::string("Canvas/SettingsDialog/Card/") + c.button + "/Marker");
     EXPECT_TRUE(marker->activeSelf()) << "on by default";
