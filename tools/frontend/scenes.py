@@ -145,8 +145,8 @@ def race_level_button(i):
         lock,
         obj("Stripe", [rect((0, 8), (0, 1), (1, 1), (0.5, 1)), {"type": "Panel", "color": c("steel"),
                                                                 "raycastTarget": False}]),
-        text("Number", str(n), "display", "text", (170, 100), (0.5, 0.5), (0.5, 0.5), (0, 14)),
-        text("Caption", "RACE", "caption", "muted", (170, 36), (0.5, 0.5), (0.5, 0.5), (0, -46)),
+        text("Number", str(n), "display", "text", (170, 100), (0.5, 0.5), (0.5, 0.5), (0, 24)),
+        text("Caption", "RACE", "caption", "muted", (170, 36), (0.5, 0.5), (0.5, 0.5), (0, -28)),
     ], position=(x, 100 - row * 200))
 
 

@@ -29,8 +29,8 @@ TEST_F(RaceLevels, LocksFollowTheUnlockCountAndOnlyOpenLevelsAreStored) {
     bool opens;
   };
   const Case cases[] = {
-      {1, 1, true}, {1, 2, false}, {4, 4, true}, {4, 5, false}, {9, 9, true}, {12, 9, true}, {3, 0, false},
-      {3, 10, false},
+      {1, 1, true}, {1, 2, false}, {4, 4, true},  {4, 5, false},
+      {9, 9, true}, {12, 9, true}, {3, 0, false}, {3, 10, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "unlocked " << c.unlocked << ", level " << c.pick);
