@@ -263,7 +263,7 @@ def main_menu():
                   "RaceLevels_Mode", width=CARD_W),
         obj("Notice", [rect((900, 72), (0.5, 0), (0.5, 0), (0.5, 0)), {"type": "Panel", "color": c("danger")}], [
             text("Text", "Race mode opens once two stunt levels are unlocked", "body", "text", bold=True)],
-            position=(0, 90), active=False),
+            position=(0, 82), active=False),
     ])
     # The three mode cards side by side.
     child(mode, "StuntCard")["position"] = [-CARD_W - 30, 0, 0]
@@ -324,12 +324,12 @@ def main_menu():
         button("No", "NO", "small", m("no"), (130, -150)),
     ])
     settings = dialog("SettingsDialog", "SETTINGS", None, [
-        text("QualityLabel", "QUALITY", "caption", "muted", (640, 30), (0.5, 0.5), (0.5, 0.5), (0, 136)),
-        button("Low", "LOW", "small", m("changeQuality_Settings", 2), (-230, 90), children_first=[marker()]),
-        button("Medium", "MEDIUM", "small", m("changeQuality_Settings", 3), (0, 90), children_first=[marker()]),
-        button("High", "HIGH", "small", m("changeQuality_Settings", 4), (230, 90), children_first=[marker()]),
-        slider_row("Master", "VOLUME", 20, "changeVolume"),
-        slider_row("Music", "MUSIC", -40, "changeMusic_Vol"),
+        text("QualityLabel", "QUALITY", "caption", "muted", (640, 30), (0.5, 0.5), (0.5, 0.5), (0, 126)),
+        button("Low", "LOW", "small", m("changeQuality_Settings", 2), (-230, 82), children_first=[marker()]),
+        button("Medium", "MEDIUM", "small", m("changeQuality_Settings", 3), (0, 82), children_first=[marker()]),
+        button("High", "HIGH", "small", m("changeQuality_Settings", 4), (230, 82), children_first=[marker()]),
+        slider_row("Master", "VOLUME", 14, "changeVolume"),
+        slider_row("Music", "MUSIC", -44, "changeMusic_Vol"),
         button("Shake", "CAMERA SHAKE", "small", m("toggleCameraShake"), (-230, -112), children_first=[marker()],
                style="caption"),
         button("LookAhead", "LOOK-AHEAD", "small", m("toggleLookAhead"), (0, -112), children_first=[marker()],
