@@ -260,6 +260,11 @@ struct PhysicsWorld::Impl {
   std::map<std::uint32_t, std::unique_ptr<physics_detail::ColliderRec>> colliders;
   std::map<std::uint32_t, std::unique_ptr<physics_detail::BodyRec>> bodies;
   std::map<std::uint32_t, std::unique_ptr<physics_detail::JointRec>> joints;
+  // The same records in id order (the maps' order) as plain arrays: the per-step sync walks
+  // these instead of the trees. Only enabled components on active objects are ever here.
+  std::vector<physics_detail::ColliderRec*> colliderList;
+  std::vector<physics_detail::BodyRec*> bodyList;
+  std::vector<physics_detail::BodyRec*> writeOrder;           // reused by writeBack
   std::vector<std::unique_ptr<btCollisionShape>> deadShapes;  // children of compounds awaiting a rebuild
   std::vector<std::unique_ptr<btTriangleMesh>> deadMeshes;
   std::vector<std::unique_ptr<btTriangleInfoMap>> deadEdges;
