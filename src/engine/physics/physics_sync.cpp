@@ -55,7 +55,7 @@ void PhysicsWorld::Impl::syncPoses(bool samePass) {
   for (BodyRec* bp : bodyList) {
     BodyRec& b = *bp;
     if (!b.body) continue;
-    Pose P = objectPose(b.rb->object());
+    const Pose& P = bodyPose(b);
     if (P == b.lastPose) continue;
     if (!finite(P.p) || !finite(P.q)) {
       // Never handed to Bullet (or drawn): the object goes back to where the body is.
@@ -142,7 +142,7 @@ void PhysicsWorld::Impl::writeBack() {
     Transform& tr = b->rb->transform();
     tr.setPosition(fromBt(t.getOrigin()));
     tr.setRotation(fromBt(t.getRotation()).normalized());
-    b->lastPose = objectPose(b->rb->object());
+    b->lastPose = bodyPose(*b);
   }
 }
 
