@@ -169,25 +169,6 @@ void AudioSystem::setListenerVolume(float v) {
   if (impl_) impl_->setListenerGain(listenerVolume_);
 }
 
-std::vector<float> AudioSystem::renderLoopback(int frames) {
-  for (AudioSource* s : sources_) s->sync();
-  return backendImpl().render(frames);
-}
-
-void AudioSystem::addSource(AudioSource* s) {
-  if (std::find(sources_.begin(), sources_.end(), s) == sources_.end()) sources_.push_back(s);
-}
-
-void AudioSystem::removeSource(AudioSource* s) { std::erase(sources_, s); }
-
-void AudioSystem::frameStep() {
-  if (!impl_) return;
-  impl_->advance(engine_.time().realDeltaTime);
-  for (AudioSource* s : sources_) s->sync();
-}
-
-// --- AudioSource ---
-
 namespace {
 Vec3 listenerPosition(Engine& e) {
   if (auto* l = e.findComponent<AudioListener>()) return l->transform().position();
@@ -195,17 +176,68 @@ Vec3 listenerPosition(Engine& e) {
 }
 }  // namespace
 
+std::vector<float> AudioSystem::renderLoopback(int frames) {
+  syncLive();
+  return backendImpl().render(frames);
+}
+
+void AudioSystem::addSource(AudioSource* s) {
+  if (std::find(sources_.begin(), sources_.end(), s) == sources_.end()) sources_.push_back(s);
+}
+
+void AudioSystem::removeSource(AudioSource* s) {
+  std::erase(sources_, s);
+  std::erase(live_, s);
+}
+
+void AudioSystem::setSourceLive(AudioSource* s, bool live) {
+  auto it = std::find(live_.begin(), live_.end(), s);
+  if (live && it == live_.end())
+    live_.push_back(s);
+  else if (!live && it != live_.end())
+    live_.erase(it);
+}
+
+void AudioSystem::syncLive() {
+  // Found at most once a frame, and only for a spatial source that sounds: it walks every object.
+  bool found = false;
+  Vec3 listener;
+  for (AudioSource* s : live_) {
+    if (s->spatial && s->voice_ && !found) {
+      listener = listenerPosition(engine_);
+      found = true;
+    }
+    s->sync(listener);
+  }
+}
+
+void AudioSystem::frameStep() {
+  if (!impl_) return;
+  impl_->advance(engine_.time().realDeltaTime);
+  syncLive();
+  std::erase_if(live_, [](const AudioSource* s) { return !s->enabled_ && s->oneShots_.empty(); });
+}
+
+// --- AudioSource ---
+
 void AudioSource::onCreate() {
   engine().system<AudioSystem>().addSource(this);
   registered_ = true;
 }
 
 void AudioSource::onEnable() {
+  enabled_ = true;
+  engine().system<AudioSystem>().setSourceLive(this, true);
   if (playOnAwake) play();
 }
 
 void AudioSource::onDisable() {
-  if (auto* sys = engine().findSystem<AudioSystem>(); sys && voice_) sys->backendImpl().stop(voice_);
+  auto* sys = engine().findSystem<AudioSystem>();
+  if (!sys) return;
+  if (voice_) sys->backendImpl().stop(voice_);
+  enabled_ = false;
+  // Its one-shots play on: the source stays synced until they end and their voices are freed.
+  if (oneShots_.empty()) sys->setSourceLive(this, false);
 }
 
 void AudioSource::onDestroy() {
@@ -218,18 +250,19 @@ void AudioSource::onDestroy() {
   oneShots_.clear();
 }
 
-float AudioSource::effectiveGain() const {
+float AudioSource::effectiveGain() const { return gainAt(spatial ? listenerPosition(engine()) : Vec3{}); }
+
+float AudioSource::gainAt(const Vec3& listener) const {
   float g = std::max(0.0f, volume);
-  if (spatial)
-    g *= linearRolloff((transform().position() - listenerPosition(engine())).length(), minDistance, maxDistance);
+  if (spatial) g *= linearRolloff((transform().position() - listener).length(), minDistance, maxDistance);
   return g;
 }
 
-void AudioSource::sync() {
+void AudioSource::sync(const Vec3& listener) {
   auto* sys = engine().findSystem<AudioSystem>();
   if (!sys) return;
   AudioBackend& b = sys->backendImpl();
-  if (voice_) b.setParams(voice_, effectiveGain(), pitch, loop);
+  if (voice_) b.setParams(voice_, gainAt(listener), pitch, loop);
   // One-shots end on their own; drop their voices then.
   std::erase_if(oneShots_, [&](std::uint32_t v) {
     if (b.playing(v)) return false;

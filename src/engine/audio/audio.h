@@ -61,22 +61,27 @@ class AudioSystem : public Subsystem {
   // Loopback only: renders frames of stereo float samples (interleaved L, R).
   std::vector<float> renderLoopback(int frames);
 
-  // Sources register themselves while they exist.
+  // Sources register themselves while they exist; only enabled ones are synced each frame.
   void addSource(AudioSource* s);
   void removeSource(AudioSource* s);
+  void setSourceLive(AudioSource* s, bool live);
+  std::size_t sourceCount() const { return sources_.size(); }
+  std::size_t liveSourceCount() const { return live_.size(); }
 
   void frameStep() override;  // updates positions, gains and the silent clock
 
   AudioBackend& backendImpl();
 
  private:
+  void syncLive();
   Engine& engine_;
   Backend requested_ = Backend::Auto;
   Backend active_ = Backend::Silent;
   int loopbackRate_ = 44100;
   std::unique_ptr<AudioBackend> impl_;
   std::map<std::string, std::shared_ptr<AudioClip>> clips_;
-  std::vector<AudioSource*> sources_;
+  std::vector<AudioSource*> sources_;  // all created: voices are theirs to give back
+  std::vector<AudioSource*> live_;     // enabled on an active object: synced every frame
   float listenerVolume_ = 1;
 };
 
@@ -112,12 +117,14 @@ class AudioSource : public Component {
 
  private:
   friend class AudioSystem;
-  void sync();
+  void sync(const Vec3& listener);
+  float gainAt(const Vec3& listener) const;
   std::uint32_t voice_ = 0;  // backend voice; 0 none
   std::vector<std::uint32_t> oneShots_;
   std::string loadedPath_;
   std::shared_ptr<AudioClip> loaded_;
   bool registered_ = false;
+  bool enabled_ = false;
 };
 
 // Where sounds are heard from; the first active one wins (none: the origin).

@@ -31,6 +31,25 @@ Pose PhysicsWorld::Impl::objectPose(const Object& o) const {
   return {o.transform().position(), o.transform().rotation()};
 }
 
+const Pose& PhysicsWorld::Impl::bodyPose(BodyRec& b) const {
+  const Object& start = b.rb->object();
+  bool same = b.chainValid;
+  std::size_t i = 0;
+  for (const Object* o = &start; same && o; o = o->transform().parent(), ++i) {
+    const Transform& t = o->transform();
+    same = i < b.chain.size() && b.chain[i] == ChainLink{o, t.localPosition, t.localRotation, t.localScale};
+  }
+  if (same && i == b.chain.size()) return b.chainPose;
+  b.chain.clear();
+  for (const Object* o = &start; o; o = o->transform().parent()) {
+    const Transform& t = o->transform();
+    b.chain.push_back({o, t.localPosition, t.localRotation, t.localScale});
+  }
+  b.chainPose = objectPose(start);
+  b.chainValid = true;
+  return b.chainPose;
+}
+
 Pose PhysicsWorld::Impl::colliderPose(const Collider& c) const {
   return {c.transform().transformPoint(c.center), c.transform().rotation()};
 }

@@ -52,10 +52,10 @@ void PhysicsWorld::Impl::putToRest(BodyRec& b, const char* what) {
 
 void PhysicsWorld::Impl::syncPoses(bool samePass) {
   if (!samePass) ++syncPass;
-  for (auto& [id, bp] : bodies) {
+  for (BodyRec* bp : bodyList) {
     BodyRec& b = *bp;
     if (!b.body) continue;
-    Pose P = objectPose(b.rb->object());
+    const Pose& P = bodyPose(b);
     if (P == b.lastPose) continue;
     if (!finite(P.p) || !finite(P.q)) {
       // Never handed to Bullet (or drawn): the object goes back to where the body is.
@@ -79,7 +79,7 @@ void PhysicsWorld::Impl::syncPoses(bool samePass) {
     dyn->updateSingleAabb(b.body.get());
     b.lastPose = P;
   }
-  for (auto& [id, rp] : colliders) {
+  for (ColliderRec* rp : colliderList) {
     ColliderRec& r = *rp;
     if (!r.object) continue;
     const Pose p = worldOf(r).pose;
@@ -111,7 +111,7 @@ void PhysicsWorld::Impl::syncAll() {
       structureDirty = true;
     }
   }
-  for (auto& [id, rp] : colliders) {
+  for (ColliderRec* rp : colliderList) {
     ColliderRec& r = *rp;
     bool convexOnly = r.body && !r.c->isTrigger;
     if (!(keyOf(*r.c, convexOnly, worldOf(r).scale) == r.key)) {
@@ -119,17 +119,17 @@ void PhysicsWorld::Impl::syncAll() {
       break;
     }
   }
-  for (auto& [id, b] : bodies) syncBodyFields(*b);
+  for (BodyRec* b : bodyList) syncBodyFields(*b);
   prepare();
   syncPoses(true);
   syncJoints();
 }
 
 void PhysicsWorld::Impl::writeBack() {
-  std::vector<BodyRec*> order;
-  order.reserve(bodies.size());
-  for (auto& [id, b] : bodies)
-    if (b->body && b->dynamic()) order.push_back(b.get());
+  std::vector<BodyRec*>& order = writeOrder;
+  order.clear();
+  for (BodyRec* b : bodyList)
+    if (b->body && b->dynamic()) order.push_back(b);
   // Parents first: a child's world pose is set through its parent's.
   std::stable_sort(order.begin(), order.end(), [](const BodyRec* a, const BodyRec* b) { return a->depth < b->depth; });
   for (BodyRec* b : order) {
@@ -142,7 +142,7 @@ void PhysicsWorld::Impl::writeBack() {
     Transform& tr = b->rb->transform();
     tr.setPosition(fromBt(t.getOrigin()));
     tr.setRotation(fromBt(t.getRotation()).normalized());
-    b->lastPose = objectPose(b->rb->object());
+    b->lastPose = bodyPose(*b);
   }
 }
 

@@ -21,6 +21,20 @@ namespace {
 
 constexpr float kInfiniteRay = 1.0e4f;
 
+// Keeps a record list in id order, as the maps iterate: the sync visits them in that order.
+template <class Rec>
+void insertById(std::vector<Rec*>& list, Rec* r) {
+  auto at =
+      std::lower_bound(list.begin(), list.end(), r->id, [](const Rec* a, std::uint32_t id) { return a->id < id; });
+  list.insert(at, r);
+}
+template <class Rec>
+void eraseById(std::vector<Rec*>& list, const Rec* r) {
+  auto at =
+      std::lower_bound(list.begin(), list.end(), r->id, [](const Rec* a, std::uint32_t id) { return a->id < id; });
+  if (at != list.end() && *at == r) list.erase(at);
+}
+
 btScalar averageFriction(const btCollisionObject* a, const btCollisionObject* b) {
   return (a->getFriction() + b->getFriction()) * 0.5f;
 }
@@ -77,6 +91,8 @@ PhysicsWorld::Impl::~Impl() {
     if (b->rb) b->rb->rec_ = nullptr;
   }
   joints.clear();
+  bodyList.clear();
+  colliderList.clear();
   bodies.clear();
   colliders.clear();
   dyn.reset();
@@ -218,6 +234,7 @@ void PhysicsWorld::addBody(RigidBody* b) {
   rec->id = impl_->newId();
   rec->owner.body = rec.get();
   b->rec_ = rec.get();
+  insertById(impl_->bodyList, rec.get());
   impl_->bodies.emplace(rec->id, std::move(rec));
   impl_->structureDirty = true;
 }
@@ -236,6 +253,7 @@ void PhysicsWorld::removeBody(RigidBody* b) {
   for (auto& [id, j] : impl_->joints)
     if (j->a == rec || j->b == rec) j->dirty = true;
   b->rec_ = nullptr;
+  eraseById(impl_->bodyList, rec);
   impl_->bodies.erase(rec->id);
   impl_->structureDirty = true;
 }
@@ -248,6 +266,7 @@ void PhysicsWorld::addCollider(Collider* c) {
   rec->id = c->id_;
   rec->owner.collider = rec.get();
   c->rec_ = rec.get();
+  insertById(impl_->colliderList, rec.get());
   impl_->colliders.emplace(rec->id, std::move(rec));
   impl_->structureDirty = true;
 }
@@ -268,6 +287,7 @@ void PhysicsWorld::removeCollider(Collider* c) {
   if (rec->mesh) impl_->deadMeshes.push_back(std::move(rec->mesh));
   if (rec->edges) impl_->deadEdges.push_back(std::move(rec->edges));
   c->rec_ = nullptr;
+  eraseById(impl_->colliderList, rec);
   impl_->colliders.erase(rec->id);
   impl_->structureDirty = true;
 }

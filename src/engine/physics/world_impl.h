@@ -135,6 +135,10 @@ struct BodyRec {
   bool warnedNonFinite = false;
   BodyState applied;
   Pose lastPose;  // the object's world pose as the physics last left it
+  // Its object's world pose and the chain it came from: re-read only when the chain changed.
+  std::vector<ChainLink> chain;
+  Pose chainPose;
+  bool chainValid = false;
   int depth = 0;
   bool dirty = true;
   Owner owner;
@@ -260,6 +264,11 @@ struct PhysicsWorld::Impl {
   std::map<std::uint32_t, std::unique_ptr<physics_detail::ColliderRec>> colliders;
   std::map<std::uint32_t, std::unique_ptr<physics_detail::BodyRec>> bodies;
   std::map<std::uint32_t, std::unique_ptr<physics_detail::JointRec>> joints;
+  // The same records in id order (the maps' order) as plain arrays: the per-step sync walks
+  // these instead of the trees. Only enabled components on active objects are ever here.
+  std::vector<physics_detail::ColliderRec*> colliderList;
+  std::vector<physics_detail::BodyRec*> bodyList;
+  std::vector<physics_detail::BodyRec*> writeOrder;           // reused by writeBack
   std::vector<std::unique_ptr<btCollisionShape>> deadShapes;  // children of compounds awaiting a rebuild
   std::vector<std::unique_ptr<btTriangleMesh>> deadMeshes;
   std::vector<std::unique_ptr<btTriangleInfoMap>> deadEdges;
@@ -302,6 +311,8 @@ struct PhysicsWorld::Impl {
   void dropJointsOf(physics_detail::BodyRec& b);
   Pose colliderPose(const Collider& c) const;
   Pose objectPose(const Object& o) const;
+  // objectPose of the body's object, recomputed only when a local transform up its chain changed.
+  const Pose& bodyPose(physics_detail::BodyRec& b) const;
   void writeBack();
   // A body whose state went non-finite: logged once, then still at its last finite pose.
   void putToRest(physics_detail::BodyRec& b, const char* what);

@@ -151,6 +151,41 @@ TEST_F(AudioTest, PlayOnAwakeClipChangesDisablingAndMissingClips) {
   EXPECT_FALSE(empty->isPlaying());
 }
 
+// Only sources that can sound are synced each frame; a disabled one with a one-shot still
+// playing stays until it ends, so its voice is given back.
+TEST_F(AudioTest, OnlyEnabledSourcesAndTheirRunningOneShotsAreSynced) {
+  auto& sys = engine.system<AudioSystem>();
+  struct Case {
+    const char* name;
+    bool startActive;
+    bool oneShot;        // a one-shot plays when it is disabled
+    std::size_t liveOn;  // live sources while enabled
+    std::size_t liveJustOff, liveLater;
+  };
+  for (const Case& c : {Case{"plain", true, false, 1, 0, 0}, Case{"one-shot running", true, true, 1, 1, 0},
+                        Case{"created inactive", false, false, 1, 0, 0}}) {
+    SCOPED_TRACE(c.name);
+    Object* o = engine.createObject("Speaker");
+    o->setActive(c.startActive);
+    auto* s = o->addComponent<AudioSource>();
+    s->clip.path = "tone.wav";
+    EXPECT_EQ(sys.liveSourceCount(), c.startActive ? 1u : 0u) << "an inactive object's source is not synced";
+    o->setActive(true);
+    EXPECT_EQ(sys.sourceCount(), 1u);
+    EXPECT_EQ(sys.liveSourceCount(), c.liveOn);
+    if (c.oneShot) s->playOneShot(AssetRef{"short.wav"});
+    o->setActive(false);
+    engine.runFrames(1, 0.05);
+    EXPECT_EQ(sys.liveSourceCount(), c.liveJustOff);
+    engine.runFrames(10, 0.05);  // half a second: the quarter-second one-shot is over
+    EXPECT_EQ(sys.liveSourceCount(), c.liveLater);
+    o->destroy();
+    engine.flushDestroyed();
+    EXPECT_EQ(sys.sourceCount(), 0u);
+    EXPECT_EQ(sys.liveSourceCount(), 0u);
+  }
+}
+
 TEST_F(AudioTest, ListenerVolumeIsClamped) {
   auto& sys = engine.system<AudioSystem>();
   EXPECT_FLOAT_EQ(sys.listenerVolume(), 1.0f);

@@ -538,4 +538,44 @@ INSTANTIATE_TEST_SUITE_P(Wheels, RollingAcrossSeams, ::testing::Values(0, 1),
                          [](const auto& info) { return std::string(info.param == 0 ? "sphere" : "capsule"); });
 
 }  // namespace
+
+// A body's pose is kept between syncs; whatever moves it from outside - its own transform, a
+// parent's, or a new parent - is still seen by the very next query, with no step between.
+TEST_F(PhysicsTest, BodiesMovedBetweenQueriesAreFoundWhereTheyNowAre) {
+  struct Case {
+    const char* name;
+    void (*move)(Object* holder, Object* other, Object* box);
+  };
+  const Case cases[] = {
+      {"own position", [](Object*, Object*, Object* box) { box->transform().localPosition.x += 6; }},
+      {"parent position", [](Object* holder, Object*, Object*) { holder->transform().localPosition.x += 6; }},
+      {"parent rotation",
+       [](Object* holder, Object*, Object*) {
+         holder->transform().localRotation = Quat::euler({0, 0, 180});
+       }},
+      {"new parent", [](Object*, Object* other, Object* box) { box->transform().setParent(other, false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Object* holder = object("Holder", {0, 0, 0});
+    Object* other = object("Other", {-6, 0, 0});
+    Object* box = object("Box", {3, 0, 0}, holder);
+    box->tag = "Moved";
+    box->addComponent<BoxCollider>();
+    box->addComponent<RigidBody>()->isKinematic = true;
+    run(0.1);
+    auto tagBelow = [&](float x) { return world.raycast({x, 10, 0}, {0, -1, 0}, 20).tag; };
+    EXPECT_EQ(tagBelow(3), "Moved");
+    EXPECT_EQ(tagBelow(3), "Moved") << "a second query on an unmoved body";
+    c.move(holder, other, box);
+    const float x = box->transform().position().x;
+    EXPECT_GT(std::fabs(x - 3), 4.0f);
+    EXPECT_EQ(tagBelow(x), "Moved");
+    EXPECT_EQ(tagBelow(3), "") << "nothing left where it was";
+    holder->destroy();
+    other->destroy();
+    engine.flushDestroyed();
+  }
+}
+
 }  // namespace sl::test
