@@ -21,6 +21,12 @@ TweenHandle& TweenHandle::ease(Ease e) {
   return *this;
 }
 
+TweenHandle& TweenHandle::onFrame() {
+  if (sys_)
+    if (auto* t = sys_->findTween(id_)) t->frameClock = true;
+  return *this;
+}
+
 void TweenHandle::cancel() {
   if (sys_)
     if (auto* t = sys_->findTween(id_)) t->cancelled = true;
@@ -115,19 +121,23 @@ void TweenSystem::apply(Tween& t, Object& o, float k) {
   }
 }
 
-void TweenSystem::frameStep() {
-  const double dt = engine_.time().deltaTime;
+void TweenSystem::beforePhysicsStep(float dt) { advance(false, dt); }
+
+void TweenSystem::frameStep() { advance(true, engine_.time().realDeltaTime); }
+
+void TweenSystem::advance(bool frameClock, double dt) {
   std::vector<std::function<void()>> finished;
-  // Index loop: completion calls run after the pass, so tweens started from them are safe.
+  // Completion calls run after the pass, so tweens started from them are safe.
   for (auto& t : tweens_) {
-    if (t.cancelled) continue;
+    if (t.cancelled || t.frameClock != frameClock) continue;
     Object* o = t.target.get();
     if (!o || o->destroyed()) {
       t.cancelled = true;
       continue;
     }
     t.elapsed += dt;
-    float raw = static_cast<float>(std::min(1.0, t.elapsed / t.duration));
+    // A microsecond of slack, as for the physics steps: 25 steps of 0.02 s end a 0.5 s tween.
+    float raw = t.elapsed + 1e-6 >= t.duration ? 1.0f : static_cast<float>(t.elapsed / t.duration);
     float k = raw >= 1.0f ? 1.0f : applyEase(t.ease, raw);
     apply(t, *o, k);
     if (raw >= 1.0f) {

@@ -1,5 +1,8 @@
 #pragma once
-// Tweens of local transforms in scaled time. Each starts at once from the current value.
+// Tweens of local transforms. Each starts at once from the current value. By default a tween
+// advances in the fixed physics step (before the physics engine steps, by the scaled step), so a
+// tweened collider is where the same game time puts it at any frame rate. A UI tween that must
+// move while the game's time is frozen asks for the frame clock (real time) with onFrame().
 // Default easing: ease-out quadratic (fast start, gentle arrival). A new tween of the same
 // property of the same object replaces the running one. A tween whose object is destroyed
 // ends quietly (no completion call).
@@ -29,6 +32,8 @@ class TweenHandle {
   // Called once when the tween reaches its end value.
   TweenHandle& onComplete(std::function<void()> fn);
   TweenHandle& ease(Ease e);
+  // Advances with the frame by its real duration instead of in the physics step.
+  TweenHandle& onFrame();
   void cancel();
   bool active() const;
   std::uint64_t id() const { return id_; }
@@ -61,6 +66,7 @@ class TweenSystem : public Subsystem {
   static Ease defaultEase() { return Ease::OutQuad; }
   static float applyEase(Ease e, float t);
 
+  void beforePhysicsStep(float dt) override;
   void frameStep() override;
   void sceneUnloaded() override;
 
@@ -79,10 +85,13 @@ class TweenSystem : public Subsystem {
     Ease ease = Ease::OutQuad;
     std::function<void()> done;
     bool cancelled = false;
+    bool frameClock = false;
   };
   Tween* findTween(std::uint64_t id);
   TweenHandle start(Tween t);
   void apply(Tween& t, Object& o, float k);
+  // Advances the tweens on one clock by dt seconds.
+  void advance(bool frameClock, double dt);
   Engine& engine_;
   std::vector<Tween> tweens_;
   std::uint64_t nextId_ = 1;

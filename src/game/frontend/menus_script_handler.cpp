@@ -241,7 +241,7 @@ void MSH::show(Object* o) {
     Vec3 p = o->transform().localPosition;
     float restY = p.y;
     o->transform().localPosition.y = restY - 24.0f;
-    tw->moveLocalY(*o, restY, 0.18f);
+    tw->moveLocalY(*o, restY, 0.18f).onFrame();
   }
 }
 
@@ -516,7 +516,7 @@ void MSH::scrollStrip(int direction) {
   float target = ScrolViewInitPosX + (slots + static_cast<float>(direction)) * kStripStep;
   target = std::clamp(target, minX, ScrolViewInitPosX);
   if (auto* tw = engine().findSystem<TweenSystem>())
-    tw->moveLocalX(*p, target, 0.25f);
+    tw->moveLocalX(*p, target, 0.25f).onFrame();
   else
     p->transform().localPosition.x = target;
 }

@@ -209,19 +209,27 @@ void MC::onFrame() {
   pitch_ = fallingPitch(pitch_, dt);
   setPitch(audioSource_.get(), pitch_);
 
-  if (!crashed) return;
+  // C, R and a tap act in the physics step; the frame only latches presses a step would miss.
   const Input& in = engine().input();
-  // R starts the level again; the crash callout offers it.
-  if (!forMobile && !BodyTrigger::finish && in.keyDown(Key::R)) {
-    restart();
-    return;
-  }
-  if (!Checkpoint::lastPoint) return;
   const bool tap = in.touchCount() > 0 && in.touches()[0].phase == TouchPhase::Began;
-  if (in.keyDown(Key::C) || tap) {
-    Checkpoint::Reset();
-    object().destroy();
+  if (in.keyDown(Key::C) || tap) respawnKey_.framePress();
+  if (in.keyDown(Key::R)) restartKey_.framePress();
+}
+
+bool MC::respawnKeys() {
+  const Input& in = engine().input();
+  const bool respawn = respawnKey_.step(in.key(Key::C));
+  const bool restartPressed = restartKey_.step(in.key(Key::R));
+  if (!crashed) return false;
+  // R starts the level again; the crash callout offers it.
+  if (!forMobile && !BodyTrigger::finish && restartPressed) {
+    restart();
+    return true;
   }
+  if (!Checkpoint::lastPoint || !respawn) return false;
+  Checkpoint::Reset();
+  object().destroy();
+  return true;
 }
 
 void MC::crashResponse() {
@@ -257,6 +265,7 @@ void MC::onPhysicsStep() {
   // A crash reported by the previous step lets the rider go before this one, not at the end of
   // the frame: at a low frame rate the bike would otherwise drive on for a few more steps.
   if (crash && !crashed) crashResponse();
+  if (respawnKeys()) return;
   ParticleSystem* dust = dirt.get();
   if (!isControllable) {
     if (dust) dust->stop();

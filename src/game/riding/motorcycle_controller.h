@@ -82,6 +82,8 @@ class Motorcycle_Controller : public Component {
   void detectFlips();
   void lean(float stepTime);
   void crashResponse();
+  // Reads C and R once a step; after a crash they respawn or restart. True if the bike is going.
+  bool respawnKeys();
   void setRearLocked(bool locked);
   void stopSpin(float share);
   void setCameraTarget(Object* target);
@@ -95,6 +97,7 @@ class Motorcycle_Controller : public Component {
   float scorePulseAge_ = kScorePulseSeconds;  // since the score last changed
   Ref<AudioSource> audioSource_;
   HeldFlags keyboardHeld_, tiltHeld_;
+  StepKeyEdge respawnKey_, restartKey_;  // C (or a tap) and R, acted on in the physics step
   struct Axes {
     bool x = false, y = false, z = false;
   } rearFree_;  // the rear wheel's own rotation constraints, restored when it is unlocked

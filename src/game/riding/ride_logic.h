@@ -57,6 +57,21 @@ struct HeldFlags {
   bool accelerate = false, brake = false, left = false, right = false;
 };
 
+// A key's press as the physics steps see it, so that it acts at the same step at any frame
+// rate: held at this step and not at the last one. A press the frame saw that was let go again
+// before the next step is latched and counts at that step.
+struct StepKeyEdge {
+  bool prevHeld = false, latched = false;
+  void framePress() { latched = true; }
+  // Once a step: whether the key was pressed since the last step.
+  bool step(bool held) {
+    const bool edge = !prevHeld && (held || latched);
+    prevHeld = held;
+    latched = false;
+    return edge;
+  }
+};
+
 // Keyboard and gamepad: h and v are the raw axes (-1, 0, +1); pad1/pad2 are buttons 1 and 2 of
 // the first gamepad. Leaning and throttle (or brake) are read together, as the on-screen
 // buttons allow, so the rider can pull a wheelie or power out of a landing.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
@@ -93,9 +94,10 @@ TEST_F(TweenTest, RunsInScaledTime) {
     double realSeconds;
     float expectX;
   };
-  // Linear so the position reads as the fraction of the duration that has passed.
-  for (const Case& c : {Case{1.0f, 0.5, 5.0f}, Case{0.5f, 0.5, 2.5f}, Case{0.5f, 2.0, 10.0f},
-                        Case{0.00001f, 10.0, 0.001f}, Case{0.0f, 3.0, 0.0f}}) {
+  // Linear so the position reads as the fraction of the duration that has passed, in whole
+  // physics steps of 0.02 s of scaled time: 0.25 s is 12 steps, a frozen game takes none.
+  for (const Case& c : {Case{1.0f, 0.5, 5.0f}, Case{0.5f, 0.5, 2.4f}, Case{0.5f, 2.0, 10.0f},
+                        Case{0.00001f, 10.0, 0.0f}, Case{0.0f, 3.0, 0.0f}}) {
     SCOPED_TRACE(testing::Message() << "time scale " << c.timeScale << " after " << c.realSeconds << " s");
     Engine e;
     auto& ts = e.system<TweenSystem>();
@@ -104,6 +106,73 @@ TEST_F(TweenTest, RunsInScaledTime) {
     ts.moveLocalX(*o, 10, 1.0f).ease(Ease::Linear);
     for (double t = 0; t < c.realSeconds - 1e-9; t += 0.02) e.runFrame(0.02);
     EXPECT_NEAR(o->transform().localPosition.x, c.expectX, 0.01f);
+  }
+}
+
+// A tween advances in the physics step, so after the same number of steps it is at the same
+// value whatever the frame rate, and a 0.5 s tween ends at exactly the 25th step of 0.02 s.
+TEST(TweenClock, StepTweensAreTheSameAfterEveryStepAtAnyFrameRateAndEndOnTime) {
+  struct Sample {
+    float x;
+    bool tweening;
+    int done;
+  };
+  std::map<int, std::map<std::int64_t, Sample>> byRate;
+  for (int fps : {30, 60, 144}) {
+    SCOPED_TRACE(testing::Message() << fps << " fps");
+    Engine e;
+    auto& ts = e.system<TweenSystem>();
+    Object* o = e.createObject("Deck");
+    int done = 0;
+    ts.moveLocalX(*o, -24, 0.5f).onComplete([&] { ++done; });
+    auto& samples = byRate[fps];
+    while (e.time().physicsStepCount < 40) {
+      e.runFrame(1.0 / fps);
+      samples[e.time().physicsStepCount] = {o->transform().localPosition.x, ts.isTweening(*o), done};
+    }
+    for (const auto& [step, s] : samples) {
+      SCOPED_TRACE(testing::Message() << "after step " << step);
+      EXPECT_EQ(s.tweening, step < 25);
+      EXPECT_EQ(s.done, step < 25 ? 0 : 1);
+      if (step >= 25) {
+        EXPECT_EQ(s.x, -24.0f);
+      } else if (step > 0) {
+        EXPECT_GT(s.x, -24.0f);
+      }
+    }
+  }
+  std::size_t compared = 0;
+  for (int fps : {30, 144})
+    for (const auto& [step, s] : byRate[fps])
+      if (auto it = byRate[60].find(step); it != byRate[60].end()) {
+        EXPECT_EQ(s.x, it->second.x) << fps << " fps after step " << step;
+        ++compared;
+      }
+  EXPECT_GT(compared, 20u);
+}
+
+// Step tweens are frozen with the game's time; a tween on the frame clock (a menu screen
+// easing in) moves in real time even at a time scale of 0.00001.
+TEST(TweenClock, FrameTweensRunInRealTimeWhileTheGameIsFrozen) {
+  struct Case {
+    const char* name;
+    bool onFrame;
+    float timeScale;
+    float expectX;
+  };
+  for (const Case& c : {Case{"step, running", false, 1.0f, 10.0f}, Case{"step, frozen", false, 0.00001f, 0.0f},
+                        Case{"frame, running", true, 1.0f, 10.0f}, Case{"frame, frozen", true, 0.00001f, 10.0f},
+                        Case{"frame, stopped", true, 0.0f, 10.0f}}) {
+    SCOPED_TRACE(c.name);
+    Engine e;
+    auto& ts = e.system<TweenSystem>();
+    Object* o = e.createObject("Screen");
+    e.setTimeScale(c.timeScale);
+    auto h = ts.moveLocalX(*o, 10, 0.18f);
+    if (c.onFrame) h.onFrame();
+    for (int i = 0; i < 15; ++i) e.runFrame(1.0 / 60);  // 0.25 s of real time
+    EXPECT_EQ(o->transform().localPosition.x, c.expectX);
+    EXPECT_EQ(ts.isTweening(*o), c.expectX != 10.0f);
   }
 }
 

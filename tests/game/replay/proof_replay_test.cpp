@@ -1,6 +1,6 @@
 // The levels' proof rides kept as replays (assets/levels/proofs/*.slreplay, written by
 // tools/replays/make_proof_replays): each is the current recording of its script and plays
-// back to the finish at the rate it was recorded at; at 30 and 144 frames a second a playback
+// back to the finish at 30 and 60 frames a second with identical results; at 144 a playback
 // either matches throughout or says where it stopped matching.
 #include <gtest/gtest.h>
 
@@ -47,11 +47,9 @@ TEST_P(ProofReplay, IsTheRecordingOfItsScript) {
   EXPECT_EQ(kept.header.settings.at("Selected Level"), std::to_string(level));
 }
 
-// At the rate it was recorded at, every proof replay rides to the finish with every checksum
-// matching. A respawn proof's C is read once a frame, not in a step, so only the plain proofs
-// are held to this.
+// At the rate it was recorded at, every proof replay, a respawn's too, rides to the finish with
+// every checksum matching.
 TEST_P(ProofReplay, FinishesMatchingEveryChecksumAtItsOwnRate) {
-  if (GetParam().find("respawn") != std::string::npos) GTEST_SKIP() << "a respawn is a frame's key, not a step's";
   const Replay r = Replay::load((kProofs / (GetParam() + ".slreplay")).string());
   ASSERT_FALSE(r.checksums.empty());
   const ProofPlayback p = playProof(r, 1.0 / 60);
@@ -61,13 +59,21 @@ TEST_P(ProofReplay, FinishesMatchingEveryChecksumAtItsOwnRate) {
   EXPECT_TRUE(p.finished) << "no finish";
 }
 
-// At 30 and 144 frames a second a playback never pretends: either every checksum matches and
-// it ends in the very state of the 60-fps playback, or it says at which second it diverged.
+// At 30 frames a second every proof rides as at 60: every checksum matches and it ends in the
+// very state of the 60-fps playback. At 144, where some frames take no physics step, a playback
+// either does the same or says at which second it diverged.
 TEST_P(ProofReplay, AtOtherRatesMatchesOrSaysWhereItDiverged) {
   const Replay r = Replay::load((kProofs / (GetParam() + ".slreplay")).string());
   const ProofPlayback at60 = playProof(r, 1.0 / 60);
-  for (int fps : {30, 144}) {
+  ASSERT_TRUE(at60.finished);
+  struct Rate {
+    int fps;
+    bool mustMatch;
+  };
+  for (const Rate& rate : {Rate{30, true}, Rate{144, false}}) {
+    const int fps = rate.fps;
     const ProofPlayback p = playProof(r, 1.0 / fps);
+    EXPECT_TRUE(!rate.mustMatch || !p.diverged) << fps << " fps: diverged at " << p.divergedAt << " s";
     // A diverged ride may crash, and the crash flow slows the game's time: it need not reach
     // the replay's last step.
     if (p.diverged) {
@@ -78,7 +84,7 @@ TEST_P(ProofReplay, AtOtherRatesMatchesOrSaysWhereItDiverged) {
       EXPECT_EQ(p.matched, r.checksums.size()) << fps << " fps";
       EXPECT_EQ(p.steps, static_cast<std::int64_t>(r.steps.size())) << fps << " fps";
       EXPECT_EQ(p.finalState, at60.finalState) << fps << " fps: every checksum matched, yet the ride ended elsewhere";
-      EXPECT_EQ(p.finished, at60.finished) << fps << " fps";
+      EXPECT_TRUE(p.finished) << fps << " fps";
     }
   }
 }

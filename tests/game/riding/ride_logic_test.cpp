@@ -126,6 +126,38 @@ void expectFlags(const RideFlags& got, const RideFlags& want, int step) {
   EXPECT_EQ(got.leftORright, want.leftORright) << "step " << step;
 }
 
+// The respawn and restart keys as the steps see them: each press counts once, at the first
+// step it is held at, and a press the frame saw but let go before the next step still counts.
+TEST(StepKeyEdge, EachPressCountsOnceAtAStep) {
+  struct Event {
+    bool framePress;  // the frame saw the key go down before this step
+    bool held;        // held at this step
+    bool edge;        // expected
+  };
+  struct Case {
+    const char* name;
+    std::vector<Event> steps;
+  };
+  const std::vector<Case> cases = {
+      {"never pressed", {{false, false, false}, {false, false, false}}},
+      {"held over steps counts at the first", {{true, true, true}, {false, true, false}, {false, true, false}}},
+      {"held without a frame press (a replay) counts",
+       {{false, false, false}, {false, true, true}, {false, true, false}}},
+      {"pressed and let go between steps", {{false, false, false}, {true, false, true}, {false, false, false}}},
+      {"frame press while still held is no second press", {{false, true, true}, {true, true, false}}},
+      {"released then pressed again", {{false, true, true}, {false, false, false}, {true, true, true}}},
+      {"latch does not carry past its step", {{true, false, true}, {false, false, false}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StepKeyEdge k;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      if (c.steps[i].framePress) k.framePress();
+      EXPECT_EQ(k.step(c.steps[i].held), c.steps[i].edge) << "step " << i;
+    }
+  }
+}
+
 TEST(KeyboardReader, SetsWhileHeldAndClearsOnRelease) {
   // {h, v, pad1, pad2} -> {accelerate, brake, left, right, leftORright}
   const std::vector<KeyStep> steps = {

@@ -1,5 +1,7 @@
 #include "game/stunt/obstacles/trigger_tweens.h"
 
+#include <cmath>
+
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -114,15 +116,17 @@ void opengate::onTriggerEnter(const Contact& c) {
 
 void barell_floating::onCollisionEnter(const Contact& c) {
   if (!onRiderLayer(c)) return;
-  ++generation_;  // drops a float-back still waiting
+  floatBackSteps_ = 0;  // drops a float-back still waiting
   startMotion(object(), {K::MoveY, {-0.2f, 0, 0}, 1.0f});
 }
 
-void barell_floating::onCollisionExit(const Contact&) { startRoutine(floatBack(++generation_)); }
+// The exit comes after this step's components ran: the wait is counted from the next step.
+void barell_floating::onCollisionExit(const Contact&) {
+  floatBackSteps_ = 1 + static_cast<int>(std::lround(kFloatBackDelay / engine().time().fixedDeltaTime));
+}
 
-Routine barell_floating::floatBack(unsigned generation) {
-  co_await waitSeconds(kFloatBackDelay);
-  if (generation == generation_) startMotion(object(), {K::MoveY, {0, 0, 0}, 1.0f});
+void barell_floating::onPhysicsStep() {
+  if (floatBackSteps_ > 0 && --floatBackSteps_ == 0) startMotion(object(), {K::MoveY, {0, 0, 0}, 1.0f});
 }
 
 void jali_collion::onCollisionEnter(const Contact& c) {

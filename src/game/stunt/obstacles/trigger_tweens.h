@@ -102,10 +102,12 @@ class barell_floating : public Component {
   static constexpr float kFloatBackDelay = 0.1f;
   void onCollisionEnter(const Contact& c) override;
   void onCollisionExit(const Contact& c) override;
+  void onPhysicsStep() override;
 
  private:
-  Routine floatBack(unsigned generation);
-  unsigned generation_ = 0;
+  // Physics steps until the float-back starts (0: none waiting). Counted in steps, as the
+  // sinking itself moves, so the barrel rides the same at any frame rate.
+  int floatBackSteps_ = 0;
 };
 
 // A net that stretches when the bike hits it.
