@@ -7,6 +7,11 @@ STEP = 300  # strip units per level; the controller moves the strip by this much
 # Level 1 sits one step left of the middle, so the next (locked) level shows beside the last
 # unlocked one and a third peeks in on the right.
 SCROLL_INIT_X = -300
+# The single-player race levels, in two rows (5 and 4) on their own screen.
+RACE_LEVEL_COUNT = 9
+RACE_STEP = 200
+CARD_W = 320  # three mode cards side by side fit a 1024-wide window
+
 # The loading bar fills at 0.05 per second from its start value: 0.985 holds the player
 # 0.3 s on the loading screen, which is the load itself plus a short beat.
 LOADING_START = 0.985
@@ -125,16 +130,36 @@ def level_button(i):
     ], position=(i * STEP, 0))
 
 
-def mode_card(name, title, body, color, op, lock=None):
+def race_level_button(i):
+    """A race level's button: its first child is the lock, as in the stunt strip."""
+    n = i + 1
+    lock = obj("Lock", [fill_rect(), {"type": "Panel", "color": [0.03, 0.04, 0.06, 0.78]}], [
+        obj("Bar", [rect((0, 36), (0, 0), (1, 0), (0.5, 0)), {"type": "Panel", "color": c("danger"),
+                                                              "raycastTarget": False}], [
+            text("Text", "LOCKED", "caption", "text", bold=True)])])
+    row, col = divmod(i, 5)
+    per_row = 5 if row == 0 else RACE_LEVEL_COUNT - 5
+    x = (col - (per_row - 1) / 2.0) * RACE_STEP
+    return obj("RaceLevel%d" % n, [rect((170, 170)), {"type": "Image", "color": c("raised")},
+                                   {"type": "Button", "onClick": m("PlayRaceLevel", n)}], [
+        lock,
+        obj("Stripe", [rect((0, 8), (0, 1), (1, 1), (0.5, 1)), {"type": "Panel", "color": c("steel"),
+                                                                "raycastTarget": False}]),
+        text("Number", str(n), "display", "text", (170, 100), (0.5, 0.5), (0.5, 0.5), (0, 24)),
+        text("Caption", "RACE", "caption", "muted", (170, 36), (0.5, 0.5), (0.5, 0.5), (0, -28)),
+    ], position=(x, 100 - row * 200))
+
+
+def mode_card(name, title, body, color, op, lock=None, width=440):
     kids = [
         obj("Stripe", [rect((0, 10), (0, 1), (1, 1), (0.5, 1)), {"type": "Panel", "color": c(color),
                                                                  "raycastTarget": False}]),
         text("Label", title, "title", "text", (400, 80), (0.5, 0.5), (0.5, 0.5), (0, 50)),
-        text("Body", body, "body", "muted", (380, 100), (0.5, 0.5), (0.5, 0.5), (0, -50)),
+        text("Body", body, "body", "muted", (width - 40, 100), (0.5, 0.5), (0.5, 0.5), (0, -50)),
     ]
     if lock:
         kids.append(lock)  # last: it covers the card
-    return obj(name, [rect((440, 320)), {"type": "Image", "color": c("surface")},
+    return obj(name, [rect((width, 320)), {"type": "Image", "color": c("surface")},
                       {"type": "Button", "onClick": m(op)}], kids)
 
 
@@ -231,15 +256,27 @@ def main_menu():
     mode = screen("Mode", "CHOOSE A MODE", [
         back_button("backButton"),
         mode_card("StuntCard", "STUNT", "%d courses of ramps,\nloops and flips" % LEVEL_COUNT, "accent",
-                  "SinglePlayer_Mode"),
-        mode_card("RaceCard", "RACE", "beat a rival rider\nto the flag", "steel", "MultiPlayer_Mode", race_lock),
+                  "SinglePlayer_Mode", width=CARD_W),
+        mode_card("RaceCard", "RACE", "beat a rival rider\nto the flag", "steel", "MultiPlayer_Mode", race_lock,
+                  width=CARD_W),
+        mode_card("RaceLevelsCard", "RACE LEVELS", "%d timed tracks,\nram your rival" % RACE_LEVEL_COUNT, "gold",
+                  "RaceLevels_Mode", width=CARD_W),
         obj("Notice", [rect((900, 72), (0.5, 0), (0.5, 0), (0.5, 0)), {"type": "Panel", "color": c("danger")}], [
             text("Text", "Race mode opens once two stunt levels are unlocked", "body", "text", bold=True)],
-            position=(0, 90), active=False),
+            position=(0, 82), active=False),
     ])
-    # The two mode cards side by side.
-    child(mode, "StuntCard")["position"] = [-250, 0, 0]
-    child(mode, "RaceCard")["position"] = [250, 0, 0]
+    # The three mode cards side by side.
+    child(mode, "StuntCard")["position"] = [-CARD_W - 30, 0, 0]
+    child(mode, "RaceCard")["position"] = [0, 0, 0]
+    child(mode, "RaceLevelsCard")["position"] = [CARD_W + 30, 0, 0]
+    # The race lock's text fits the narrower card.
+    race_lock["children"][0]["components"][0]["size"] = [CARD_W - 40, 100, 0]
+
+    race_levels = screen("RaceLevels", "RACE LEVELS", [
+        back_button("backmyself"),
+        obj("Grid", [rect((0, 0))], [race_level_button(i) for i in range(RACE_LEVEL_COUNT)], position=(0, -10)),
+        hint("Beat the clock and your rival: each win opens the next track"),
+    ])
 
     difficulty = screen("Difficulty", "OPPONENT", [
         back_button("backmyself"),
@@ -288,16 +325,18 @@ def main_menu():
     ])
     settings = dialog("SettingsDialog", "SETTINGS", None, [
         text("QualityLabel", "QUALITY", "caption", "muted", (640, 30), (0.5, 0.5), (0.5, 0.5), (0, 126)),
-        button("Low", "LOW", "small", m("changeQuality_Settings", 2), (-230, 78), children_first=[marker()]),
-        button("Medium", "MEDIUM", "small", m("changeQuality_Settings", 3), (0, 78), children_first=[marker()]),
-        button("High", "HIGH", "small", m("changeQuality_Settings", 4), (230, 78), children_first=[marker()]),
-        slider_row("Master", "VOLUME", 4, "changeVolume"),
-        slider_row("Music", "MUSIC", -60, "changeMusic_Vol"),
-        button("Shake", "CAMERA SHAKE", "small", m("toggleCameraShake"), (-230, -142), children_first=[marker()],
+        button("Low", "LOW", "small", m("changeQuality_Settings", 2), (-230, 82), children_first=[marker()]),
+        button("Medium", "MEDIUM", "small", m("changeQuality_Settings", 3), (0, 82), children_first=[marker()]),
+        button("High", "HIGH", "small", m("changeQuality_Settings", 4), (230, 82), children_first=[marker()]),
+        slider_row("Master", "VOLUME", 14, "changeVolume"),
+        slider_row("Music", "MUSIC", -44, "changeMusic_Vol"),
+        button("Shake", "CAMERA SHAKE", "small", m("toggleCameraShake"), (-230, -112), children_first=[marker()],
                style="caption"),
-        button("LookAhead", "LOOK-AHEAD", "small", m("toggleLookAhead"), (0, -142), children_first=[marker()],
+        button("LookAhead", "LOOK-AHEAD", "small", m("toggleLookAhead"), (0, -112), children_first=[marker()],
                style="caption"),
-        button("Close", "CLOSE", "small", m("settingsDialoug", False), (230, -142)),
+        button("Ghost", "GHOST", "small", m("toggleGhost"), (230, -112), children_first=[marker()],
+               style="caption"),
+        button("Close", "CLOSE", "small", m("settingsDialoug", False), (0, -186)),
     ])
     rate = dialog("RateDialog", "ENJOYING STUNTLINE?", "A rating helps other riders find the game.", [
         button("Rate", "RATE", "small", m("rateUSButton"), (-230, -150)),
@@ -306,7 +345,7 @@ def main_menu():
     ])
     controls = controls_dialog()
 
-    screens = [home, mode, difficulty, world, levels, loading, settings, controls, rate, exit_dialog]
+    screens = [home, mode, race_levels, difficulty, world, levels, loading, settings, controls, rate, exit_dialog]
     # No canvas-wide background: every screen brings its own, and the garage's turntable is
     # drawn in 3D behind the canvases.
     cv = canvas("Canvas", screens)
@@ -332,6 +371,8 @@ def main_menu():
         "XPText_garage": "Garage/Showcase/Hud/Panel/XP/Value",
         "multiplayerCardLock": C + "Mode/RaceCard/Lock",
         "modeunlockDilague": C + "Mode/Notice",
+        "raceLevelScreen": C + "RaceLevels",
+        "raceLevelParent": C + "RaceLevels/Grid",
         "settings_Dialoug": C + "SettingsDialog",
         "lowButton": C + "SettingsDialog/Card/Low",
         "mediumButton": C + "SettingsDialog/Card/Medium",
@@ -342,6 +383,7 @@ def main_menu():
         "controlsScreen": C + "ControlsDialog",
         "cameraShakeButton": C + "SettingsDialog/Card/Shake",
         "lookAheadButton": C + "SettingsDialog/Card/LookAhead",
+        "ghostButton": C + "SettingsDialog/Card/Ghost",
     }
     # The garage controller shares the menu controller's object and comes after it (its back
     # key acts late in the frame); it starts disabled: the menu enables it.

@@ -189,7 +189,8 @@ def hud():
 def scene(level_names, with_callouts):
     objects = [
         {"name": "Main Camera", "position": [0, 1.5, -14],
-         "components": [{"type": "Camera", "fieldOfView": 50, "farClip": 400}, {"type": "CameraFollow2D"}]},
+         "components": [{"type": "Camera", "fieldOfView": 50, "farClip": 400}, {"type": "CameraFollow2D"},
+                        {"type": "CameraLookAhead"}]},
         {"name": "Levels", "children": [
             {"name": n, "template": f"levels/level_{n[-2:]}.json", "active": False} for n in level_names]},
     ]

@@ -45,6 +45,9 @@ SL_REGISTER_COMPONENT(Menus_Script_Handler) {
       .field("xp", &MSH::xp)
       .field("multiplayerCardLock", &MSH::multiplayerCardLock)
       .field("modeunlockDilague", &MSH::modeunlockDilague)
+      .field("raceLevelScreen", &MSH::raceLevelScreen)
+      .field("raceLevelParent", &MSH::raceLevelParent)
+      .field("ghostButton", &MSH::ghostButton)
       .field("settings_Dialoug", &MSH::settings_Dialoug)
       .field("lowButton", &MSH::lowButton)
       .field("mediumButton", &MSH::mediumButton)
@@ -82,6 +85,10 @@ SL_REGISTER_COMPONENT(Menus_Script_Handler) {
       .op("backforlevel", &MSH::backforlevel)
       .op("backmyself", &MSH::backmyself)
       .op("scrollStrip", &MSH::scrollStrip)
+      .op("RaceLevels_Mode", &MSH::RaceLevels_Mode)
+      .op("PlayRaceLevel", &MSH::PlayRaceLevel)
+      .op("raceLevelCheck", &MSH::raceLevelCheck)
+      .op("toggleGhost", &MSH::toggleGhost)
       .op("changeQuality_Settings", &MSH::changeQuality_Settings)
       .op("settingsDialoug", &MSH::settingsDialoug)
       .op("RateUsDialgueActive", &MSH::RateUsDialgueActive)
@@ -121,6 +128,9 @@ void MSH::onCreate() {
   level.clear();
   if (Object* p = levelParent.get())
     for (Object* c : p->transform().children()) level.push_back(c->ref());
+  raceLevel.clear();
+  if (Object* p = raceLevelParent.get())
+    for (Object* c : p->transform().children()) raceLevel.push_back(c->ref());
 }
 
 void MSH::onEnable() {
@@ -427,9 +437,41 @@ void MSH::GamePlaySceneLoad() {
   leveload = false;
 }
 
+void MSH::RaceLevels_Mode() {
+  click();
+  raceLevelCheck();
+  show(raceLevelScreen.get());
+  hide(modeScreen.get());
+  hide(main_menu_screen.get());
+}
+
+void MSH::raceLevelCheck() {
+  // A race win raises the same count the stunt levels use (the race manager's unlock).
+  int n = engine().settings().getInt(GameConstant::unlockLevelsPref, 1);
+  for (std::size_t i = 0; i < raceLevel.size(); ++i)
+    if (Object* b = raceLevel[i].get())
+      if (Object* lock = b->transform().child(0)) lock->setActive(static_cast<int>(i) >= n);
+}
+
+void MSH::PlayRaceLevel(int levelNumber) {
+  int i = levelNumber - 1;
+  if (i < 0 || i >= static_cast<int>(raceLevel.size())) return;
+  Object* b = raceLevel[static_cast<std::size_t>(i)].get();
+  if (!b) return;
+  if (Object* lock = b->transform().child(0); lock && lock->activeSelf()) return;
+  click();
+  Settings& s = engine().settings();
+  s.setInt(GameConstant::ModePref, kRaceLevelsMode);
+  s.setInt(GameConstant::currentLevelpref, levelNumber);
+  // Then the opponent's pace and the world, as in the two-racer race.
+  show(DifficultiScreen.get());
+  hide(raceLevelScreen.get());
+}
+
 void MSH::backButton() {
   click();
   show(main_menu_screen.get());
+  hide(raceLevelScreen.get());
   hide(level_selection.get());
   hide(worldScreen.get());
   hide(modeScreen.get());
@@ -455,6 +497,7 @@ void MSH::backmyself() {
   hide(level_selection.get());
   hide(worldScreen.get());
   hide(DifficultiScreen.get());
+  hide(raceLevelScreen.get());
   inLevelSelection = false;
 }
 
@@ -547,6 +590,15 @@ void MSH::refreshComfortMarkers() {
     if (Object* m = b->marker()) m->setActive(s.getFloat(kShakeKey, kShakeOn) > 0.0f);
   if (Button* b = lookAheadButton.get())
     if (Object* m = b->marker()) m->setActive(s.getInt(kLookAheadKey, 1) != 0);
+  if (Button* b = ghostButton.get())
+    if (Object* m = b->marker()) m->setActive(s.getInt(kGhostKey, 1) != 0);
+}
+
+void MSH::toggleGhost() {
+  click();
+  Settings& s = engine().settings();
+  s.setInt(kGhostKey, s.getInt(kGhostKey, 1) != 0 ? 0 : 1);
+  refreshComfortMarkers();
 }
 
 void MSH::toggleCameraShake() {

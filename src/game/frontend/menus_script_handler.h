@@ -49,6 +49,11 @@ class Menus_Script_Handler : public Component {
   int xp = 0;
   Ref<Object> multiplayerCardLock;
   Ref<Object> modeunlockDilague;
+  // The single-player race levels: their screen and the parent of their buttons (each
+  // button's first child its lock). Race wins open levels through the same unlock count.
+  Ref<Object> raceLevelScreen;
+  Ref<Object> raceLevelParent;
+  std::vector<Ref<Object>> raceLevel;
 
   // Side dialogs.
   Ref<Object> settings_Dialoug;
@@ -62,6 +67,7 @@ class Menus_Script_Handler : public Component {
   Ref<Object> controlsScreen;
   Ref<Button> cameraShakeButton;
   Ref<Button> lookAheadButton;
+  Ref<Button> ghostButton;
 
   // How long the loading screen covers the menu when it opens (scaled seconds). Nothing loads
   // then, so the scene keeps it to a short beat.
@@ -95,7 +101,10 @@ class Menus_Script_Handler : public Component {
   void backlevelButton();
   void backforlevel();
   void backmyself();
-  void scrollStrip(int direction);  // arrows beside the strip: one level left (-1) or right (+1)
+  void scrollStrip(int direction);
+  void RaceLevels_Mode();               // the race-level screen
+  void PlayRaceLevel(int levelNumber);  // stores the single-player race and that level
+  void raceLevelCheck();                // arrows beside the strip: one level left (-1) or right (+1)
 
   // --- side dialogs ---
   void changeQuality_Settings(int temp);
@@ -111,6 +120,7 @@ class Menus_Script_Handler : public Component {
   void moreAppsButton1();
   void toggleCameraShake();
   void toggleLookAhead();
+  void toggleGhost();
   void controlsDialog(bool open);
 
   // The garage controller on this object, if one is there.
@@ -130,6 +140,10 @@ class Menus_Script_Handler : public Component {
   static constexpr const char* kLookAheadKey = "lookAhead";  // int: 1 on, 0 off
   static constexpr const char* kShakeKey = "cameraShake";    // float 0..1
   static constexpr float kShakeOn = 0.5f;
+  // Read by the replays: 1 shows the best run's ghost, 0 hides it.
+  static constexpr const char* kGhostKey = "ghost";
+  // "Mode" of the single-player race levels.
+  static constexpr int kRaceLevelsMode = 2;
 
  private:
   void click();

@@ -466,8 +466,9 @@ TEST_F(MainMenu, SettingsDialogAndComfortSwitches) {
     const char* button;
     void (Menus_Script_Handler::*toggle)();
   };
-  for (const Case& c : {Case{"Shake", &Menus_Script_Handler::toggleCameraShake},
-                        Case{"LookAhead", &Menus_Script_Handler::toggleLookAhead}}) {
+  for (const Case& c :
+       {Case{"Shake", &Menus_Script_Handler::toggleCameraShake},
+        Case{"LookAhead", &Menus_Script_Handler::toggleLookAhead}, Case{"Ghost", &Menus_Script_Handler::toggleGhost}}) {
     SCOPED_TRACE(c.button);
     Object* marker = find(std::string("Canvas/SettingsDialog/Card/") + c.button + "/Marker");
     EXPECT_TRUE(marker->activeSelf()) << "on by default";
@@ -479,6 +480,11 @@ TEST_F(MainMenu, SettingsDialogAndComfortSwitches) {
   }
   EXPECT_FLOAT_EQ(store().getFloat("cameraShake", -1), 0.0f);
   EXPECT_EQ(store().getInt("lookAhead", -1), 0);
+  EXPECT_EQ(store().getInt("ghost", -1), 0);
+  // A stored "off" shows when the dialog opens again.
+  m.settingsDialoug(false);
+  m.settingsDialoug(true);
+  EXPECT_FALSE(find("Canvas/SettingsDialog/Card/Ghost/Marker")->activeSelf());
 }
 
 TEST_F(MainMenu, LinksOpenTheBuildsAddresses) {

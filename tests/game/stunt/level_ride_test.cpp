@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/input/scripted_input.h"
+#include "engine/physics/rigid_body.h"
 #include "engine/settings/settings.h"
 #include "game/riding/body_trigger.h"
 #include "game/riding/motorcycle_controller.h"
@@ -46,6 +47,28 @@ TEST(StuntRide, RidingLevelOneOverTheFinishCompletesItUnlocksLevelTwoAndFreezes)
   for (int f = 0; f < 150; ++f) ride.frame();
   EXPECT_LT(e.time().timeScale, 0.01f) << "frozen behind the dialog";
   EXPECT_FALSE(e.find("Bike_0")->activeInHierarchy());
+}
+
+// The gameplay camera leads the bike as the practice ground's does: at speed the bike sits
+// behind the middle of the picture, so the track ahead is in view.
+TEST(StuntRide, AtSpeedTheCameraLooksAheadOfTheBike) {
+  auto input = std::make_shared<ScriptedInput>(ScriptedInput::load(rideScript()));
+  CourseRide ride({}, input);
+  Engine& e = ride.engine();
+  Object* camera = e.find("Main Camera");
+  ASSERT_NE(camera, nullptr);
+  float bestLead = -100, speedThen = 0;
+  while (ride.time() < 40 && !ride.finished()) {
+    ride.frame();
+    Motorcycle_Controller* bike = ride.bike();
+    if (!bike || ride.crashed()) continue;
+    if (!bike->body) continue;
+    const float speed = bike->body->velocity().x;
+    if (speed < 15) continue;
+    const float lead = camera->transform().position().x - ride.position().x;
+    if (lead > bestLead) bestLead = lead, speedThen = speed;
+  }
+  EXPECT_GT(bestLead, 4.0f) << "the camera stays on the bike (at " << speedThen << " m/s)";
 }
 
 }  // namespace
