@@ -62,7 +62,11 @@ Material* MeshRenderer::material() {
 
 std::shared_ptr<const MeshData> MeshRenderer::meshData() {
   if (!mesh_) {
-    if (mesh == "profile") {
+    if (builder_) {
+      MeshData built = builder_();
+      built.shrinkToFit();
+      mesh_ = std::make_shared<MeshData>(std::move(built));
+    } else if (mesh == "profile") {
       mesh_ = std::make_shared<MeshData>(meshes::extrudedProfile(profile, depth));
     } else if (mesh == "lathe") {
       mesh_ = std::make_shared<MeshData>(meshes::lathe(profile, segments));
@@ -80,6 +84,13 @@ std::shared_ptr<const MeshData> MeshRenderer::meshData() {
 
 void MeshRenderer::setMeshData(std::shared_ptr<const MeshData> m) {
   mesh_ = std::move(m);
+  builder_ = nullptr;
+  ++meshVersion_;
+}
+
+void MeshRenderer::setMeshBuilder(std::function<MeshData()> build) {
+  mesh_.reset();
+  builder_ = std::move(build);
   ++meshVersion_;
 }
 

@@ -570,15 +570,14 @@ unsigned Renderer::Gpu::textureForImage(const std::shared_ptr<const Image>& img)
   t.version = img->version;
   t.source = img;
   imageTextures_[img->id] = t;
-  // Forget textures of pictures nobody holds any more (text labels re-rendered, say).
-  if (imageTextures_.size() > 64) {
-    for (auto i = imageTextures_.begin(); i != imageTextures_.end();) {
-      if (i->second.source.expired() && i->second.id != t.id) {
-        glDeleteTextures(1, &i->second.id);
-        i = imageTextures_.erase(i);
-      } else {
-        ++i;
-      }
+  // Forget textures of pictures nobody holds any more (text labels re-rendered, say) as soon
+  // as a new one comes: a software renderer keeps every texture in main memory.
+  for (auto i = imageTextures_.begin(); i != imageTextures_.end();) {
+    if (i->second.source.expired() && i->second.id != t.id) {
+      glDeleteTextures(1, &i->second.id);
+      i = imageTextures_.erase(i);
+    } else {
+      ++i;
     }
   }
   return t.id;

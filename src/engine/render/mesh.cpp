@@ -24,6 +24,12 @@ std::size_t MeshData::triangleCount() const {
   return n;
 }
 
+void MeshData::shrinkToFit() {
+  vertices.shrink_to_fit();
+  for (auto& s : submeshes) s.shrink_to_fit();
+  submeshes.shrink_to_fit();
+}
+
 namespace meshes {
 namespace {
 

@@ -24,6 +24,8 @@ struct MeshData {
   Vec3 boundsMin, boundsMax;  // local bounds, for culling
   void computeBounds();
   std::size_t triangleCount() const;
+  // Drops the spare capacity left by growing the lists (a mesh kept for the level's life).
+  void shrinkToFit();
 };
 
 namespace meshes {

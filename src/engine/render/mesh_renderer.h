@@ -1,5 +1,6 @@
 #pragma once
 // Draws a mesh with one or more materials at its object's transform.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,11 @@ class MeshRenderer : public Component {
   // The mesh being drawn (built from the fields on first use).
   std::shared_ptr<const MeshData> meshData();
   void setMeshData(std::shared_ptr<const MeshData> m);
+  // A generated mesh made only when first asked for: a level that is never played (an inactive
+  // one in a scene holding many) then never holds its vertices.
+  void setMeshBuilder(std::function<MeshData()> build);
+  // Whether the mesh is held now (built from the fields or the builder, or set).
+  bool meshBuilt() const { return mesh_ != nullptr; }
   // Bumped whenever the mesh changes so the GPU copy is refreshed.
   std::uint32_t meshVersion() const { return meshVersion_; }
 
@@ -42,6 +48,7 @@ class MeshRenderer : public Component {
 
  private:
   std::shared_ptr<const MeshData> mesh_;
+  std::function<MeshData()> builder_;
   std::uint32_t meshVersion_ = 0;
   Ref<Material> instance_;
 };

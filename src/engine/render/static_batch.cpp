@@ -134,6 +134,7 @@ int StaticBatch::build() {
     r->castShadows = g.shadows;
     r->setMaterial(mat);
     g.mesh.computeBounds();
+    g.mesh.shrinkToFit();
     r->setMeshData(std::make_shared<MeshData>(std::move(g.mesh)));
     batches_.push_back(r->refAs<MeshRenderer>());
   }

@@ -172,7 +172,6 @@ void Terrain::validate() const {
 void Terrain::rebuild() {
   validate();
   built_ = true;
-  auto mesh = std::make_shared<MeshData>(buildMesh(points, bottom, depth, surfaceDepth));
   MeshRenderer* r = renderer_.get();
   if (!r) {
     r = static_cast<MeshRenderer*>(object().addComponent(std::make_unique<MeshRenderer>(), "MeshRenderer"));
@@ -185,7 +184,8 @@ void Terrain::rebuild() {
   mats.push_back(surfaceMaterial);
   mats.push_back(bodyMaterial ? bodyMaterial : surfaceMaterial);
   r->setMaterials(mats);
-  r->setMeshData(std::move(mesh));
+  // Built when first drawn or asked for, from the fields as they are now.
+  r->setMeshBuilder([pts = points, b = bottom, d = depth, sd = surfaceDepth] { return buildMesh(pts, b, d, sd); });
 
   // One convex piece per segment: its top edge and the floor below it.
   const std::size_t want = solid ? points.size() - 1 : 0;

@@ -237,6 +237,52 @@ TEST(TerrainPieces, RebuildFollowsTheFields) {
   EXPECT_TRUE(o->getComponents<MeshCollider>().empty());
 }
 
+// --- the mesh is made when first needed ---
+
+// A scene holds many levels and plays one; the ground of the others must not hold vertices.
+// When the mesh is asked for it is the one the fields held at the last rebuild.
+TEST(TerrainMeshOnDemand, NotHeldUntilAskedForThenBuiltFromTheLastRebuild) {
+  struct Case {
+    const char* name;
+    const std::vector<Vec3>* first;
+    const std::vector<Vec3>* rebuiltWith;  // nullptr: no rebuild before the mesh is asked for
+  };
+  const Case cases[] = {{"kicker", &kKicker, nullptr},
+                        {"drop", &kDrop, nullptr},
+                        {"flat then rolling", &kFlat, &kRolling},
+                        {"saw then kicker", &kSaw, &kKicker}};
+  for (const Case& c : cases) {
+    Engine engine;
+    Object* parent = engine.createObject("Level");
+    parent->setActive(false);
+    Object* o = makeTerrain(engine, *c.first);
+    o->transform().setParent(parent);
+    auto* t = o->getComponent<Terrain>();
+    ASSERT_NE(t->renderer(), nullptr) << c.name;
+    EXPECT_FALSE(t->renderer()->meshBuilt()) << c.name;
+    if (c.rebuiltWith) {
+      t->points = *c.rebuiltWith;
+      t->rebuild();
+      EXPECT_FALSE(t->renderer()->meshBuilt()) << c.name;
+      t->points = kFlat;  // changed after the rebuild: not drawn until the next one
+    }
+    const auto& want = c.rebuiltWith ? *c.rebuiltWith : *c.first;
+    const MeshData expected = Terrain::buildMesh(want, t->bottom, t->depth, t->surfaceDepth);
+    auto got = t->renderer()->meshData();
+    ASSERT_NE(got, nullptr) << c.name;
+    EXPECT_TRUE(t->renderer()->meshBuilt()) << c.name;
+    ASSERT_EQ(got->vertices.size(), expected.vertices.size()) << c.name;
+    ASSERT_EQ(got->submeshes, expected.submeshes) << c.name;
+    for (std::size_t i = 0; i < expected.vertices.size(); ++i) {
+      EXPECT_FLOAT_EQ(got->vertices[i].px, expected.vertices[i].px) << c.name << " vertex " << i;
+      EXPECT_FLOAT_EQ(got->vertices[i].py, expected.vertices[i].py) << c.name << " vertex " << i;
+    }
+    EXPECT_FLOAT_EQ(got->boundsMax.y, expected.boundsMax.y) << c.name;
+    // Asked again: the same mesh, not a second copy.
+    EXPECT_EQ(t->renderer()->meshData().get(), got.get()) << c.name;
+  }
+}
+
 // --- real physics ---
 
 struct DropCase {
