@@ -8,6 +8,7 @@
 #include "engine/device/device.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
+#include "engine/replay/replay_system.h"
 #include "engine/scene/registry.h"
 #include "engine/settings/settings.h"
 #include "engine/ui/widgets.h"
@@ -158,6 +159,11 @@ Motorcycle_Controller* GM::activeBike() {
 
 void GM::holdBike(bool held) {
   activeBike();
+  // A playback holds and lets go of the bike at the steps it was recorded at. The countdown
+  // resumes on the frame clock, so at another frame rate it would let go a step early or late,
+  // and the replay would take it back: each change takes the body out of the physics world and
+  // puts it back, and Bullet then solves the bodies in another order.
+  if (const ReplaySystem* replay = engine().findSystem<ReplaySystem>(); replay && replay->playing()) return;
   if (RigidBody* b = rb.get()) b->setKinematic(held);
 }
 

@@ -1,7 +1,6 @@
 // The levels' proof rides kept as replays (assets/levels/proofs/*.slreplay, written by
 // tools/replays/make_proof_replays): each is the current recording of its script and plays
-// back to the finish at 30 and 60 frames a second with identical results; at 144 a playback
-// either matches throughout or says where it stopped matching.
+// back to the finish at 30, 60 and 144 frames a second with identical results.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,21 +58,16 @@ TEST_P(ProofReplay, FinishesMatchingEveryChecksumAtItsOwnRate) {
   EXPECT_TRUE(p.finished) << "no finish";
 }
 
-// At 30 frames a second every proof rides as at 60: every checksum matches and it ends in the
-// very state of the 60-fps playback. At 144, where some frames take no physics step, a playback
-// either does the same or says at which second it diverged.
+// At 30 frames a second (two steps in some frames) and at 144 (two or three frames to a step)
+// every proof rides as at 60: every checksum matches and it ends in the very state of the
+// 60-fps playback. A divergence says at which second it happened.
 TEST_P(ProofReplay, AtOtherRatesMatchesOrSaysWhereItDiverged) {
   const Replay r = Replay::load((kProofs / (GetParam() + ".slreplay")).string());
   const ProofPlayback at60 = playProof(r, 1.0 / 60);
   ASSERT_TRUE(at60.finished);
-  struct Rate {
-    int fps;
-    bool mustMatch;
-  };
-  for (const Rate& rate : {Rate{30, true}, Rate{144, false}}) {
-    const int fps = rate.fps;
+  for (const int fps : {30, 144}) {
     const ProofPlayback p = playProof(r, 1.0 / fps);
-    EXPECT_TRUE(!rate.mustMatch || !p.diverged) << fps << " fps: diverged at " << p.divergedAt << " s";
+    EXPECT_FALSE(p.diverged) << fps << " fps: diverged at " << p.divergedAt << " s";
     // A diverged ride may crash, and the crash flow slows the game's time: it need not reach
     // the replay's last step.
     if (p.diverged) {
