@@ -110,7 +110,7 @@ def offer(name, title, body, yes_ops, seconds):
                                                     "bold": True, "color": GOLD},
                                            {"type": "RewardTimer", "TimerText": f"{HUD}/{name}/Card/Countdown/Seconds",
                                             "TimerVal": seconds}]}]}
-    return dialog(name, title, ORANGE, [text("Body", body, 24, pos=(0, 110), box=(W - 60, 60), color=SOFT), timer],
+    return dialog(name, title, ORANGE, [text("Body", body, 24, pos=(0, 78), box=(W - 60, 60), color=SOFT), timer],
                   [("No", "NO THANKS", GREY, ["CrossButton"]), ("Yes", "CONTINUE", GREEN, yes_ops)])
 
 
