@@ -4,17 +4,7 @@
 # usage: bench/race_render_bench.sh [build-dir]   (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BIN=${1:-build}/stuntline
-[ -x "$BIN" ] || { echo "no binary at $BIN; build first" >&2; exit 1; }
-export LP_NUM_THREADS=2 ALSOFT_DRIVERS=null
-DATA=$(mktemp -d)
-N=$(( 500 + $$ % 100 ))
-while [ -e /tmp/.X$N-lock ] || [ -e /tmp/.X11-unix/X$N ]; do N=$((N + 1)); done
-Xvfb :$N -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
-XPID=$!
-trap 'kill $XPID 2>/dev/null; wait $XPID 2>/dev/null; rm -rf "$DATA"' EXIT
-for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$N ] && break; sleep 0.05; done
-export DISPLAY=:$N
+source bench/private_display.sh "${1:-build}"
 echo "200 keydown Up" > "$DATA/ride.txt"
 for world in 0 1 2; do
   echo "== world $world: frame time, 1280x720, uncapped (--benchmark), 1500 frames =="
