@@ -54,6 +54,19 @@ void split(float value, float& minutes, float& seconds) {
   seconds = std::fmod(value, 60.0f);  // keeps the sign of the value
 }
 
+// One second of either timer: count down unless stopped, show the value, red when low.
+void tickSecond(const Ref<Text>& text, float& value, bool stop, bool mmSs, float& minutes, float& seconds,
+                float redThreshold) {
+  if (!stop) value -= 1;
+  if (mmSs) {
+    split(value, minutes, seconds);
+    if (!stop) setLabel(text, minutesSecondsLabel(minutes, seconds));
+  } else if (!stop) {
+    setLabel(text, plainSecondsLabel(value));
+  }
+  redBelow(text, value, redThreshold);
+}
+
 }  // namespace
 
 std::string minutesSecondsLabel(float minutes, float seconds) { return twoDigits(minutes) + ":" + twoDigits(seconds); }
@@ -84,14 +97,7 @@ Routine TimeScript::TimeCounter(int serial) {
   while (serial == serial_) {
     co_await waitSeconds(1);
     if (serial != serial_) co_return;
-    if (!Stop) TimerVal -= 1;
-    if (mm_ss) {
-      split(TimerVal, minutes, seconds);
-      if (!Stop) setLabel(TimerText, minutesSecondsLabel(minutes, seconds));
-    } else if (!Stop) {
-      setLabel(TimerText, plainSecondsLabel(TimerVal));
-    }
-    redBelow(TimerText, TimerVal, kRedBelow);
+    tickSecond(TimerText, TimerVal, Stop, mm_ss, minutes, seconds, kRedBelow);
   }
 }
 
@@ -137,14 +143,7 @@ Routine RewardTimer::TimeCounter(int serial) {
   while (serial == serial_) {
     co_await waitSeconds(1);
     if (serial != serial_) co_return;
-    if (!Stop) TimerVal -= 1;
-    if (mm_ss) {
-      split(TimerVal, minutes, seconds);
-      if (!Stop) setLabel(TimerText, minutesSecondsLabel(minutes, seconds));
-    } else if (!Stop) {
-      setLabel(TimerText, plainSecondsLabel(TimerVal));
-    }
-    redBelow(TimerText, TimerVal, kRedBelow);
+    tickSecond(TimerText, TimerVal, Stop, mm_ss, minutes, seconds, kRedBelow);
   }
 }
 
