@@ -181,19 +181,10 @@ void GSH::onCreate() {
 
   const int v = GameConstant::vehicle_no;
   if (v >= 0 && v < static_cast<int>(VehicleNo.size())) Player = VehicleNo[static_cast<std::size_t>(v)];
-  if (Object* p = Player.get()) {
-    // The stunt score has no place in a race.
-    if (Object* score = p->transform().find("Hud")) score->setActive(false);
-    // The race rules ride along on the chosen bike: its progress record and its health.
-    if (!p->getComponent<DistanceCovered>()) p->addComponent<DistanceCovered>();
-    Object* body = p->transform().find("Body");
-    if (body && !body->getComponent<PlayerHit>()) {
-      auto* hit = body->addComponent<PlayerHit>();
-      hit->damageRate = playerDamageRate;
-      if (v < static_cast<int>(vehicleTemplates.size()))
-        hit->vehicleTemplate = vehicleTemplates[static_cast<std::size_t>(v)];
-    }
-  }
+  if (Object* p = Player.get())
+    fitForRace(p, v >= 0 && v < static_cast<int>(vehicleTemplates.size())
+                      ? vehicleTemplates[static_cast<std::size_t>(v)]
+                      : TemplateRef{});
 
   if (SoundManager_Script* s = sound()) s->playMusic_Sound(s->gpSound_2);
   e.setTimeScale(1);
@@ -216,6 +207,22 @@ void GSH::onCreate() {
     case 2: SnowScene(); break;
     default: break;
   }
+}
+
+PlayerHit* GSH::fitForRace(Object* bike, const TemplateRef& vehicleTemplate) {
+  // The stunt score has no place in a race, on the first bike or on a fresh one.
+  if (Object* score = bike->transform().find("Hud")) score->setActive(false);
+  // The race rules ride along on the bike: its progress record and its health.
+  if (!bike->getComponent<DistanceCovered>()) bike->addComponent<DistanceCovered>();
+  Object* body = bike->transform().find("Body");
+  if (!body) return nullptr;
+  PlayerHit* hit = body->getComponent<PlayerHit>();
+  if (!hit) {
+    hit = body->addComponent<PlayerHit>();
+    hit->damageRate = playerDamageRate;
+    hit->vehicleTemplate = vehicleTemplate;
+  }
+  return hit;
 }
 
 TimeScript* GSH::levelTimer() const {

@@ -22,6 +22,7 @@ class Light;
 namespace sl::game {
 
 class LevelViewModel_Handler;
+class PlayerHit;
 class TimeScript;
 
 // "Mode" 1 is the two-track race against the opponent; any other value of a race is the
@@ -145,6 +146,9 @@ class Gameplay_Script_Handler : public Component {
 
   // Shared helpers for the rules: freeze or release every body of the player's bike.
   void freezePlayer(bool frozen);
+  // Makes a garage bike the race's: hides its stunt score, gives it its progress record and
+  // its health (a bike that already has them keeps them). Returns the bike's health.
+  PlayerHit* fitForRace(Object* bike, const TemplateRef& vehicleTemplate);
   bool multiplayer() const;
   TimeScript* levelTimer() const;
   void clickSound();

@@ -248,18 +248,15 @@ void PlayerHit::recoverRider() {
   if (auto* d = old->getComponent<DistanceCovered>()) at = d->restart;
   Object* fresh = engine().instantiate(vehicleTemplate.path, at + Vec3{0, 0.3f, 0}, Quat{});
   if (!fresh) return;
-  if (!fresh->getComponent<DistanceCovered>()) {
-    auto* d = fresh->addComponent<DistanceCovered>();
+  PlayerHit* h = g->fitForRace(fresh, vehicleTemplate);
+  if (auto* d = fresh->getComponent<DistanceCovered>())
     if (auto* od = old->getComponent<DistanceCovered>()) {
       d->Player_distance = od->Player_distance;
       d->Enemy_distance = od->Enemy_distance;
       d->restart = od->restart;
     }
-  }
-  if (Object* body = fresh->transform().find("Body")) {
-    auto* h = body->addComponent<PlayerHit>();
+  if (h) {
     h->damageRate = damageRate;
-    h->vehicleTemplate = vehicleTemplate;
     h->wrecks_ = wrecks_;
   }
   g->Player = fresh->ref();

@@ -1,0 +1,106 @@
+// What the race screen shows in each mode, on the real gameplay scene: one row per widget, its
+// visibility in the two-racer race and in the single-player race at each stage of a race. The
+// stunt flow's screens and the bike's own stunt score never show in a race.
+#include <array>
+#include <string>
+
+#include "race_fixture.h"
+
+namespace sl::game::testing {
+namespace {
+
+// Stages of a race, in the order a player meets them.
+enum Stage { Countdown, StartLine, Driving, AfterContinue, kStages };
+const char* const kStageNames[kStages] = {"countdown", "start line", "driving", "after the hit continue"};
+
+struct WidgetRow {
+  const char* widget;  // a path in the scene, or "bike:NAME" for a child of the player's bike,
+                       // or "level:NAME" for a child of the level being raced
+  // One letter per stage: Y shown, N hidden, - the stage does not happen in that mode.
+  const char* twoRacers;
+  const char* singlePlayer;
+};
+
+const WidgetRow kRows[] = {
+    {"Race/Hud/Primary/Health", "YYY-", "YYYY"},
+    {"Race/Hud/Primary/Distance", "YYY-", "NNNN"},
+    {"Race/Hud/Primary/Distance/EnemyIcon", "YYY-", "NNNN"},
+    {"Race/Hud/Primary/TimeBar", "NNN-", "YYYY"},
+    {"Race/Hud/Primary/Portrait", "YYY-", "YYYY"},
+    {"Race/Hud/Primary/CountDown", "YNN-", "YNNN"},
+    {"Race/Hud/Primary/EngineButton", "NNN-", "NYNN"},
+    {"Race/Hud/Primary/Controls", "NYY-", "NNYY"},
+    {"Race/Hud/Primary/Gp1/PauseButton", "YYY-", "YYYY"},
+    {"Race/Hud/Primary/Gp2/CameraButton", "YYY-", "YYYY"},
+    {"Race/Hud/Primary/Gp3/ArrowButton", "YYY-", "YYYY"},
+    {"Race/Hud/Primary/Gp3/TiltButton", "NNN-", "NNNN"},
+    {"Race/Hud/Primary/Gp3/SteeringButton", "NNN-", "NNNN"},
+    {"level:Opponent/Health", "NNN-", "YYYY"},
+    {"Race/Hud/Loading", "NNN-", "NNNN"},
+    {"Race/Hud/Objective", "NNN-", "NNNN"},
+    {"Race/Hud/HitOffer", "NNN-", "NNNN"},
+    {"Race/Hud/Complete", "NNN-", "NNNN"},
+    {"Race/Hud/Fail", "NNN-", "NNNN"},
+    // The stunt flow: its screen, its riding callouts, and the score the bike carries for it.
+    {"Hud", "NNN-", "NNNN"},
+    {"Callouts", "NNN-", "NNNN"},
+    {"bike:Hud", "NNN-", "NNNN"},
+};
+
+bool visible(RaceRun& r, const std::string& widget) {
+  const auto under = [](Object* root, const std::string& name) {
+    Object* o = root ? root->transform().find(name) : nullptr;
+    return o && o->activeInHierarchy();
+  };
+  if (widget.rfind("bike:", 0) == 0) return under(r.player(), widget.substr(5));
+  if (widget.rfind("level:", 0) == 0) return under(&r.level().object(), widget.substr(6));
+  return r.shown(widget);
+}
+
+// Takes the race to the next stage.
+void advance(RaceRun& r, Stage to) {
+  switch (to) {
+    case Countdown: r.seconds(1.5); break;
+    case StartLine: r.seconds(1.8); break;
+    case Driving:
+      if (!r.gsh().raceStarted) r.gsh().StartEngine();
+      r.key(Key::Up, true);
+      r.seconds(1.0);
+      break;
+    case AfterContinue:
+      // The rider's body strikes something: the bike is wrecked, the offer taken, and the
+      // rider rides on a fresh bike.
+      Motorcycle_Controller::crash = true;
+      r.engine->runFor(2.5);
+      r.gsh().RewardedVideoComplete();
+      r.seconds(0.5);
+      break;
+    case kStages: break;
+  }
+}
+
+TEST(RaceHud, EachModeShowsItsOwnWidgetsAtEachStage) {
+  for (int mode : {kModeRace, kModeRaceLevels}) {
+    RaceRun r({.mode = mode, .level = 4});
+    for (int s = 0; s < kStages; ++s) {
+      const Stage stage = static_cast<Stage>(s);
+      const bool happens = (mode == kModeRace ? kRows[0].twoRacers : kRows[0].singlePlayer)[s] != '-';
+      if (!happens) continue;
+      Object* bikeBefore = r.player();
+      advance(r, stage);
+      // The continue's rows are about the fresh bike the rider was put on.
+      if (stage == AfterContinue) {
+        EXPECT_NE(r.player(), bikeBefore);
+      }
+      for (const WidgetRow& row : kRows) {
+        const char want = (mode == kModeRace ? row.twoRacers : row.singlePlayer)[s];
+        ASSERT_NE(want, '-') << row.widget;
+        EXPECT_EQ(visible(r, row.widget), want == 'Y')
+            << row.widget << (mode == kModeRace ? ", two-racer race, " : ", single-player race, ") << kStageNames[s];
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sl::game::testing
