@@ -105,13 +105,58 @@ def bar(name, label, pos, width, colour, filler="Fill", anchor=(0, 1), pivot=(0,
 
 
 def offer(name, title, body, yes_ops, seconds):
-    timer = {"name": "Countdown", "position": [0, -10, 0], "components": [rect(size=(200, 90))], "children": [
-        {"name": "Seconds", "components": [fill(), {"type": "Text", "text": str(seconds), "fontSize": 72,
-                                                    "bold": True, "color": GOLD},
-                                           {"type": "RewardTimer", "TimerText": f"{HUD}/{name}/Card/Countdown/Seconds",
-                                            "TimerVal": seconds}]}]}
-    return dialog(name, title, ORANGE, [text("Body", body, 24, pos=(0, 78), box=(W - 60, 60), color=SOFT), timer],
-                  [("No", "NO THANKS", GREY, ["CrossButton"]), ("Yes", "CONTINUE", GREEN, yes_ops)])
+    # The countdown's label is a direct child of the offer: when it runs out, the timer hides the
+    # label's parent, which takes the whole offer off the screen and leaves the fail dialog.
+    timer = {"name": "Seconds", "position": [0, -10, 0], "components": [
+        rect(size=(200, 90)), {"type": "Text", "text": str(seconds), "fontSize": 72, "bold": True, "color": GOLD},
+        {"type": "RewardTimer", "TimerText": f"{HUD}/{name}/Seconds", "TimerVal": seconds}]}
+    # The number blinks; the caption under it stays, so the card never looks empty.
+    o = dialog(name, title, ORANGE, [text("Body", body, 24, pos=(0, 78), box=(W - 60, 60), color=SOFT),
+                                     text("SecondsCaption", "SECONDS TO DECIDE", 20, pos=(0, -72), box=(W - 60, 30),
+                                          color=SOFT, bold=True)],
+               [("No", "NO THANKS", GREY, ["CrossButton"]), ("Yes", "CONTINUE", GREEN, yes_ops)])
+    o["children"].append(timer)
+    return o
+
+
+PLAYER_BLUE = [0.3, 0.75, 1.0, 1]
+RIVAL_RED = [0.95, 0.3, 0.25, 1]
+
+
+def distance_bar():
+    """Two lanes on one plate, the player's above the rival's. The markers ride on the tips of the
+    fills (the race rules put them at x = -138 + share * 290, y = +11 and -11, from the centre)."""
+    def lane(name, colour, top):
+        a, b = ((0, 0.5), (1, 1)) if top else ((0, 0), (1, 0.5))
+        return {"name": name, "components": [
+            rect(a, b), {"type": "Image", "color": colour[:3] + [0.8], "fillMethod": "horizontal", "fillAmount": 0,
+                         "raycastTarget": False}]}
+
+    def marker(name, colour, y):
+        return {"name": name, "position": [-138, y, 0], "components": [
+            rect(size=(20, 20)), {"type": "Image", "color": [1, 1, 1, 1], "raycastTarget": False}],
+            "children": [{"name": "Dot", "components": [
+                rect(size=(14, 14)), {"type": "Image", "color": colour, "raycastTarget": False}]}]}
+
+    def tag(name, label, colour, y):
+        return text(name, label, 18, pos=(-8, y), box=(72, 22), color=colour, bold=True, anchor=(1, 0.5),
+                    pivot=(1, 0.5), align="MiddleRight")
+
+    return {"name": "Distance", "position": [40, -24, 0], "components": [
+        rect((0.5, 1), (0.5, 1), (290, 44), (0.5, 1)), {"type": "Panel", "color": PLATE, "raycastTarget": False}],
+        "children": [
+            lane("PlayerFill", PLAYER_BLUE, True),
+            lane("EnemyFill", RIVAL_RED, False),
+            {"name": "Divider", "components": [rect((0, 0.5), (1, 0.5), (0, 2)),
+                                               {"type": "Panel", "color": [1, 1, 1, 0.35], "raycastTarget": False}]},
+            {"name": "Finish", "position": [4, 0, 0], "components": [
+                rect((1, 0), (1, 1), (8, 8), (0, 0.5)), {"type": "Panel", "color": [1, 1, 1, 0.9],
+                                                          "raycastTarget": False}]},
+            {"name": "Names", "position": [-4, 0, 0], "components": [
+                rect((0, 0), (0, 1), (84, 0), (1, 0.5)), {"type": "Panel", "color": PLATE, "raycastTarget": False}],
+             "children": [tag("You", "YOU", PLAYER_BLUE, 11), tag("Rival", "RIVAL", RIVAL_RED, -11)]},
+            marker("PlayerIcon", PLAYER_BLUE, 11),
+            marker("EnemyIcon", RIVAL_RED, -11)]}
 
 
 def hud(portraits):
@@ -119,17 +164,7 @@ def hud(portraits):
         return button(name, label, (x, 24), (150, 150), [0, 0, 0, 0.35], press=press, release=release, font=28,
                       anchor=anchor, pivot=(0.5, 0))
 
-    distance = bar("Distance", "RACE", (0, -70), 290, [0.3, 0.75, 1.0, 1], filler="PlayerFill", anchor=(0.5, 1),
-                   pivot=(0.5, 1), extra=(
-                       {"name": "EnemyFill", "position": [0, -9, 0], "components": [
-                           rect((0, 0), (1, 0), (0, 8), (0.5, 0)),
-                           {"type": "Image", "color": [0.95, 0.3, 0.25, 1], "fillMethod": "horizontal", "fillAmount": 0,
-                            "raycastTarget": False}]},
-                       {"name": "PlayerIcon", "position": [-138, 11, 0], "components": [
-                           rect(size=(18, 18)), {"type": "Image", "color": [0.3, 0.75, 1.0, 1], "raycastTarget": False}]},
-                       {"name": "EnemyIcon", "position": [-138, -11, 0], "components": [
-                           rect(size=(18, 18)), {"type": "Image", "color": [0.95, 0.3, 0.25, 1], "raycastTarget": False}]}))
-    distance["children"][0]["components"][1]["fillAmount"] = 0
+    distance = distance_bar()
     primary = {"name": "Primary", "components": [fill()], "children": [
         {"name": "Gp1", "components": [fill()], "children": [
             button("PauseButton", "II", (-24, -24), (76, 76), PLATE, click=["pause_game_play"], font=34,
@@ -163,8 +198,9 @@ def hud(portraits):
          "components": [rect(size=(220, 200)), {"type": "Panel", "color": [0, 0, 0, 0.5], "raycastTarget": False}],
          "children": [text(f"Step{i}", s, 150, box=(220, 200), color=GOLD, bold=True, active=False)
                       for i, s in enumerate(["3", "2", "1"])]},
-        button("EngineButton", "START ENGINE", (0, -120), (300, 90), GREEN, click=["StartEngine"], font=30,
-               active=False),
+        # Low in the middle, where the driving controls come up: not over the bikes on the line.
+        button("EngineButton", "START ENGINE", (0, 60), (300, 90), GREEN, click=["StartEngine"], font=30,
+               anchor=(0.5, 0), pivot=(0.5, 0), active=False),
         {"name": "Controls", "active": False, "components": [fill()], "children": [
             pad("LeanBack", "LEAN\nBACK", (0, 0), 110, "leftmove", "leftdmove"),
             pad("LeanForward", "LEAN\nFWD", (0, 0), 280, "rightmove", "rightdmove"),

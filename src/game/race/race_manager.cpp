@@ -272,6 +272,7 @@ Routine GSH::loadScreenDisplay() {
 }
 
 Routine GSH::counting() {
+  countdownStarted_ = true;
   if (SoundManager_Script* s = sound()) s->CountDownEffect();
   show(countDown, true);
   showChild(countDown, 0, true);
@@ -327,7 +328,11 @@ void GSH::showSecondaryObjectives(int index) {
 void GSH::Ok_dailoug_pressed() {
   clickSound();
   show(objective_dailoug, false);
-  if (showingPrimaryObjectives) startRoutine(disable_game_play_buttons_on_start(2));
+  if (!showingPrimaryObjectives) return;
+  startRoutine(disable_game_play_buttons_on_start(2));
+  // A level that opens with its objective instead of the countdown starts the countdown once
+  // the player has read it: otherwise nothing would ever let the racers go.
+  if (!countdownStarted_ && !raceStarted) startRoutine(counting());
 }
 
 void GSH::hide_all_game_play_buttons() {

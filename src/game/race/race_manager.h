@@ -190,6 +190,7 @@ class Gameplay_Script_Handler : public Component {
   int pauseSerial_ = 0;
   bool paused_ = false;
   double stepTime_ = 0;
+  bool countdownStarted_ = false;
 };
 
 }  // namespace sl::game

@@ -104,3 +104,46 @@ TEST(RaceHud, EachModeShowsItsOwnWidgetsAtEachStage) {
 
 }  // namespace
 }  // namespace sl::game::testing
+
+// A level that opens with its objective (a cut-scene wait) instead of the countdown: the
+// objective shows after 4 s, and its OK starts the countdown, so the race can begin.
+namespace sl::game::testing {
+namespace {
+
+TEST(RaceObjective, TheObjectiveComesFirstAndItsOkStartsTheCountdown) {
+  for (int mode : {kModeRace, kModeRaceLevels}) {
+    const char* where = mode == kModeRace ? "two-racer race" : "single-player race";
+    RaceRun r({.mode = mode, .level = 4, .cutScene = true});
+    r.seconds(3.5);
+    EXPECT_FALSE(r.shown("Race/Hud/Primary/CountDown")) << where;
+    EXPECT_FALSE(r.shown("Race/Hud/Objective")) << where;
+    r.seconds(0.7);
+    ASSERT_TRUE(r.shown("Race/Hud/Objective")) << where;
+    EXPECT_EQ(r.label("Race/Hud/Objective/Card/Text"), r.level().objectiveText) << where;
+    EXPECT_FALSE(r.level().objectiveText.empty()) << where;
+    EXPECT_FALSE(r.gsh().raceStarted) << where;
+
+    r.gsh().Ok_dailoug_pressed();
+    r.frames(2);
+    EXPECT_FALSE(r.shown("Race/Hud/Objective")) << where;
+    EXPECT_TRUE(r.shown("Race/Hud/Primary/CountDown")) << where;
+    EXPECT_FALSE(r.shown("Race/Hud/Primary/Gp1")) << where << ": the buttons rest for 2 s";
+    r.seconds(3.2);
+    EXPECT_TRUE(r.shown("Race/Hud/Primary/Gp1")) << where;
+    EXPECT_FALSE(r.shown("Race/Hud/Primary/CountDown")) << where;
+    if (mode == kModeRace) {
+      EXPECT_TRUE(r.gsh().raceStarted) << where;
+      EXPECT_TRUE(r.shown("Race/Hud/Primary/Controls")) << where;
+    } else {
+      EXPECT_TRUE(r.shown("Race/Hud/Primary/EngineButton")) << where;
+    }
+    // A second OK (a secondary objective read later) does not run the countdown again.
+    r.gsh().showSecondaryObjectives(0);
+    r.gsh().Ok_dailoug_pressed();
+    r.frames(2);
+    EXPECT_FALSE(r.shown("Race/Hud/Primary/CountDown")) << where;
+  }
+}
+
+}  // namespace
+}  // namespace sl::game::testing
