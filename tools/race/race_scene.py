@@ -208,7 +208,7 @@ def hud(portraits):
             pad("Gas", "GAS", (1, 0), -110, "accerate", "deaccerate")]},
     ]}
     result = dialog("Complete", "RACE COMPLETE", GREEN, [
-        text("XpCaption", "XP", 22, pos=(0, 96), box=(W - 40, 34), color=SOFT),
+        text("XpCaption", "YOUR XP", 22, pos=(0, 96), box=(W - 40, 34), color=SOFT),
         text("Xp", "   0", 60, pos=(0, 46), box=(W - 40, 76), color=GOLD, bold=True),
         text("RankFirst", "1ST PLACE", 40, pos=(0, -20), box=(W - 40, 56), color=GOLD, bold=True, active=False),
         text("RankSecond", "2ND PLACE", 40, pos=(0, -20), box=(W - 40, 56), color=SOFT, bold=True, active=False),
@@ -244,6 +244,23 @@ def hud(portraits):
     ]}
 
 
+def dialog_focus():
+    """The keyboard and pad focus ring over the race dialogs, on a canvas above the race screen."""
+    bar = 5
+
+    def edge(name, amin, amax, pivot, size):
+        return {"name": name, "components": [rect(amin, amax, size, pivot),
+                                             {"type": "Panel", "color": GOLD, "raycastTarget": False}]}
+    return {"name": "Focus", "components": [
+        {"type": "Canvas", "sortOrder": 500, "matchWidthOrHeight": 0},
+        {"type": "MenuFocus", "ring": f"{ROOT_NAME}/Focus/Ring", "enabled": False}], "children": [
+        {"name": "Ring", "active": False, "components": [rect((0, 0), (0, 0), (100, 100), (0, 0))], "children": [
+            edge("Top", (0, 1), (1, 1), (0.5, 0), (0, bar)),
+            edge("Bottom", (0, 0), (1, 0), (0.5, 1), (0, bar)),
+            edge("Left", (0, 0), (0, 1), (1, 0.5), (bar, 2 * bar)),
+            edge("Right", (1, 0), (1, 1), (0, 0.5), (bar, 2 * bar))]}]}
+
+
 def race_root(bike_count):
     portraits = race_content.portrait_paths()
     levels = [{"name": "Level_00"}]
@@ -274,6 +291,7 @@ def race_root(bike_count):
         "watchVideo_reward_doublexp": f"{HUD}/Complete/Card/DoubleXp",
         "playerDamageRate": 0.25,
         "playerMarker": f"{P}/Distance/PlayerIcon", "enemyMarker": f"{P}/Distance/EnemyIcon",
+        "dialogFocus": f"{ROOT_NAME}/Focus",
     }
     for w in ("forest", "desert", "snow"):
         W = w.capitalize()
@@ -286,6 +304,7 @@ def race_root(bike_count):
             for w in ("forest", "desert", "snow")]},
         {"name": "Levels", "active": False, "children": levels},
         hud(portraits),
+        dialog_focus(),
         {"name": "RaceManager", "components": [manager]},
     ]}
 

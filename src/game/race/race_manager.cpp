@@ -18,6 +18,7 @@
 #include "engine/settings/settings.h"
 #include "engine/ui/widgets.h"
 #include "game/audio/sound_manager_script.h"
+#include "game/frontend/menu_focus.h"
 #include "game/race/level_timers.h"
 #include "game/race/race_rules.h"
 #include "game/riding/motorcycle_controller.h"
@@ -83,7 +84,8 @@ SL_REGISTER_COMPONENT(Gameplay_Script_Handler) {
       .field("playerDamageRate", &GSH::playerDamageRate)
       .field("playerMarker", &GSH::playerMarker)
       .field("enemyMarker", &GSH::enemyMarker)
-      .field("vehicleTemplates", &GSH::vehicleTemplates);
+      .field("vehicleTemplates", &GSH::vehicleTemplates)
+      .field("dialogFocus", &GSH::dialogFocus);
   reg.op("pause_game_play", &GSH::pause_game_play)
       .op("resume_game_play", &GSH::resume_game_play)
       .op("restart_game_play", &GSH::restart_game_play)
@@ -353,18 +355,34 @@ double GSH::stepTime() const { return stepTime_; }
 
 // --- every frame ---
 
+bool GSH::dialogOpen() const {
+  for (const Ref<Object>* d : {&pause_dailoug, &level_fail, &level_complete_canvas, &rate_us_dialoug,
+                               &RewardedVideoDialogue, &RewardedVideoDialogue_timeover, &objective_dailoug})
+    if (Object* o = d->get(); o && o->activeInHierarchy()) return true;
+  return false;
+}
+
 void GSH::onFrame() {
   const Input& in = engine().input();
-  if (in.keyDown(Key::Escape)) {
+  if (in.keyDown(Key::Escape) || in.keyDown(Key::P) || in.gamepadButtonDown(kPadStart)) {
     // The key toggles: a second press resumes, as the dialog's button does.
     if (paused_)
       resume_game_play();
     else
       pause_game_play();
   }
+  const bool dialog = dialogOpen();
   // Enter or Space starts the engine when its button is up, as a tap on it does.
-  if (engineButton && engineButton->activeInHierarchy() && (in.keyDown(Key::Return) || in.keyDown(Key::Space)))
+  if (!dialog && engineButton && engineButton->activeInHierarchy() &&
+      (in.keyDown(Key::Return) || in.keyDown(Key::Space)))
     StartEngine();
+  // Arrows, Enter and the pad move between a dialog's buttons and press them; while riding
+  // they are the bike's.
+  if (MenuFocus* f = dialogFocus.get(); f && f->enabled() != dialog) {
+    f->setEnabled(dialog);
+    if (!dialog)
+      if (Object* ring = f->ring.get()) ring->setActive(false);
+  }
   if (level_complete_test) {
     level_complete_test = false;
     level_complete_dailoug();

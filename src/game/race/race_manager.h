@@ -22,6 +22,7 @@ class Light;
 namespace sl::game {
 
 class LevelViewModel_Handler;
+class MenuFocus;
 class PlayerHit;
 class TimeScript;
 
@@ -93,6 +94,10 @@ class Gameplay_Script_Handler : public Component {
   // The two map markers on the distance bar, for progress volumes that live in level files.
   Ref<Object> playerMarker, enemyMarker;
   std::vector<TemplateRef> vehicleTemplates;
+  // Keyboard and pad focus for the dialogs: awake only while one is open, so the arrows ride
+  // the bike the rest of the time.
+  Ref<MenuFocus> dialogFocus;
+  static constexpr int kPadStart = 6;  // the pad's start button pauses, as Escape and P do
 
   void onCreate() override;
   void onPhysicsStep() override;
@@ -162,6 +167,9 @@ class Gameplay_Script_Handler : public Component {
   bool multiplayer() const;
   TimeScript* levelTimer() const;
   void clickSound();
+
+  // A dialog, pause, result or offer is on the screen.
+  bool dialogOpen() const;
 
   // State the tests read.
   bool timeRewardChosen() const { return isTime_Reward; }

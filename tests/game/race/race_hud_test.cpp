@@ -45,6 +45,8 @@ const WidgetRow kRows[] = {
     {"Hud", "NNN-", "NNNN"},
     {"Callouts", "NNN-", "NNNN"},
     {"bike:Hud", "NNN-", "NNNN"},
+    // The dialogs' keyboard focus ring stays away while riding.
+    {"Race/Focus/Ring", "NNN-", "NNNN"},
 };
 
 bool visible(RaceRun& r, const std::string& widget) {
@@ -142,6 +144,78 @@ TEST(RaceObjective, TheObjectiveComesFirstAndItsOkStartsTheCountdown) {
     r.gsh().Ok_dailoug_pressed();
     r.frames(2);
     EXPECT_FALSE(r.shown("Race/Hud/Primary/CountDown")) << where;
+  }
+}
+
+}  // namespace
+}  // namespace sl::game::testing
+
+// Keyboard and pad reach every race dialog's buttons: the first key shows the focus ring, the
+// arrows move it, Enter (or the pad's A) presses. While riding, the arrows are the bike's.
+namespace sl::game::testing {
+namespace {
+
+enum class Open { Pause, PauseByP, PauseByPadStart, HitOffer, Fail, Objective };
+
+struct DialogKeysCase {
+  const char* name;
+  Open open;
+  int rights;           // Right presses after the ring shows
+  const char* dialog;   // what is on the screen before the press
+  const char* pressed;  // the button the ring is on when Enter goes down
+};
+
+const DialogKeysCase kDialogKeys[] = {
+    {"ResumeFromPause", Open::Pause, 2, "Race/Hud/Pause", "Race/Hud/Pause/Card/Resume"},
+    {"PauseByP", Open::PauseByP, 2, "Race/Hud/Pause", "Race/Hud/Pause/Card/Resume"},
+    {"PauseByPadStart", Open::PauseByPadStart, 2, "Race/Hud/Pause", "Race/Hud/Pause/Card/Resume"},
+    {"ContinueAfterAWreck", Open::HitOffer, 1, "Race/Hud/HitOffer", "Race/Hud/HitOffer/Card/Yes"},
+    {"RestartAfterAFail", Open::Fail, 1, "Race/Hud/Fail", "Race/Hud/Fail/Card/Restart"},
+    {"CloseTheObjective", Open::Objective, 0, "Race/Hud/Objective", "Race/Hud/Objective/Card/Ok"},
+};
+
+void pad(RaceRun& r, int button, bool down) {
+  r.engine->input().raw().gamepad[static_cast<std::size_t>(button)] = down;
+}
+
+TEST(RaceDialogKeys, ArrowsAndEnterPressADialogsButtons) {
+  for (const DialogKeysCase& c : kDialogKeys) {
+    RaceRun r({.mode = kModeRaceLevels, .level = 4});
+    r.startRace();
+    // Riding with the arrows shows no ring.
+    r.tapKey(Key::Right);
+    r.tapKey(Key::Return);
+    EXPECT_FALSE(r.shown("Race/Focus/Ring")) << c.name;
+    switch (c.open) {
+      case Open::Pause: r.tapKey(Key::Escape); break;
+      case Open::PauseByP: r.tapKey(Key::P); break;
+      case Open::PauseByPadStart:
+        pad(r, Gameplay_Script_Handler::kPadStart, true);
+        r.frames(1);
+        pad(r, Gameplay_Script_Handler::kPadStart, false);
+        r.frames(1);
+        break;
+      case Open::HitOffer:
+        Motorcycle_Controller::crash = true;
+        r.engine->runFor(2.5);
+        break;
+      case Open::Fail: r.gsh().level_fail_dailoug(); break;
+      case Open::Objective: r.gsh().showPrimaryObjectives(); break;
+    }
+    r.frames(2);
+    ASSERT_TRUE(r.shown(c.dialog)) << c.name;
+    Object* target = r.find(c.pressed);
+    ASSERT_NE(target, nullptr) << c.name;
+    bool clicked = false;
+    target->getComponent<Button>()->addClickListener([&] { clicked = true; });
+
+    r.tapKey(Key::Down);  // the first key only shows where the ring is
+    EXPECT_TRUE(r.shown("Race/Focus/Ring")) << c.name;
+    EXPECT_TRUE(r.shown(c.dialog)) << c.name;
+    for (int i = 0; i < c.rights; ++i) r.tapKey(Key::Right);
+    EXPECT_FALSE(clicked) << c.name;
+    r.tapKey(Key::Return);
+    EXPECT_TRUE(clicked) << c.name << ": Enter pressed " << c.pressed;
   }
 }
 
