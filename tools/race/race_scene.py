@@ -75,11 +75,14 @@ BW, BH = 176, 68
 
 
 def row(buttons, y=-H / 2 + 30 + BH / 2):
+    """Buttons left to right; the last is the dialog's main action. It comes first among the
+    card's children, so the keyboard focus lands on it first."""
     gap = 20
     total = len(buttons) * BW + (len(buttons) - 1) * gap
     x0 = -total / 2 + BW / 2
-    return [button(n, label, (x0 + i * (BW + gap), y), (BW, BH), color, click=ops)
-            for i, (n, label, color, ops) in enumerate(buttons)]
+    placed = [button(n, label, (x0 + i * (BW + gap), y), (BW, BH), color, click=ops)
+              for i, (n, label, color, ops) in enumerate(buttons)]
+    return placed[::-1]
 
 
 def dialog(name, title, accent, body, buttons, hint=""):
@@ -87,7 +90,7 @@ def dialog(name, title, accent, body, buttons, hint=""):
         {"name": "Band", "components": [rect((0, 1), (1, 1), (0, 96), (0.5, 1)), {"type": "Panel", "color": accent}],
          "children": [{"name": "Title", "components": [
              fill(), {"type": "Text", "text": title, "fontSize": 44, "bold": True}]}]},
-        *body, *row(buttons)]}
+        *row(buttons), *body]}
     if hint:
         card["children"].append(text("Hint", hint, 18, pos=(0, -H / 2 - 26), box=(W, 30), color=SOFT))
     return {"name": name, "active": False, "components": [fill(), {"type": "Panel", "color": DIM}], "children": [card]}

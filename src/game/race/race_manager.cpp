@@ -379,7 +379,10 @@ void GSH::onFrame() {
   // Arrows, Enter and the pad move between a dialog's buttons and press them; while riding
   // they are the bike's.
   if (MenuFocus* f = dialogFocus.get(); f && f->enabled() != dialog) {
-    f->setEnabled(dialog);
+    // A key still held from riding is not a move in the dialog: the focus wakes once the
+    // riding keys are let go.
+    const bool atRest = in.axisRaw("Horizontal") == 0 && in.axisRaw("Vertical") == 0;
+    if (!dialog || atRest) f->setEnabled(dialog);
     if (!dialog)
       if (Object* ring = f->ring.get()) ring->setActive(false);
   }

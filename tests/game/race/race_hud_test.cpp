@@ -155,22 +155,26 @@ TEST(RaceObjective, TheObjectiveComesFirstAndItsOkStartsTheCountdown) {
 namespace sl::game::testing {
 namespace {
 
-enum class Open { Pause, PauseByP, PauseByPadStart, HitOffer, Fail, Objective };
+enum class Open { Pause, PauseByP, PauseByPadStart, HitOffer, HitOfferKeysHeld, Fail, Complete, Objective };
 
 struct DialogKeysCase {
   const char* name;
   Open open;
-  int rights;           // Right presses after the ring shows
-  const char* dialog;   // what is on the screen before the press
+  int moves;            // Right (+) or Left (-) presses after the ring shows on the main action
+  const char* dialog;   // what is on the screen
   const char* pressed;  // the button the ring is on when Enter goes down
 };
 
 const DialogKeysCase kDialogKeys[] = {
-    {"ResumeFromPause", Open::Pause, 2, "Race/Hud/Pause", "Race/Hud/Pause/Card/Resume"},
-    {"PauseByP", Open::PauseByP, 2, "Race/Hud/Pause", "Race/Hud/Pause/Card/Resume"},
-    {"PauseByPadStart", Open::PauseByPadStart, 2, "Race/Hud/Pause", "Race/Hud/Pause/Card/Resume"},
-    {"ContinueAfterAWreck", Open::HitOffer, 1, "Race/Hud/HitOffer", "Race/Hud/HitOffer/Card/Yes"},
-    {"RestartAfterAFail", Open::Fail, 1, "Race/Hud/Fail", "Race/Hud/Fail/Card/Restart"},
+    {"ResumeFromPause", Open::Pause, 0, "Race/Hud/Pause", "Race/Hud/Pause/Card/Resume"},
+    {"HomeFromPause", Open::Pause, -2, "Race/Hud/Pause", "Race/Hud/Pause/Card/Home"},
+    {"PauseByP", Open::PauseByP, 0, "Race/Hud/Pause", "Race/Hud/Pause/Card/Resume"},
+    {"PauseByPadStart", Open::PauseByPadStart, 0, "Race/Hud/Pause", "Race/Hud/Pause/Card/Resume"},
+    {"ContinueAfterAWreck", Open::HitOffer, 0, "Race/Hud/HitOffer", "Race/Hud/HitOffer/Card/Yes"},
+    {"DeclineAfterAWreck", Open::HitOffer, -1, "Race/Hud/HitOffer", "Race/Hud/HitOffer/Card/No"},
+    {"ContinueWithTheGasStillHeld", Open::HitOfferKeysHeld, 0, "Race/Hud/HitOffer", "Race/Hud/HitOffer/Card/Yes"},
+    {"RestartAfterAFail", Open::Fail, 0, "Race/Hud/Fail", "Race/Hud/Fail/Card/Restart"},
+    {"NextAfterACompletion", Open::Complete, 0, "Race/Hud/Complete", "Race/Hud/Complete/Card/Next"},
     {"CloseTheObjective", Open::Objective, 0, "Race/Hud/Objective", "Race/Hud/Objective/Card/Ok"},
 };
 
@@ -196,10 +200,23 @@ TEST(RaceDialogKeys, ArrowsAndEnterPressADialogsButtons) {
         r.frames(1);
         break;
       case Open::HitOffer:
+      case Open::HitOfferKeysHeld:
+        r.key(Key::Up, true);
+        r.key(Key::Left, true);
         Motorcycle_Controller::crash = true;
         r.engine->runFor(2.5);
+        if (c.open == Open::HitOfferKeysHeld) {
+          // The gas and the lean still held from the ride do not wake the ring...
+          EXPECT_FALSE(r.shown("Race/Focus/Ring")) << c.name;
+        }
+        r.key(Key::Up, false);
+        r.key(Key::Left, false);
         break;
       case Open::Fail: r.gsh().level_fail_dailoug(); break;
+      case Open::Complete:
+        r.gsh().level_complete_dailoug();
+        r.frames(15);
+        break;
       case Open::Objective: r.gsh().showPrimaryObjectives(); break;
     }
     r.frames(2);
@@ -212,7 +229,7 @@ TEST(RaceDialogKeys, ArrowsAndEnterPressADialogsButtons) {
     r.tapKey(Key::Down);  // the first key only shows where the ring is
     EXPECT_TRUE(r.shown("Race/Focus/Ring")) << c.name;
     EXPECT_TRUE(r.shown(c.dialog)) << c.name;
-    for (int i = 0; i < c.rights; ++i) r.tapKey(Key::Right);
+    for (int i = 0; i < std::abs(c.moves); ++i) r.tapKey(c.moves > 0 ? Key::Right : Key::Left);
     EXPECT_FALSE(clicked) << c.name;
     r.tapKey(Key::Return);
     EXPECT_TRUE(clicked) << c.name << ": Enter pressed " << c.pressed;
