@@ -117,7 +117,7 @@ def offer(name, title, body, yes_ops, seconds):
     o = dialog(name, title, ORANGE, [text("Body", body, 24, pos=(0, 78), box=(W - 60, 60), color=SOFT),
                                      text("SecondsCaption", "SECONDS TO DECIDE", 20, pos=(0, -72), box=(W - 60, 30),
                                           color=SOFT, bold=True)],
-               [("No", "NO THANKS", GREY, ["CrossButton"]), ("Yes", "CONTINUE", GREEN, yes_ops)])
+               [("No", "GIVE UP", GREY, ["CrossButton"]), ("Yes", "CONTINUE", GREEN, yes_ops)])
     o["children"].append(timer)
     return o
 
@@ -229,7 +229,7 @@ def hud(portraits):
         dialog("Objective", "OBJECTIVE", BLUE, [
             text("Text", "", 28, pos=(0, 20), box=(W - 60, 160), color=SOFT)], [("Ok", "OK", GREEN, ["Ok_dailoug_pressed"])]),
         dialog("Pause", "PAUSED", BLUE, [
-            text("Note", "Arrows or WASD ride  \u00b7  Esc resumes", 24, box=(W - 40, 50), color=SOFT)],
+            text("Note", "Arrows choose  \u00b7  Enter presses  \u00b7  Esc resumes", 24, box=(W - 40, 50), color=SOFT)],
             [("Home", "HOME", GREY, ["home"]), ("Restart", "RESTART", GREY, ["restart_game_play"]),
              ("Resume", "RESUME", GREEN, ["resume_game_play"])]),
         result,

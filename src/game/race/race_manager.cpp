@@ -588,6 +588,8 @@ void GSH::CrossButton() {
   engine().setTimeScale(1);
   level_fail_dailoug();
   show(RewardedVideoDialogue, false);
+  // Giving up on the extra time too: no offer may stay over the fail dialog.
+  show(RewardedVideoDialogue_timeover, false);
 }
 
 // --- rate-us ---

@@ -238,3 +238,47 @@ TEST(RaceDialogKeys, ArrowsAndEnterPressADialogsButtons) {
 
 }  // namespace
 }  // namespace sl::game::testing
+
+// Giving up on a continue offer, or letting its countdown run out, leaves the fail dialog
+// alone on the screen with the reason that fits.
+namespace sl::game::testing {
+namespace {
+
+TEST(RaceOffers, GivingUpOrRunningOutLeavesTheFailDialogAlone) {
+  struct Case {
+    const char* name;
+    bool timeOver;  // the extra-time offer, else the hit offer
+    bool giveUp;    // GIVE UP pressed, else the countdown runs out
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"HitOfferGivenUp", false, true, "HitReason"},
+      {"HitOfferRunOut", false, false, "HitReason"},
+      {"TimeOfferGivenUp", true, true, "TimeOverReason"},
+      {"TimeOfferRunOut", true, false, "TimeOverReason"},
+  };
+  for (const Case& c : cases) {
+    RaceRun r({.mode = kModeRaceLevels, .level = 2});
+    r.startRace();
+    const std::string offer = c.timeOver ? "Race/Hud/TimeOffer" : "Race/Hud/HitOffer";
+    if (c.timeOver) {
+      r.gsh().levelTimer()->TimerVal = 1;
+    } else {
+      Motorcycle_Controller::crash = true;
+    }
+    r.engine->runFor(2.5);
+    ASSERT_TRUE(r.shown(offer)) << c.name;
+    if (c.giveUp)
+      r.find(offer + "/Card/No")->getComponent<Button>()->click();
+    else
+      r.seconds(10);  // frames of real time: the result freeze stops game time
+    r.frames(2);
+    EXPECT_TRUE(r.shown("Race/Hud/Fail")) << c.name;
+    EXPECT_TRUE(r.shown(std::string("Race/Hud/Fail/Card/") + c.reason)) << c.name;
+    EXPECT_FALSE(r.shown("Race/Hud/HitOffer")) << c.name;
+    EXPECT_FALSE(r.shown("Race/Hud/TimeOffer")) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace sl::game::testing
