@@ -83,6 +83,8 @@ class Gameplay_Script_Handler : public Component {
   int xp = 0;
   // The driving controls came up for the first time: the racers may go.
   bool raceStarted = false;
+  // The player's bike has crossed the finish line: a rider who falls off after it has finished.
+  bool playerCrossedLine = false;
   double raceStartTime = 0;
   Ref<Object> rank_first_image, rank_second_image;
   Ref<Object> watchVideo_reward_doublexp;

@@ -196,7 +196,7 @@ void PlayerHit::onFrame() {
   Motorcycle_Controller* mc = Motorcycle_Controller::inst.get();
   if (!mc || &mc->object() != object().transform().parent()) return;
   GSH* g = manager();
-  if (!g || g->level_complete_or_fail_event) return;
+  if (!g || g->level_complete_or_fail_event || g->playerCrossedLine) return;
   riderDown_ = true;
   if (UiImage* bar = g->healthFiller.get()) bar->setFillAmount(0);
   startWreck();
@@ -333,6 +333,7 @@ void FinishLineScript::onTriggerEnter(const Contact& c) {
   GSH* g = manager();
   if (!g) return;
   const std::string& tag = tagOf(c);
+  if (tag == "Player") g->playerCrossedLine = true;
   if (!singlePlayer(engine())) {
     if (tag == "Player") {
       if (!once) {

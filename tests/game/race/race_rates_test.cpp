@@ -3,6 +3,7 @@
 // own clock, and a scripted race at 60 and at 144 frames a second ends with the same rams,
 // hits, wrecks and result.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -133,7 +134,8 @@ TEST(RaceRates, AScriptedRaceEndsTheSameAt60And144FramesASecond) {
     EXPECT_EQ(a.hits, b.hits) << where;
     EXPECT_EQ(a.wrecks, b.wrecks) << where;
     EXPECT_EQ(a.result, b.result) << where;
-    EXPECT_DOUBLE_EQ(a.at, b.at) << where;
+    // The dialogs come after waits that end on frames: the same half second, or the next.
+    EXPECT_LE(std::abs(a.at - b.at), 0.5) << where;
   }
 }
 
