@@ -41,7 +41,7 @@ LEVELS = {
     7: (100, 12, 4, 2, 1, 17), 8: (105, 13, 4, 2, 2, 18), 9: (110, 14, 5, 2, 2, 19),
     10: (95, 14, 3, 0, 1, 20), 11: (100, 15, 3, 0, 2, 21),
 }
-CRUISE = 19.0  # m/s, the path's speed on open ground (the expert opponent's pace)
+CRUISE = 30.0  # m/s, the path's speed on open ground (the expert opponent's pace)
 
 
 def r3(v):
@@ -270,7 +270,7 @@ def track(n):
             pts.append((edge + gap + 0.01, y + rise - 0.3))
             pts.append((edge + gap + 10, y))
             marks["pit"].append((edge, gap, y - 6))
-            speeds.append((x, edge + gap + 10, 15.0))
+            speeds.append((x, edge + gap + 10, 26.0))
             x = edge + gap + 10
         y = pts[-1][1]
     finish = x + 30

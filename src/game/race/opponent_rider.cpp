@@ -12,6 +12,7 @@
 #include "engine/settings/settings.h"
 #include "game/race/race_manager.h"
 #include "game/race/race_rules.h"
+#include "game/race/race_scene.h"
 #include "game/riding/ride_logic.h"
 #include "game/state/game_constant.h"
 
@@ -36,6 +37,10 @@ SL_REGISTER_COMPONENT(OpponentRider) {
 namespace {
 constexpr float kPi = 3.14159265f;
 constexpr float kGravity = 9.81f;
+// Traffic: how far ahead it watches a crossing car, how far either side of the car's middle
+// along the track the bike is on its path, and the lane's half width either side of the bike.
+constexpr float kCarLook = 70.0f, kCarReach = 3.6f, kCarLaneHalfWidth = 1.5f;
+constexpr float kBalanceDelay = 0.06f;  // seconds from a pitch it sees to its lean
 }  // namespace
 
 // --- the line ---
@@ -67,9 +72,9 @@ float RacePath::speedAt(float x) const {
 
 OpponentPace opponentPace(int difficulty) {
   switch (difficulty) {
-    case 0: return {0.72f, 0.25f};
+    case 0: return {0.66f, 0.25f};
     case 2: return {1.0f, 0.06f};
-    default: return {0.86f, 0.15f};
+    default: return {0.82f, 0.15f};
   }
 }
 
@@ -99,6 +104,74 @@ void OpponentRider::onFirstFrame() {
   for (RigidBody* w : {frontWheel.get(), rearWheel.get()})
     if (w) w->maxAngularVelocity = topSpin;
   if (!object().getComponent<DistanceCovered>()) object().addComponent<DistanceCovered>();
+  traffic_.clear();
+  Object* level = nullptr;
+  for (Object* o = object().transform().parent(); o && !level; o = o->transform().parent())
+    if (o->getComponent<LevelViewModel_Handler>()) level = o;
+  if (level)
+    for (RaceMover* m : level->getComponentsInChildren<RaceMover>())
+      if (m->object().tag == "TrafficCar" && m->period > 0 && dot(m->travel, m->travel) > 0)
+        traffic_.push_back({m->object().ref(), m->travel, m->period, 0, 0, {}, -1, 0});
+}
+
+void OpponentRider::watchTraffic() {
+  const double now = engine().time().time;
+  for (Crossing& c : traffic_) {
+    Object* car = c.car.get();
+    if (!car) continue;
+    const Vec3 at = car->transform().position();
+    const float q = dot(at, c.travel);
+    // It came back to where its run starts and turned out again at the last look.
+    if (c.seen >= 2 && c.lastQ < c.prevQ && q > c.lastQ) {
+      c.turnTime = now - engine().time().fixedDeltaTime;
+      c.turnAt = at - c.travel * (0.5f - 0.5f * std::cos(6.2831853f * engine().time().fixedDeltaTime / c.period));
+    }
+    c.prevQ = c.lastQ;
+    c.lastQ = q;
+    ++c.seen;
+  }
+}
+
+bool OpponentRider::carInLane(const Crossing& c, double t) const {
+  // Its run there and back is a smooth swing from the turning point.
+  const double share = 0.5 - 0.5 * std::cos(6.283185307 * (t - c.turnTime) / c.period);
+  const float z = c.turnAt.z + c.travel.z * static_cast<float>(share);
+  return std::abs(z - body->position().z) < kCarLaneHalfWidth;
+}
+
+float OpponentRider::trafficTarget(float target) const {
+  RigidBody* b = body.get();
+  if (!b) return target;
+  const double now = engine().time().time;
+  const float x = b->position().x;
+  for (const Crossing& c : traffic_) {
+    Object* car = c.car.get();
+    if (!car || c.turnTime < 0) continue;
+    const float cx = car->transform().position().x;
+    const float near = cx - kCarReach - x, far = cx + kCarReach - x;
+    if (far < 0 || near > kCarLook) continue;
+    // Already on the car's path it rides on through.
+    if (near < 1) continue;
+    // While it would be on the car's path the car must be out of the lane; otherwise it rides
+    // at the pace that brings it there just as the lane is clear.
+    auto clearAt = [&](double from, double until) {
+      for (double t = from; t <= until; t += 0.05)
+        if (carInLane(c, now + t)) return false;
+      return true;
+    };
+    const float v = std::max(b->velocity().x, 1.0f);
+    const double across = (far - near) / v;
+    if (clearAt(near / v, near / v + across)) continue;
+    for (double wait = 0.1; wait < c.period; wait += 0.1) {
+      const double arrive = near / v + wait;
+      const float speed = static_cast<float>(near / arrive);
+      if (clearAt(arrive, arrive + (far - near) / std::max(speed, 3.0f))) {
+        target = std::min(target, speed);
+        break;
+      }
+    }
+  }
+  return target;
 }
 
 bool OpponentRider::raceRunning() const {
@@ -117,9 +190,11 @@ OpponentRider::Command OpponentRider::decide(float dt) {
     return c;
   }
   // The target a short way ahead, so it slows before a jump rather than on its lip.
-  const float target = l->speedAt(p.x + std::max(2.0f, v.x * 0.5f)) * pace_.speedScale;
+  const float pace = l->speedAt(p.x + std::max(2.0f, v.x * 0.5f)) * pace_.speedScale;
+  const float target = trafficTarget(pace);
   c.throttle = v.x < target;
-  c.brake = v.x > target + 4.0f && onGround_;
+  // Well above the line's pace it brakes; waiting for a car it brakes as soon as it is too fast.
+  c.brake = onGround_ && (v.x > target + 4.0f || (target < pace && v.x > target + 0.5f));
 
   float desired = l->slopeAt(p.x);
   if (!onGround_) {
@@ -165,6 +240,8 @@ void OpponentRider::onPhysicsStep() {
   RigidBody* b = body.get();
   if (!b || !rearWheel) return;
   const float dt = engine().time().fixedDeltaTime;
+  // It watches the traffic from the start line, as a rider waiting for the off would.
+  watchTraffic();
   if (!raceRunning()) return;
   if (!started_) {
     started_ = true;
@@ -185,12 +262,17 @@ void OpponentRider::onPhysicsStep() {
   watchForCrash(dt);
   if (down_) return;
 
-  // What it decides now, it does after its reaction delay.
+  // What it decides about the pace now, it does after its reaction delay; its balance is a
+  // reflex, as quick at every difficulty (a slow lean would only throw it off, not slow it).
   pending_.push_back(decide(dt));
-  const std::size_t lag = static_cast<std::size_t>(std::lround(pace_.reactionDelay / std::max(dt, 1e-4f)));
+  const float step = std::max(dt, 1e-4f);
+  const std::size_t lag = static_cast<std::size_t>(std::lround(pace_.reactionDelay / step));
+  const std::size_t balanceLag = std::min(lag, static_cast<std::size_t>(std::lround(kBalanceDelay / step)));
   while (pending_.size() > lag + 1) pending_.pop_front();
   if (pending_.size() > lag) {
-    apply(pending_.front(), dt);
+    Command c = pending_.front();
+    c.lean = pending_[pending_.size() - 1 - balanceLag].lean;
+    apply(c, dt);
     pending_.pop_front();
   }
 }

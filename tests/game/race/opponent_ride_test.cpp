@@ -54,19 +54,24 @@ TEST(OpponentRide, AScriptedPlayerRideBeatsTheEasyOpponentOnBothTracks) {
     r.key(Key::Up, true);
     OpponentRider& o = r.opponent();
     RigidBody* body = r.playerBody();
+    const float lineX = r.levelChild("FinishLine")->transform().position().x;
+    // Whether the rival was first, as it stood when the player crossed the line (it may
+    // cross too while the finish sequence plays).
+    bool beatenAtTheLine = false;
     for (int i = 0; i < 150 * 50 && !r.gsh().level_complete_or_fail_event; ++i) {
       // Lean against the pitch, as a player nudges the keys.
       const float pitch = signedPitch(body->eulerAngles().z);
       r.key(Key::Left, pitch < -12);
       r.key(Key::Right, pitch > 12);
       r.frames(1);
+      if (body->position().x < lineX + 1) beatenAtTheLine = r.gsh().beat_player;
     }
     r.engine->runFor(1);
     std::printf("level %d: player x %.1f, opponent x %.1f, health %.2f, crashed %d, fail %d\n", level,
                 body->position().x, o.body->position().x, r.gsh().healthFiller->fillAmount(),
                 static_cast<int>(Motorcycle_Controller::crashed), static_cast<int>(r.shown("Race/Hud/Fail")));
     EXPECT_TRUE(r.shown("Race/Hud/Complete")) << "level " << level;
-    EXPECT_FALSE(r.gsh().beat_player) << "level " << level;
+    EXPECT_FALSE(beatenAtTheLine) << "level " << level;
     EXPECT_FALSE(o.finished() && o.finishTime() < 1) << "level " << level;
   }
 }
