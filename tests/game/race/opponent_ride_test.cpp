@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "race_fixture.h"
 
@@ -75,6 +77,47 @@ TEST(OpponentRide, AScriptedPlayerRideBeatsTheEasyOpponentOnBothTracks) {
     EXPECT_FALSE(o.finished() && o.finishTime() < 1) << "level " << level;
   }
 }
+
+// The cars crossing levels 4-9 run across both lanes: the opponent waits for its lane to clear
+// instead of riding into one, at every difficulty.
+class OpponentTraffic : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(OpponentTraffic, NeverRunsIntoACrossingCar) {
+  const auto [level, difficulty] = GetParam();
+  RaceRun r({.mode = kModeRaceLevels, .level = level, .difficulty = difficulty, .withSound = false});
+  r.startRace();
+  OpponentRider& o = r.opponent();
+  std::vector<Object*> cars;
+  for (int i = 1; Object* car = r.levelChild("Traffic" + std::to_string(i)); ++i) cars.push_back(car);
+  ASSERT_FALSE(cars.empty()) << "level " << level << " has no traffic";
+  float lastCar = 0;
+  for (Object* car : cars) lastCar = std::max(lastCar, car->transform().position().x);
+  // The car's box (3.6 m long, 1.8 m wide, 1.5 m high) widened by a wheel's radius.
+  auto inside = [](const Vec3& p, const Vec3& car) {
+    return std::abs(p.x - car.x) < 1.8f + 0.35f && std::abs(p.z - car.z) < 0.9f + 0.2f && p.y < car.y + 1.5f + 0.35f;
+  };
+  int hits = 0, frames = 0;
+  for (; frames < 120 * 50 && !o.finished() && o.body->position().x < lastCar + 10; ++frames) {
+    r.frames(1);
+    for (Object* car : cars) {
+      const Vec3 c = car->transform().position();
+      for (RigidBody* part : {o.body.get(), o.frontWheel.get(), o.rearWheel.get()})
+        if (inside(part->position(), c)) {
+          ++hits;
+          break;
+        }
+    }
+  }
+  EXPECT_GT(o.body->position().x, lastCar) << "it never got past the traffic";
+  EXPECT_EQ(hits, 0) << "frames spent inside a car on level " << level << " at difficulty " << difficulty;
+  EXPECT_EQ(o.crashes(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Race, OpponentTraffic, ::testing::Combine(::testing::Range(4, 10), ::testing::Values(0, 1, 2)),
+                         [](const auto& info) {
+                           return "Level" + std::to_string(std::get<0>(info.param)) + "Difficulty" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
 
 }  // namespace
 }  // namespace sl::game::testing
