@@ -38,8 +38,10 @@ namespace {
 constexpr float kPi = 3.14159265f;
 constexpr float kGravity = 9.81f;
 // Traffic: how far ahead it watches a crossing car, how far either side of the car's middle
-// along the track the bike is on its path, and the lane's half width either side of the bike.
-constexpr float kCarLook = 70.0f, kCarReach = 3.6f, kCarLaneHalfWidth = 1.5f;
+// along the track a wheel would touch it (half its length, a wheel's radius, a little room),
+// the lane's half width either side of the bike, and how close it comes before it stops to let
+// the car by.
+constexpr float kCarLook = 70.0f, kCarReach = 2.6f, kCarLaneHalfWidth = 1.5f, kCarStopShort = 3.0f;
 constexpr float kBalanceDelay = 0.06f;  // seconds from a pitch it sees to its lean
 }  // namespace
 
@@ -72,9 +74,9 @@ float RacePath::speedAt(float x) const {
 
 OpponentPace opponentPace(int difficulty) {
   switch (difficulty) {
-    case 0: return {0.66f, 0.25f};
+    case 0: return {0.62f, 0.25f};
     case 2: return {1.0f, 0.06f};
-    default: return {0.82f, 0.15f};
+    default: return {0.74f, 0.15f};
   }
 }
 
@@ -141,35 +143,40 @@ bool OpponentRider::carInLane(const Crossing& c, double t) const {
 
 float OpponentRider::trafficTarget(float target) const {
   RigidBody* b = body.get();
-  if (!b) return target;
+  RigidBody* front = frontWheel.get();
+  RigidBody* rear = rearWheel.get();
+  if (!b || !front || !rear) return target;
   const double now = engine().time().time;
-  const float x = b->position().x;
+  const float v = std::max(b->velocity().x, 1.0f);
   for (const Crossing& c : traffic_) {
     Object* car = c.car.get();
     if (!car || c.turnTime < 0) continue;
+    // From the front wheel to the car's near side, and from the rear wheel past its far side.
     const float cx = car->transform().position().x;
-    const float near = cx - kCarReach - x, far = cx + kCarReach - x;
-    if (far < 0 || near > kCarLook) continue;
-    // Already on the car's path it rides on through.
-    if (near < 1) continue;
-    // While it would be on the car's path the car must be out of the lane; otherwise it rides
-    // at the pace that brings it there just as the lane is clear.
+    const float near = cx - kCarReach - front->position().x, far = cx + kCarReach - rear->position().x;
+    // Past it, or already alongside it (it rides on through), or not yet in sight.
+    if (far < 0 || near <= 0 || near > kCarLook) continue;
+    // While it would be on the car's path the car must be out of the lane.
     auto clearAt = [&](double from, double until) {
       for (double t = from; t <= until; t += 0.05)
         if (carInLane(c, now + t)) return false;
       return true;
     };
-    const float v = std::max(b->velocity().x, 1.0f);
-    const double across = (far - near) / v;
-    if (clearAt(near / v, near / v + across)) continue;
-    for (double wait = 0.1; wait < c.period; wait += 0.1) {
-      const double arrive = near / v + wait;
-      const float speed = static_cast<float>(near / arrive);
-      if (clearAt(arrive, arrive + (far - near) / std::max(speed, 3.0f))) {
-        target = std::min(target, speed);
-        break;
+    if (clearAt(near / v, far / v)) continue;
+    // Close to the car with the lane taken it stops short; further back it rides at the pace
+    // that brings it there just as the lane is clear.
+    float pace = 0;
+    if (near > kCarStopShort) {
+      for (double wait = 0.1; wait < c.period; wait += 0.1) {
+        const double arrive = near / v + wait;
+        const float speed = static_cast<float>(near / arrive);
+        if (clearAt(arrive, arrive + (far - near) / std::max(speed, 3.0f))) {
+          pace = speed;
+          break;
+        }
       }
     }
+    target = std::min(target, pace);
   }
   return target;
 }

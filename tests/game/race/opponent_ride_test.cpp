@@ -1,6 +1,6 @@
 // The computer opponent rides every race level to the finish at each difficulty, headless, on
 // the real physics; it is slower the easier it is set; a plain scripted ride beats the easy
-// opponent on both race tracks.
+// opponent on both race tracks; it never runs into the crossing traffic.
 #include <cstdio>
 #include <map>
 #include <string>
@@ -30,23 +30,28 @@ RideResult rideOpponent(int level, int difficulty) {
   return {o.finished(), o.finishTime(), o.crashes()};
 }
 
-TEST(OpponentRide, FinishesEveryLevelAtEachDifficultyAndIsSlowerWhenEasier) {
-  std::map<int, std::map<int, RideResult>> table;
-  for (int level = 1; level <= 11; ++level)
-    for (int difficulty : {0, 1, 2}) {
-      const RideResult res = rideOpponent(level, difficulty);
-      table[level][difficulty] = res;
-      EXPECT_TRUE(res.finished) << "level " << level << " difficulty " << difficulty;
-      EXPECT_LE(res.crashes, 1) << "level " << level << " difficulty " << difficulty;
-    }
-  std::printf("level | easy s (crashes) | normal s | expert s\n");
-  for (auto& [level, row] : table) {
-    std::printf("%5d | %6.1f (%d) | %6.1f (%d) | %6.1f (%d)\n", level, row[0].seconds, row[0].crashes, row[1].seconds,
-                row[1].crashes, row[2].seconds, row[2].crashes);
-    EXPECT_GT(row[0].seconds, row[1].seconds) << "level " << level;
-    EXPECT_GT(row[1].seconds, row[2].seconds) << "level " << level;
+// One case per level, so that the levels ride in parallel; the three difficulties of a level
+// are compared within its case.
+class OpponentRide : public ::testing::TestWithParam<int> {};
+
+TEST_P(OpponentRide, FinishesEveryLevelAtEachDifficultyAndIsSlowerWhenEasier) {
+  const int level = GetParam();
+  std::map<int, RideResult> row;
+  for (int difficulty : {0, 1, 2}) {
+    const RideResult res = rideOpponent(level, difficulty);
+    row[difficulty] = res;
+    EXPECT_TRUE(res.finished) << "level " << level << " difficulty " << difficulty;
+    EXPECT_LE(res.crashes, 1) << "level " << level << " difficulty " << difficulty;
   }
+  std::printf("level | easy s (crashes) | normal s | expert s\n");
+  std::printf("%5d | %6.1f (%d) | %6.1f (%d) | %6.1f (%d)\n", level, row[0].seconds, row[0].crashes, row[1].seconds,
+              row[1].crashes, row[2].seconds, row[2].crashes);
+  EXPECT_GT(row[0].seconds, row[1].seconds) << "level " << level;
+  EXPECT_GT(row[1].seconds, row[2].seconds) << "level " << level;
 }
+
+INSTANTIATE_TEST_SUITE_P(Race, OpponentRide, ::testing::Range(1, 12),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
 
 // Holding the throttle with a little lean to keep the bike level: a new player's ride.
 TEST(OpponentRide, AScriptedPlayerRideBeatsTheEasyOpponentOnBothTracks) {

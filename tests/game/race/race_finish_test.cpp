@@ -97,9 +97,9 @@ TEST_P(RaceFinish, TheRiderFinishesInTheRankHisRideDeserves) {
     rivalX = rx;
   }
   r.key(Key::Up, false);
-  std::printf("%s: %.1f s, player x %.1f of %.1f, opponent x %.1f finished %d in %.1f s (crashes %d), rank first %d\n",
-              c.name, frame * 0.02, body->position().x, lineX, rival->position().x, static_cast<int>(o.finished()),
-              o.finishTime(), o.crashes(), static_cast<int>(r.gsh().rank_first));
+  std::printf("%s: decided after %.1f s: player x %.1f, opponent x %.1f of %.1f (opponent crashes %d), rank first %d\n",
+              c.name, frame * 0.02, body->position().x, rival->position().x, lineX, o.crashes(),
+              static_cast<int>(r.gsh().rank_first));
   ASSERT_FALSE(Motorcycle_Controller::crashed) << "the scripted ride wrecked the bike before either racer finished";
   ASSERT_TRUE(finish->recorded()) << "nobody reached the line";
   EXPECT_EQ(r.gsh().rank_first, c.playerFirst);
