@@ -39,9 +39,11 @@ constexpr float kPi = 3.14159265f;
 constexpr float kGravity = 9.81f;
 // Traffic: how far ahead it watches a crossing car, how far either side of the car's middle
 // along the track a wheel would touch it (half its length, a wheel's radius, a little room),
-// the lane's half width either side of the bike, and how close it comes before it stops to let
-// the car by.
-constexpr float kCarLook = 70.0f, kCarReach = 2.6f, kCarLaneHalfWidth = 1.5f, kCarStopShort = 3.0f;
+// the lane's half width either side of the bike, the time it keeps between the car and itself
+// (seconds, and more per second ahead), and the braking and the pick-up it counts on (m/s²,
+// less than a locked rear wheel or the throttle give).
+constexpr float kCarLook = 80.0f, kCarReach = 2.6f, kCarLaneHalfWidth = 1.5f;
+constexpr double kCarRoom = 0.4, kCarRoomGrowth = 0.08, kBrakeDecel = 2.5, kThrottleAccel = 2.0;
 constexpr float kBalanceDelay = 0.06f;  // seconds from a pitch it sees to its lean
 }  // namespace
 
@@ -117,7 +119,10 @@ void OpponentRider::onFirstFrame() {
 }
 
 void OpponentRider::watchTraffic() {
-  const double now = engine().time().time;
+  // Its own clock of physics steps, as the cars' own movers count their time.
+  const float dt = engine().time().fixedDeltaTime;
+  clock_ += dt;
+  const double now = clock_;
   for (Crossing& c : traffic_) {
     Object* car = c.car.get();
     if (!car) continue;
@@ -125,8 +130,8 @@ void OpponentRider::watchTraffic() {
     const float q = dot(at, c.travel);
     // It came back to where its run starts and turned out again at the last look.
     if (c.seen >= 2 && c.lastQ < c.prevQ && q > c.lastQ) {
-      c.turnTime = now - engine().time().fixedDeltaTime;
-      c.turnAt = at - c.travel * (0.5f - 0.5f * std::cos(6.2831853f * engine().time().fixedDeltaTime / c.period));
+      c.turnTime = now - dt;
+      c.turnAt = at - c.travel * (0.5f - 0.5f * std::cos(6.2831853f * dt / c.period));
     }
     c.prevQ = c.lastQ;
     c.lastQ = q;
@@ -141,42 +146,76 @@ bool OpponentRider::carInLane(const Crossing& c, double t) const {
   return std::abs(z - body->position().z) < kCarLaneHalfWidth;
 }
 
-float OpponentRider::trafficTarget(float target) const {
+float OpponentRider::trafficTarget(float target) {
   RigidBody* b = body.get();
   RigidBody* front = frontWheel.get();
   RigidBody* rear = rearWheel.get();
   if (!b || !front || !rear) return target;
-  const double now = engine().time().time;
+  const double now = clock_;
   const float v = std::max(b->velocity().x, 1.0f);
-  for (const Crossing& c : traffic_) {
+  // Only the next car ahead: its pace past one car is what it planned for that car.
+  Crossing* next = nullptr;
+  for (Crossing& c : traffic_) {
     Object* car = c.car.get();
     if (!car || c.turnTime < 0) continue;
+    const float far = car->transform().position().x + kCarReach - rear->position().x;
+    if (far >= 0 && (!next || car->transform().position().x < next->car->transform().position().x)) next = &c;
+  }
+  if (next) {
+    Crossing& c = *next;
     // From the front wheel to the car's near side, and from the rear wheel past its far side.
-    const float cx = car->transform().position().x;
+    const float cx = c.car->transform().position().x;
     const float near = cx - kCarReach - front->position().x, far = cx + kCarReach - rear->position().x;
-    // Past it, or already alongside it (it rides on through), or not yet in sight.
-    if (far < 0 || near <= 0 || near > kCarLook) continue;
-    // While it would be on the car's path the car must be out of the lane.
-    auto clearAt = [&](double from, double until) {
-      for (double t = from; t <= until; t += 0.05)
-        if (carInLane(c, now + t)) return false;
+    // Already alongside it (it rides on through), or not yet in sight.
+    if (near <= 0 || near > kCarLook) {
+      c.arriveAt = -1;
+      return target;
+    }
+    // Reaching the car's path t seconds from now at an even pace, is the lane clear while the
+    // bike is on it, with room either side? The room grows with the time ahead, since the bike
+    // will not keep to an even pace (hills, a knock on a hurdle).
+    auto clearIn = [&](double t, double share) {
+      const double speed = std::max(near / t, 3.0);
+      const double until = t + (far - near) / speed;
+      const double room = share * (kCarRoom + kCarRoomGrowth * t);
+      for (double s = t - room; s <= until + room; s += 0.05)
+        if (carInLane(c, now + s)) return false;
       return true;
     };
-    if (clearAt(near / v, far / v)) continue;
-    // Close to the car with the lane taken it stops short; further back it rides at the pace
-    // that brings it there just as the lane is clear.
-    float pace = 0;
-    if (near > kCarStopShort) {
-      for (double wait = 0.1; wait < c.period; wait += 0.1) {
-        const double arrive = near / v + wait;
-        const float speed = static_cast<float>(near / arrive);
-        if (clearAt(arrive, arrive + (far - near) / std::max(speed, 3.0f))) {
-          pace = speed;
-          break;
-        }
-      }
+    // The latest it can get there braking all the way; it cannot wait longer than that.
+    const double latest =
+        v * v > 2 * kBrakeDecel * near ? (v - std::sqrt(v * v - 2 * kBrakeDecel * near)) / kBrakeDecel : 1e9;
+    // And the soonest, on full throttle.
+    const double soonest = (std::sqrt(v * v + 2 * kThrottleAccel * near) - v) / kThrottleAccel;
+    // A plan holds while the lane stays clear then, and also when it gets there as late as it
+    // can if it cannot slow enough to keep to it; one it has fallen too far behind for (a knock
+    // on a hurdle) is made again.
+    if (c.arriveAt > now) {
+      const double wait = c.arriveAt - now;
+      if (wait >= soonest && clearIn(wait, 0.5) && clearIn(std::min(wait, latest), 0.5))
+        return std::min(target, static_cast<float>(near / wait));
+      c.arriveAt = -1;
     }
-    target = std::min(target, pace);
+    const double natural = near / v;
+    if (clearIn(natural, 1)) return target;
+    // The first time it can make with the most room it can have (the car's crossings leave a
+    // long clear spell between them).
+    const double last = std::min(latest, natural + c.period);
+    for (double share : {1.0, 2.0 / 3, 1.0 / 3})
+      for (double t = std::min(soonest, natural); t <= last; t += 0.05)
+        if (clearIn(t, share)) {
+          c.arriveAt = now + t;
+          return std::min(target, static_cast<float>(near / t));
+        }
+    // None: on full throttle or braking as hard as it can, whichever keeps it in the car's way
+    // for the shorter time.
+    auto inTheWay = [&](double t) {
+      int n = 0;
+      const double until = t + (far - near) / std::max(near / t, 3.0);
+      for (double s = t; s <= until; s += 0.02) n += carInLane(c, now + s);
+      return n;
+    };
+    return inTheWay(soonest) <= inTheWay(std::min(latest, natural + c.period)) ? target : 0;
   }
   return target;
 }

@@ -74,6 +74,7 @@ class OpponentRider : public Component {
     Vec3 turnAt;
     double turnTime = -1;
     int seen = 0;
+    double arriveAt = -1;  // when it means to reach the car's path, once it has to wait
   };
   struct Pose {
     Ref<RigidBody> body;
@@ -83,7 +84,7 @@ class OpponentRider : public Component {
   RacePath* line() const;
   void watchTraffic();
   bool carInLane(const Crossing& c, double t) const;
-  float trafficTarget(float target) const;
+  float trafficTarget(float target);
   bool raceRunning() const;
   Command decide(float dt);
   void apply(const Command& c, float dt);
@@ -94,6 +95,7 @@ class OpponentRider : public Component {
   std::deque<Command> pending_;
   std::vector<Pose> poses_;
   std::vector<Crossing> traffic_;
+  double clock_ = 0;  // seconds of physics steps since it first stepped
   Vec3 rootStart_;
   Vec3 checkpoint_;
   bool onGround_ = false;
