@@ -123,7 +123,7 @@ TEST(RaceRates, AScriptedRaceEndsTheSameAt60And144FramesASecond) {
   struct Case {
     int level, difficulty;
   };
-  for (const Case& c : {Case{2, 0}, Case{4, 2}, Case{8, 2}}) {
+  for (const Case& c : {Case{4, 0}, Case{8, 2}, Case{9, 2}}) {
     const RaceEnd a = rideFlatOut(c.level, c.difficulty, 60);
     const RaceEnd b = rideFlatOut(c.level, c.difficulty, 144);
     const std::string where = "level " + std::to_string(c.level) + ", difficulty " + std::to_string(c.difficulty);
