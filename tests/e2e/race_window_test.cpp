@@ -33,8 +33,11 @@ Tree runRace(const sl::test::Xvfb& x, const std::string& dir, int frames) {
   std::ofstream(dir + "/ride.txt") << "200 keydown Up\n";
   auto r = sl::test::run(
       sl::test::game({"--scene", "Level1", "--data-dir", dir, "--set", "Mode=1", "--set", "Deficulti_Level=2",
-                      "--input", dir + "/ride.txt", "--frames", std::to_string(frames), "--dump", dir + "/tree.json"}),
-      240, {"DISPLAY=" + x.display(), "LP_NUM_THREADS=2"});
+                      "--input", dir + "/ride.txt", "--frames", std::to_string(frames), "--dump", dir + "/tree.json",
+                      // Exact frames of game time, so a loaded machine slows the run down but
+                      // does not change where the race is when it ends.
+                      "--frame-time", "0.016666666666666666"}),
+      400, {"DISPLAY=" + x.display(), "LP_NUM_THREADS=2"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   std::ifstream in(dir + "/tree.json");
   return {nlohmann::json::parse(in)};
@@ -49,7 +52,8 @@ TEST(RaceWindow, TheCountdownRunsBothBikesMoveAndTheResultShows) {
   EXPECT_TRUE(early.shown("Race/Hud/Primary/CountDown")) << "1.5 s in: the countdown";
   EXPECT_FALSE(early.shown("Hud/CountDown")) << "the stunt flow stays asleep";
 
-  const Tree late = runRace(x, sl::test::tempDir("race_window_late"), 80 * 60);
+  // Holding the throttle on either track ends second, well inside a minute.
+  const Tree late = runRace(x, sl::test::tempDir("race_window_late"), 60 * 60);
   // Whichever track was drawn, its opponent and the player left the start line.
   float opponent = -1000;
   for (const char* track : {"Race/Levels/RaceLevel_10/Opponent/Body", "Race/Levels/RaceLevel_11/Opponent/Body"})
