@@ -159,23 +159,26 @@ def opponent_template(n):
         {"type": "DistanceCovered"},
     ]
     body = next(c for c in root["children"] if c["name"] == "Body")
-    body["components"].append({"type": "EnemyHit", "enemy_damageRate": 0.34, "health": "Opponent/Health/Level"})
+    body["components"].append({"type": "EnemyHit", "enemy_damageRate": 0.34, "health": "Opponent/Body/Health/Level"})
     # The opponent rides its own lane beside the player's, so neither blocks the other; this
     # volume reaches across to the player's lane, and a bike that runs into it rams.
     body.setdefault("children", []).append({"name": "RamZone", "layer": "Opponent", "position": [0, 0, -LANE / 2],
                                             "components": [{"type": "BoxCollider", "isTrigger": True,
                                                             "size": [1.6, 0.9, LANE + 0.6]}]})
-    # The opponent's health, a bar over the bike; its z-scale is the health (seen end-on it
-    # would not shrink, so the bar is turned to lie along the track).
-    root["children"].append({"name": "Health", "position": [0, 2.2, 0], "rotation": [0, 90, 0], "layer": "Opponent",
+    # The opponent's health, a bar over the bike that rides with its body (the template's root
+    # stays at the start line); its z-scale is the health (seen end-on it would not shrink, so
+    # the bar is turned to lie along the track).
+    body["children"].append({"name": "Health", "position": [0, 1.48, 0], "rotation": [0, 90, 0], "layer": "Opponent",
                              "children": [
                                  {"name": "Back", "scale": [0.06, 0.16, 1.3], "components": [
                                      {"type": "MeshRenderer", "mesh": "box", "castShadows": False,
-                                      "materials": ["Opponent/Health/Dark"]}]},
-                                 {"name": "Level", "position": [-0.02, 0, 0], "scale": [1, 1, 1], "children": [
+                                      "materials": ["Opponent/Body/Health/Dark"]}]},
+                                 # In front of the dark back as the camera sees it (from -z,
+                                 # which the bar's turn makes +x).
+                                 {"name": "Level", "position": [0.02, 0, 0], "scale": [1, 1, 1], "children": [
                                      {"name": "Bar", "scale": [0.08, 0.12, 1.2], "components": [
                                          {"type": "MeshRenderer", "mesh": "box", "castShadows": False,
-                                          "materials": ["Opponent/Health/Red"]}]}]},
+                                          "materials": ["Opponent/Body/Health/Red"]}]}]},
                                  {"name": "Dark", "components": [{"type": "Material", "color": [0.1, 0.1, 0.12, 1],
                                                                   "unlit": True}]},
                                  {"name": "Red", "components": [{"type": "Material", "color": [0.9, 0.2, 0.15, 1],
@@ -382,7 +385,7 @@ def level(n, portraits_unused=None):
         "type": "LevelViewModel_Handler", "objectiveText": objective,
         "secObjective": ["Ram your rival to wreck the bike.", "Mind the traffic and the hurdles."],
         "rccCam": f"{name}/RaceCamera", "spawnPos": f"{name}/Spawn", "spawnPos_opponent": f"{name}/SpawnOpponent",
-        "opponentPlayer": f"{name}/Opponent", "opponentPlayer_health": f"{name}/Opponent/Health",
+        "opponentPlayer": f"{name}/Opponent", "opponentPlayer_health": f"{name}/Opponent/Body/Health",
         "path": f"{name}/Path", "trees": [f"{name}/{w.capitalize()}" for w in WORLDS]}],
         "children": children}
     return {"objects": [root]}, finish

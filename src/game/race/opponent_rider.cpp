@@ -291,7 +291,7 @@ void OpponentRider::onPhysicsStep() {
   if (!raceRunning()) return;
   if (!started_) {
     started_ = true;
-    startTime_ = engine().time().time;
+    startTime_ = clock_;  // the steps' clock: the same finish time at any frame rate
   }
   const Vec3 down = -b->object().transform().up();
   const RaycastHit hit = engine().system<PhysicsWorld>().raycast(rearWheel->position(), down, 0.5f);
@@ -299,7 +299,7 @@ void OpponentRider::onPhysicsStep() {
 
   if (RacePath* l = line(); l && !finished_ && b->position().x >= l->endX()) {
     finished_ = true;
-    finishTime_ = engine().time().time - startTime_;
+    finishTime_ = clock_ - startTime_;
   }
   if (auto* d = object().getComponent<DistanceCovered>()) {
     if (d->restart.x > checkpoint_.x) checkpoint_ = d->restart;

@@ -35,7 +35,7 @@ const WidgetRow kRows[] = {
     {"Race/Hud/Primary/Gp3/ArrowButton", "YYY-", "YYYY"},
     {"Race/Hud/Primary/Gp3/TiltButton", "NNN-", "NNNN"},
     {"Race/Hud/Primary/Gp3/SteeringButton", "NNN-", "NNNN"},
-    {"level:Opponent/Health", "NNN-", "YYYY"},
+    {"level:Opponent/Body/Health", "NNN-", "YYYY"},
     {"Race/Hud/Loading", "NNN-", "NNNN"},
     {"Race/Hud/Objective", "NNN-", "NNNN"},
     {"Race/Hud/HitOffer", "NNN-", "NNNN"},
