@@ -71,7 +71,7 @@ Mat4 trs(const Vec3& t, const Quat& q, const Vec3& s) {
 
 Mat4 worldMatrix(const Object& o) {
   const Transform& t = o.transform();
-  Mat4 local = trs(t.localPosition, t.localRotation, t.localScale);
+  Mat4 local = trs(t.localPosition(), t.localRotation(), t.localScale());
   if (Object* p = t.parent()) return worldMatrix(*p) * local;
   return local;
 }

@@ -207,16 +207,16 @@ TEST(AudioRolloff, IsLinearBetweenMinAndMaxDistance) {
 TEST_F(AudioTest, SpatialSourcesFadeWithDistanceFromTheListener) {
   Object* ear = engine.createObject("Camera");
   ear->addComponent<AudioListener>();
-  ear->transform().localPosition = {10, 0, 0};
+  ear->transform().setLocalPosition({10, 0, 0});
   AudioSource* s = source("tone.wav");
   s->volume = 0.8f;
   s->minDistance = 2;
   s->maxDistance = 22;
-  s->object().transform().localPosition = {22, 0, 0};  // 12 from the listener: halfway
+  s->object().transform().setLocalPosition({22, 0, 0});  // 12 from the listener: halfway
   EXPECT_FLOAT_EQ(s->effectiveGain(), 0.8f) << "not spatial: full volume";
   s->spatial = true;
   EXPECT_FLOAT_EQ(s->effectiveGain(), 0.4f);
-  s->object().transform().localPosition = {40, 0, 0};
+  s->object().transform().setLocalPosition({40, 0, 0});
   EXPECT_FLOAT_EQ(s->effectiveGain(), 0.0f);
 }
 
