@@ -13,6 +13,16 @@ namespace sl {
 
 std::atomic<std::uint64_t> Transform::counter_{0};
 
+std::uint64_t Transform::chainVersion() const {
+  const std::uint64_t now = latestVersion();
+  if (chainAt_ == now) return chainVersion_;
+  std::uint64_t v = version_;
+  if (parent_) v = std::max(v, parent_->transform_.chainVersion());
+  chainVersion_ = v;
+  chainAt_ = now;
+  return v;
+}
+
 Vec3 Transform::position() const {
   return parent_ ? parent_->transform_.transformPoint(localPosition_) : localPosition_;
 }

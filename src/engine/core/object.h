@@ -42,6 +42,10 @@ class Transform {
   std::uint64_t version() const { return version_; }
   // The latest version handed out to any transform: while it stands still, nothing moved.
   static std::uint64_t latestVersion() { return counter_.load(std::memory_order_relaxed); }
+  // The latest version from this transform up to the root: while it is not above a number
+  // taken earlier from latestVersion(), nothing in the chain changed since. Remembered until
+  // any transform changes, so objects under one parent share the parent's walk.
+  std::uint64_t chainVersion() const;
 
   Object* parent() const { return parent_; }
   const std::vector<Object*>& children() const { return children_; }
@@ -80,6 +84,8 @@ class Transform {
   Quat localRotation_;
   Vec3 localScale_{1, 1, 1};
   std::uint64_t version_ = counter_.fetch_add(1, std::memory_order_relaxed) + 1;
+  mutable std::uint64_t chainVersion_ = 0;
+  mutable std::uint64_t chainAt_ = 0;  // latestVersion() when chainVersion_ was found
   Object* owner_ = nullptr;
   Object* parent_ = nullptr;
   std::vector<Object*> children_;

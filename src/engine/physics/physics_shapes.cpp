@@ -34,10 +34,7 @@ Pose PhysicsWorld::Impl::objectPose(const Object& o) const {
 namespace physics_detail {
 
 bool chainUnchangedSince(const Object& start, std::uint64_t stamp) {
-  if (Transform::latestVersion() == stamp) return true;
-  for (const Object* o = &start; o; o = o->transform().parent())
-    if (o->transform().version() > stamp) return false;
-  return true;
+  return Transform::latestVersion() == stamp || start.transform().chainVersion() <= stamp;
 }
 
 }  // namespace physics_detail
@@ -71,6 +68,13 @@ const WorldCache& PhysicsWorld::Impl::worldOf(ColliderRec& r) const {
   w.scale = absVec(c.transform().lossyScale());
   w.valid = true;
   return w;
+}
+
+Vec3 PhysicsWorld::Impl::scaleOf(ColliderRec& r) const {
+  const WorldCache& w = r.world;
+  if (w.valid && chainUnchangedSince(r.c->object(), w.stamp)) return w.scale;
+  if (r.object) return worldOf(r).scale;  // standalone: its pose is wanted next anyway
+  return absVec(r.c->transform().lossyScale());
 }
 
 ShapeKey PhysicsWorld::Impl::keyOf(const Collider& c, bool convexOnly, const Vec3& scale) const {

@@ -67,8 +67,7 @@ struct ShapeKey {
 
 // True while no transform from this object up to its root changed since `stamp` (the latest
 // transform version when a value was derived from that chain): each write and each new parent
-// gives the transform a later version, so one compare per link tells, and none at all while no
-// transform anywhere changed.
+// gives the transform a later version (Transform::chainVersion).
 bool chainUnchangedSince(const Object& start, std::uint64_t stamp);
 
 // A collider's world pose and scale, and what they were computed from: its centre and the
@@ -293,6 +292,9 @@ struct PhysicsWorld::Impl {
   physics_detail::ShapeKey keyOf(const Collider& c, bool convexOnly, const Vec3& scale) const;
   // The collider's world pose and scale, recomputed only when its chain changed.
   const physics_detail::WorldCache& worldOf(physics_detail::ColliderRec& r) const;
+  // Its world scale alone: from the cache while the chain stands still, else computed without
+  // the pose (a body's own colliders move every step, but their shapes rarely change).
+  Vec3 scaleOf(physics_detail::ColliderRec& r) const;
   physics_detail::BodyRec* owningBody(const Collider& c) const;
   void placeStandalone(physics_detail::ColliderRec& r);
   void dropStandalone(physics_detail::ColliderRec& r);
