@@ -88,8 +88,8 @@ class AudioSystem : public Subsystem {
   int loopbackRate_ = 44100;
   std::unique_ptr<AudioBackend> impl_;
   std::map<std::string, std::shared_ptr<AudioClip>> clips_;
-  std::vector<AudioSource*> sources_;  // all created: voices are theirs to give back
-  std::vector<AudioSource*> live_;     // enabled on an active object: synced every frame
+  std::vector<AudioSource*> sources_;      // all created: voices are theirs to give back
+  std::vector<AudioSource*> live_;         // enabled on an active object: synced every frame
   std::vector<AudioListener*> listeners_;  // in the order they were made
   float listenerVolume_ = 1;
 };
