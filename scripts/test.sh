@@ -21,7 +21,11 @@ run_suite() {
 echo "== optimised build =="
 run_suite build -DCMAKE_BUILD_TYPE=Release
 echo "== sanitizer build (address, undefined) =="
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# The runtime's guess at the size of a thread-local block the GL driver allocates reads a
+# garbage header when the block lands 16 bytes into a page, and the leak check then crashes
+# scanning it (seen now and then under load). Those blocks are still reached through the
+# thread's own TLS, so not tracking them hides no leak.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DSTUNTLINE_SANITIZE=ON
