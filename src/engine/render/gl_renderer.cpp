@@ -404,9 +404,9 @@ struct MeshLocs {
 std::array<MeshLocs, 2> gMesh;
 
 MeshLocs meshLocs(GLuint p) {
-  return {loc(p, "uModel"),  loc(p, "uViewProj"), loc(p, "uLightVP"), loc(p, "uNormalM"), loc(p, "uTexST"),
+  return {loc(p, "uModel"),  loc(p, "uViewProj"), loc(p, "uLightVP"), loc(p, "uNormalM"),   loc(p, "uTexST"),
           loc(p, "uColor"),  loc(p, "uTex"),      loc(p, "uShadow"),  loc(p, "uUseShadow"), loc(p, "uUnlit"),
-          loc(p, "uSunDir"), loc(p, "uSunColor"), loc(p, "uAmbient"), loc(p, "uCamPos"),     loc(p, "uFog")};
+          loc(p, "uSunDir"), loc(p, "uSunColor"), loc(p, "uAmbient"), loc(p, "uCamPos"),    loc(p, "uFog")};
 }
 
 // The source with a line of definitions after its #version line.
