@@ -19,7 +19,9 @@ struct Mover : Component {
   float phase = 0;
   float baseY = 0;
   void onFrame() override {
-    transform().localPosition.y = baseY + std::sin(static_cast<float>(engine().time().time) * 2 + phase);
+    Vec3 p = transform().localPosition();
+    p.y = baseY + std::sin(static_cast<float>(engine().time().time) * 2 + phase);
+    transform().setLocalPosition(p);
   }
 };
 
@@ -36,7 +38,7 @@ struct Rider : Component {
     if ((steps / 100) % 3 == 0) body->addTorque({0, 0, 100 * dt * 20});
     hips->setTargetPosition({0.1f * std::sin(static_cast<float>(steps) * 0.05f), 0, 0});
     if (++steps % 1000 == 0) {
-      root->transform().localPosition = {};  // back to the start: every body teleports
+      root->transform().setLocalPosition({});  // back to the start: every body teleports
       for (RigidBody* b : all) {
         b->setVelocity({});
         b->setAngularVelocity({});
@@ -64,7 +66,7 @@ struct Scene {
 
   Object* make(const std::string& name, Vec3 pos, Object* parent, int layer) {
     Object* o = engine.createObject(name, parent);
-    o->transform().localPosition = pos;
+    o->transform().setLocalPosition(pos);
     o->setLayer(layer);
     return o;
   }

@@ -14,7 +14,7 @@ sl::Object* widget(sl::Engine& e, sl::Object* parent, sl::Vec3 pos, sl::Vec3 siz
   sl::Object* o = e.createObject("w", parent);
   auto* rt = o->addComponent<sl::RectTransform>();
   rt->size = size;
-  o->transform().localPosition = pos;
+  o->transform().setLocalPosition(pos);
   return o;
 }
 

@@ -166,10 +166,10 @@ TEST(Lifecycle, ReparentingUnderAnInactiveParentDisablesAndMovingToRootReenables
 TEST(Lifecycle, ReparentingKeepsTheWorldPose) {
   Engine e;
   Object* a = e.createObject("a");
-  a->transform().localPosition = {10, 0, 0};
-  a->transform().localRotation = sl::Quat::euler({0, 0, 90});
+  a->transform().setLocalPosition({10, 0, 0});
+  a->transform().setLocalRotation(sl::Quat::euler({0, 0, 90}));
   Object* b = e.createObject("b");
-  b->transform().localPosition = {1, 2, 3};
+  b->transform().setLocalPosition({1, 2, 3});
   b->transform().setParent(a);
   sl::Vec3 p = b->transform().position();
   EXPECT_NEAR(p.x, 1, 1e-4);

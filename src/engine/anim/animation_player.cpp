@@ -142,14 +142,14 @@ void AnimationPlayer::sample(float t) {
     };
     channel([](const AnimationKey& k) { return k.hasPosition; },
             [&](const AnimationKey& a, const AnimationKey& b, float f) {
-              x.localPosition = lerp(a.position, b.position, f);
+              x.setLocalPosition(lerp(a.position, b.position, f));
             });
     channel([](const AnimationKey& k) { return k.hasRotation; },
             [&](const AnimationKey& a, const AnimationKey& b, float f) {
-              x.localRotation = slerp(a.rotation, b.rotation, f);
+              x.setLocalRotation(slerp(a.rotation, b.rotation, f));
             });
     channel([](const AnimationKey& k) { return k.hasScale; },
-            [&](const AnimationKey& a, const AnimationKey& b, float f) { x.localScale = lerp(a.scale, b.scale, f); });
+            [&](const AnimationKey& a, const AnimationKey& b, float f) { x.setLocalScale(lerp(a.scale, b.scale, f)); });
   }
 }
 

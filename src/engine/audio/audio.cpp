@@ -169,9 +169,22 @@ void AudioSystem::setListenerVolume(float v) {
   if (impl_) impl_->setListenerGain(listenerVolume_);
 }
 
+void AudioSystem::addListener(AudioListener* l) {
+  if (std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end()) listeners_.push_back(l);
+}
+
+void AudioSystem::removeListener(AudioListener* l) { std::erase(listeners_, l); }
+
+AudioListener* AudioSystem::activeListener() const {
+  for (AudioListener* l : listeners_)
+    if (!l->destroyed() && !l->object().destroyed() && l->object().activeInHierarchy()) return l;
+  return nullptr;
+}
+
 namespace {
 Vec3 listenerPosition(Engine& e) {
-  if (auto* l = e.findComponent<AudioListener>()) return l->transform().position();
+  if (auto* sys = e.findSystem<AudioSystem>())
+    if (AudioListener* l = sys->activeListener()) return l->transform().position();
   return {0, 0, 0};
 }
 }  // namespace
@@ -248,6 +261,14 @@ void AudioSource::onDestroy() {
   }
   voice_ = 0;
   oneShots_.clear();
+}
+
+// --- AudioListener ---
+
+void AudioListener::onCreate() { engine().system<AudioSystem>().addListener(this); }
+
+void AudioListener::onDestroy() {
+  if (auto* sys = engine().findSystem<AudioSystem>()) sys->removeListener(this);
 }
 
 float AudioSource::effectiveGain() const { return gainAt(spatial ? listenerPosition(engine()) : Vec3{}); }

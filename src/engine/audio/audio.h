@@ -38,6 +38,7 @@ std::shared_ptr<AudioClip> decodeAudioFile(const std::string& fullPath);
 float linearRolloff(float distance, float minDistance, float maxDistance);
 
 class AudioSource;
+class AudioListener;
 
 class AudioSystem : public Subsystem {
  public:
@@ -68,6 +69,13 @@ class AudioSystem : public Subsystem {
   std::size_t sourceCount() const { return sources_.size(); }
   std::size_t liveSourceCount() const { return live_.size(); }
 
+  // Listeners register themselves from creation to destruction, so finding the one that hears
+  // is a look at a short list rather than a walk over every object of the scene.
+  void addListener(AudioListener* l);
+  void removeListener(AudioListener* l);
+  // The first made of the listeners on active objects; nullptr when there is none.
+  AudioListener* activeListener() const;
+
   void frameStep() override;  // updates positions, gains and the silent clock
 
   AudioBackend& backendImpl();
@@ -80,8 +88,9 @@ class AudioSystem : public Subsystem {
   int loopbackRate_ = 44100;
   std::unique_ptr<AudioBackend> impl_;
   std::map<std::string, std::shared_ptr<AudioClip>> clips_;
-  std::vector<AudioSource*> sources_;  // all created: voices are theirs to give back
-  std::vector<AudioSource*> live_;     // enabled on an active object: synced every frame
+  std::vector<AudioSource*> sources_;      // all created: voices are theirs to give back
+  std::vector<AudioSource*> live_;         // enabled on an active object: synced every frame
+  std::vector<AudioListener*> listeners_;  // in the order they were made
   float listenerVolume_ = 1;
 };
 
@@ -127,7 +136,12 @@ class AudioSource : public Component {
   bool enabled_ = false;
 };
 
-// Where sounds are heard from; the first active one wins (none: the origin).
-class AudioListener : public Component {};
+// Where sounds are heard from; the first made of those on active objects wins (none: the
+// origin).
+class AudioListener : public Component {
+ public:
+  void onCreate() override;
+  void onDestroy() override;
+};
 
 }  // namespace sl

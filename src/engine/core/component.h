@@ -29,6 +29,8 @@ class Component {
   void setEnabled(bool on);
   bool isActiveAndEnabled() const;
   bool created() const { return created_; }
+  // destroy() was called: the component goes at the end of the frame.
+  bool destroyed() const { return destroyPending_; }
 
   Ref<Component> ref() { return Ref<Component>(this, token_); }
   template <class T>

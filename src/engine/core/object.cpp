@@ -11,22 +11,36 @@ namespace sl {
 
 // --- Transform ---
 
-Vec3 Transform::position() const { return parent_ ? parent_->transform_.transformPoint(localPosition) : localPosition; }
+std::atomic<std::uint64_t> Transform::counter_{0};
+
+std::uint64_t Transform::chainVersion() const {
+  const std::uint64_t now = latestVersion();
+  if (chainAt_ == now) return chainVersion_;
+  std::uint64_t v = version_;
+  if (parent_) v = std::max(v, parent_->transform_.chainVersion());
+  chainVersion_ = v;
+  chainAt_ = now;
+  return v;
+}
+
+Vec3 Transform::position() const {
+  return parent_ ? parent_->transform_.transformPoint(localPosition_) : localPosition_;
+}
 
 void Transform::setPosition(const Vec3& world) {
-  localPosition = parent_ ? parent_->transform_.inverseTransformPoint(world) : world;
+  setLocalPosition(parent_ ? parent_->transform_.inverseTransformPoint(world) : world);
 }
 
 Quat Transform::rotation() const {
-  return parent_ ? (parent_->transform_.rotation() * localRotation).normalized() : localRotation;
+  return parent_ ? (parent_->transform_.rotation() * localRotation_).normalized() : localRotation_;
 }
 
 void Transform::setRotation(const Quat& world) {
-  localRotation = parent_ ? (parent_->transform_.rotation().conjugate() * world).normalized() : world;
+  setLocalRotation(parent_ ? (parent_->transform_.rotation().conjugate() * world).normalized() : world);
 }
 
 Vec3 Transform::lossyScale() const {
-  Vec3 s = localScale;
+  Vec3 s = localScale_;
   if (parent_) {
     Vec3 p = parent_->transform_.lossyScale();
     s = {s.x * p.x, s.y * p.y, s.z * p.z};
@@ -35,16 +49,16 @@ Vec3 Transform::lossyScale() const {
 }
 
 Vec3 Transform::transformPoint(const Vec3& local) const {
-  Vec3 p{local.x * localScale.x, local.y * localScale.y, local.z * localScale.z};
-  p = localRotation.rotate(p) + localPosition;
+  Vec3 p{local.x * localScale_.x, local.y * localScale_.y, local.z * localScale_.z};
+  p = localRotation_.rotate(p) + localPosition_;
   return parent_ ? parent_->transform_.transformPoint(p) : p;
 }
 
 Vec3 Transform::inverseTransformPoint(const Vec3& world) const {
   Vec3 p = parent_ ? parent_->transform_.inverseTransformPoint(world) : world;
-  p = localRotation.conjugate().rotate(p - localPosition);
+  p = localRotation_.conjugate().rotate(p - localPosition_);
   auto safe = [](float v, float s) { return std::fabs(s) > 1e-12f ? v / s : 0.0f; };
-  return {safe(p.x, localScale.x), safe(p.y, localScale.y), safe(p.z, localScale.z)};
+  return {safe(p.x, localScale_.x), safe(p.y, localScale_.y), safe(p.z, localScale_.z)};
 }
 
 void Transform::setParent(Object* newParent, bool keepWorld) {
@@ -60,6 +74,7 @@ void Transform::setParent(Object* newParent, bool keepWorld) {
     parent_->transform_.children_.push_back(owner_);
     owner_->keep_ = false;  // only roots outlive loads
   }
+  touch();  // a new chain above: every world value below is different
   if (keepWorld) {
     setPosition(wp);
     setRotation(wr);

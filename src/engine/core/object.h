@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,11 +16,36 @@ class Engine;
 class Object;
 
 // Local position, rotation and scale, relative to the parent; world values are derived.
+// Every write goes through a setter, so a cache of a derived value (a collider's world pose)
+// can tell whether it is still good by comparing version numbers instead of the values.
 class Transform {
  public:
-  Vec3 localPosition;
-  Quat localRotation;
-  Vec3 localScale{1, 1, 1};
+  const Vec3& localPosition() const { return localPosition_; }
+  void setLocalPosition(const Vec3& v) {
+    localPosition_ = v;
+    touch();
+  }
+  const Quat& localRotation() const { return localRotation_; }
+  void setLocalRotation(const Quat& q) {
+    localRotation_ = q;
+    touch();
+  }
+  const Vec3& localScale() const { return localScale_; }
+  void setLocalScale(const Vec3& s) {
+    localScale_ = s;
+    touch();
+  }
+
+  // Changes with every write of this transform's local values and with every new parent. The
+  // numbers come from one process-wide count, so they never repeat: a transform made later
+  // (even at the address of a destroyed one) never shows an old number.
+  std::uint64_t version() const { return version_; }
+  // The latest version handed out to any transform: while it stands still, nothing moved.
+  static std::uint64_t latestVersion() { return counter_.load(std::memory_order_relaxed); }
+  // The latest version from this transform up to the root: while it is not above a number
+  // taken earlier from latestVersion(), nothing in the chain changed since. Remembered until
+  // any transform changes, so objects under one parent share the parent's walk.
+  std::uint64_t chainVersion() const;
 
   Object* parent() const { return parent_; }
   const std::vector<Object*>& children() const { return children_; }
@@ -32,8 +59,8 @@ class Transform {
   // Euler angles in degrees (z, then x, then y), each in [0, 360).
   Vec3 eulerAngles() const { return rotation().eulerAngles(); }
   void setEulerAngles(const Vec3& deg) { setRotation(Quat::euler(deg)); }
-  Vec3 localEulerAngles() const { return localRotation.eulerAngles(); }
-  void setLocalEulerAngles(const Vec3& deg) { localRotation = Quat::euler(deg); }
+  Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+  void setLocalEulerAngles(const Vec3& deg) { setLocalRotation(Quat::euler(deg)); }
   Vec3 lossyScale() const;
 
   Vec3 right() const { return rotation().rotate({1, 0, 0}); }
@@ -51,6 +78,14 @@ class Transform {
  private:
   friend class Object;
   friend class Engine;
+  void touch() { version_ = counter_.fetch_add(1, std::memory_order_relaxed) + 1; }
+  static std::atomic<std::uint64_t> counter_;
+  Vec3 localPosition_;
+  Quat localRotation_;
+  Vec3 localScale_{1, 1, 1};
+  std::uint64_t version_ = counter_.fetch_add(1, std::memory_order_relaxed) + 1;
+  mutable std::uint64_t chainVersion_ = 0;
+  mutable std::uint64_t chainAt_ = 0;  // latestVersion() when chainVersion_ was found
   Object* owner_ = nullptr;
   Object* parent_ = nullptr;
   std::vector<Object*> children_;

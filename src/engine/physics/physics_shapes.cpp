@@ -31,20 +31,18 @@ Pose PhysicsWorld::Impl::objectPose(const Object& o) const {
   return {o.transform().position(), o.transform().rotation()};
 }
 
+namespace physics_detail {
+
+bool chainUnchangedSince(const Object& start, std::uint64_t stamp) {
+  return Transform::latestVersion() == stamp || start.transform().chainVersion() <= stamp;
+}
+
+}  // namespace physics_detail
+
 const Pose& PhysicsWorld::Impl::bodyPose(BodyRec& b) const {
   const Object& start = b.rb->object();
-  bool same = b.chainValid;
-  std::size_t i = 0;
-  for (const Object* o = &start; same && o; o = o->transform().parent(), ++i) {
-    const Transform& t = o->transform();
-    same = i < b.chain.size() && b.chain[i] == ChainLink{o, t.localPosition, t.localRotation, t.localScale};
-  }
-  if (same && i == b.chain.size()) return b.chainPose;
-  b.chain.clear();
-  for (const Object* o = &start; o; o = o->transform().parent()) {
-    const Transform& t = o->transform();
-    b.chain.push_back({o, t.localPosition, t.localRotation, t.localScale});
-  }
+  if (b.chainValid && chainUnchangedSince(start, b.chainStamp)) return b.chainPose;
+  b.chainStamp = Transform::latestVersion();
   b.chainPose = objectPose(start);
   b.chainValid = true;
   return b.chainPose;
@@ -63,23 +61,20 @@ const WorldCache& PhysicsWorld::Impl::worldOf(ColliderRec& r) const {
   if (w.valid && w.checked == syncPass) return w;
   w.checked = syncPass;
   const Collider& c = *r.c;
-  bool same = w.valid && c.center == w.center;
-  std::size_t i = 0;
-  for (const Object* o = &c.object(); same && o; o = o->transform().parent(), ++i) {
-    const Transform& t = o->transform();
-    same = i < w.links.size() && w.links[i] == ChainLink{o, t.localPosition, t.localRotation, t.localScale};
-  }
-  if (same && i == w.links.size()) return w;
-  w.links.clear();
-  for (const Object* o = &c.object(); o; o = o->transform().parent()) {
-    const Transform& t = o->transform();
-    w.links.push_back({o, t.localPosition, t.localRotation, t.localScale});
-  }
+  if (w.valid && c.center == w.center && chainUnchangedSince(c.object(), w.stamp)) return w;
+  w.stamp = Transform::latestVersion();
   w.center = c.center;
   w.pose = colliderPose(c);
   w.scale = absVec(c.transform().lossyScale());
   w.valid = true;
   return w;
+}
+
+Vec3 PhysicsWorld::Impl::scaleOf(ColliderRec& r) const {
+  const WorldCache& w = r.world;
+  if (w.valid && chainUnchangedSince(r.c->object(), w.stamp)) return w.scale;
+  if (r.object) return worldOf(r).scale;  // standalone: its pose is wanted next anyway
+  return absVec(r.c->transform().lossyScale());
 }
 
 ShapeKey PhysicsWorld::Impl::keyOf(const Collider& c, bool convexOnly, const Vec3& scale) const {

@@ -114,7 +114,7 @@ void PhysicsWorld::Impl::syncAll() {
   for (ColliderRec* rp : colliderList) {
     ColliderRec& r = *rp;
     bool convexOnly = r.body && !r.c->isTrigger;
-    if (!(keyOf(*r.c, convexOnly, worldOf(r).scale) == r.key)) {
+    if (!(keyOf(*r.c, convexOnly, scaleOf(r)) == r.key)) {
       structureDirty = true;
       break;
     }

@@ -65,19 +65,15 @@ struct ShapeKey {
   bool operator==(const ShapeKey&) const = default;
 };
 
-// What a collider's world pose and scale were computed from: its centre and the local
-// transforms up its parent chain. While none of them changed, both are read from here: a
-// compare instead of a walk of quaternion products every step.
-struct ChainLink {
-  const void* object;
-  Vec3 position;
-  Quat rotation;
-  Vec3 scale;
-  bool operator==(const ChainLink&) const = default;
-};
+// True while no transform from this object up to its root changed since `stamp` (the latest
+// transform version when a value was derived from that chain): each write and each new parent
+// gives the transform a later version (Transform::chainVersion).
+bool chainUnchangedSince(const Object& start, std::uint64_t stamp);
 
+// A collider's world pose and scale, and what they were computed from: its centre and the
+// transforms up its parent chain (see chainUnchangedSince).
 struct WorldCache {
-  std::vector<ChainLink> links;
+  std::uint64_t stamp = 0;
   Vec3 center;
   Pose pose;
   Vec3 scale;
@@ -135,8 +131,8 @@ struct BodyRec {
   bool warnedNonFinite = false;
   BodyState applied;
   Pose lastPose;  // the object's world pose as the physics last left it
-  // Its object's world pose and the chain it came from: re-read only when the chain changed.
-  std::vector<ChainLink> chain;
+  // Its object's world pose, re-read only when the chain above changed (chainUnchangedSince).
+  std::uint64_t chainStamp = 0;
   Pose chainPose;
   bool chainValid = false;
   int depth = 0;
@@ -296,6 +292,9 @@ struct PhysicsWorld::Impl {
   physics_detail::ShapeKey keyOf(const Collider& c, bool convexOnly, const Vec3& scale) const;
   // The collider's world pose and scale, recomputed only when its chain changed.
   const physics_detail::WorldCache& worldOf(physics_detail::ColliderRec& r) const;
+  // Its world scale alone: from the cache while the chain stands still, else computed without
+  // the pose (a body's own colliders move every step, but their shapes rarely change).
+  Vec3 scaleOf(physics_detail::ColliderRec& r) const;
   physics_detail::BodyRec* owningBody(const Collider& c) const;
   void placeStandalone(physics_detail::ColliderRec& r);
   void dropStandalone(physics_detail::ColliderRec& r);

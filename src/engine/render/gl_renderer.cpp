@@ -71,7 +71,7 @@ Mat4 trs(const Vec3& t, const Quat& q, const Vec3& s) {
 
 Mat4 worldMatrix(const Object& o) {
   const Transform& t = o.transform();
-  Mat4 local = trs(t.localPosition, t.localRotation, t.localScale);
+  Mat4 local = trs(t.localPosition(), t.localRotation(), t.localScale());
   if (Object* p = t.parent()) return worldMatrix(*p) * local;
   return local;
 }
@@ -243,13 +243,16 @@ in vec3 vAmb;
 in vec3 vSun;
 uniform vec4 uColor;
 uniform sampler2D uTex;
-uniform int uTextured;
 uniform sampler2DShadow uShadow;
 uniform int uUseShadow;
 uniform vec4 uFog;
 out vec4 oColor;
 void main() {
-  vec4 base = uTextured != 0 ? texture(uTex, vUv) * uColor : uColor;
+#if TEXTURED
+  vec4 base = texture(uTex, vUv) * uColor;
+#else
+  vec4 base = uColor;  // a software renderer samples in both arms of a branch: no texture here
+#endif
   float sh = 1.0;
   if (uUseShadow != 0) {
     vec3 p = vLight.xyz * 0.5 + 0.5;  // the sun's projection is orthographic: w is 1
@@ -393,11 +396,25 @@ GLuint program(const char* vs, const char* fs, const char* label) {
 
 GLint loc(GLuint prog, const char* name) { return glGetUniformLocation(prog, name); }
 
-// Mesh shader uniform locations, looked up once.
+// Mesh shader uniform locations, looked up once per variant (0: textured, 1: plain colour).
 struct MeshLocs {
   GLint model, viewProj, lightVP, normalM, texST, color, tex, shadow, useShadow, unlit, sunDir, sunColor, ambient,
-      camPos, fog, textured;
-} gMesh;
+      camPos, fog;
+};
+std::array<MeshLocs, 2> gMesh;
+
+MeshLocs meshLocs(GLuint p) {
+  return {loc(p, "uModel"),  loc(p, "uViewProj"), loc(p, "uLightVP"), loc(p, "uNormalM"),   loc(p, "uTexST"),
+          loc(p, "uColor"),  loc(p, "uTex"),      loc(p, "uShadow"),  loc(p, "uUseShadow"), loc(p, "uUnlit"),
+          loc(p, "uSunDir"), loc(p, "uSunColor"), loc(p, "uAmbient"), loc(p, "uCamPos"),    loc(p, "uFog")};
+}
+
+// The source with a line of definitions after its #version line.
+std::string withDefines(const char* src, const char* defines) {
+  std::string s = src;
+  const auto nl = s.find('\n');
+  return s.insert(nl == std::string::npos ? s.size() : nl + 1, defines);
+}
 
 GLuint makeTexture(int w, int h, const std::uint8_t* rgba, bool repeat, bool mips) {
   GLuint t = 0;
@@ -426,7 +443,7 @@ Renderer::Gpu::Gpu(Engine& engine, Renderer& renderer) : engine_(engine), r_(ren
 Renderer::Gpu::~Gpu() {
   releaseSceneResources();
   for (auto& [id, t] : imageTextures_) glDeleteTextures(1, &t.id);
-  for (GLuint p : {meshProg_, depthProg_, skyProg_, particleProg_, uiProg_})
+  for (GLuint p : {meshProg_, flatProg_, depthProg_, skyProg_, particleProg_, uiProg_})
     if (p) glDeleteProgram(p);
   GLuint vaos[] = {emptyVao_, streamVao_, uiVao_};
   glDeleteVertexArrays(3, vaos);
@@ -443,18 +460,14 @@ Renderer::Gpu::~Gpu() {
 }
 
 bool Renderer::Gpu::init() {
-  meshProg_ = program(kMeshVs, kMeshFs, "mesh");
+  meshProg_ = program(kMeshVs, withDefines(kMeshFs, "#define TEXTURED 1\n").c_str(), "mesh");
+  flatProg_ = program(kMeshVs, withDefines(kMeshFs, "#define TEXTURED 0\n").c_str(), "mesh (plain colour)");
   depthProg_ = program(kDepthVs, kDepthFs, "depth");
   skyProg_ = program(kSkyVs, kSkyFs, "sky");
   particleProg_ = program(kParticleVs, kParticleFs, "particles");
   uiProg_ = program(kUiVs, kUiFs, "ui");
-  if (!meshProg_ || !depthProg_ || !skyProg_ || !particleProg_ || !uiProg_) return false;
-  gMesh = {loc(meshProg_, "uModel"),   loc(meshProg_, "uViewProj"), loc(meshProg_, "uLightVP"),
-           loc(meshProg_, "uNormalM"), loc(meshProg_, "uTexST"),    loc(meshProg_, "uColor"),
-           loc(meshProg_, "uTex"),     loc(meshProg_, "uShadow"),   loc(meshProg_, "uUseShadow"),
-           loc(meshProg_, "uUnlit"),   loc(meshProg_, "uSunDir"),   loc(meshProg_, "uSunColor"),
-           loc(meshProg_, "uAmbient"), loc(meshProg_, "uCamPos"),   loc(meshProg_, "uFog"),
-           loc(meshProg_, "uTextured")};
+  if (!meshProg_ || !flatProg_ || !depthProg_ || !skyProg_ || !particleProg_ || !uiProg_) return false;
+  gMesh = {meshLocs(meshProg_), meshLocs(flatProg_)};
   glGenVertexArrays(1, &emptyVao_);
   const std::uint8_t white[4] = {255, 255, 255, 255};
   whiteTex_ = makeTexture(1, 1, white, true, false);
@@ -968,17 +981,21 @@ void Renderer::Gpu::opaquePass(Frame& f) {
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);  // the view's z flip mirrors our counter-clockwise-outside winding
-  glUseProgram(meshProg_);
-  glUniformMatrix4fv(gMesh.viewProj, 1, GL_FALSE, f.viewProj.m.data());
-  glUniformMatrix4fv(gMesh.lightVP, 1, GL_FALSE, f.lightVP.m.data());
-  glUniform1i(gMesh.tex, 0);
-  glUniform1i(gMesh.shadow, 1);
-  glUniform1i(gMesh.useShadow, f.shadowSize > 0 ? 1 : 0);
-  glUniform3f(gMesh.sunDir, f.sunDir.x, f.sunDir.y, f.sunDir.z);
-  glUniform3f(gMesh.sunColor, f.sunC.r * f.sunI, f.sunC.g * f.sunI, f.sunC.b * f.sunI);
-  glUniform3f(gMesh.ambient, f.amb.r, f.amb.g, f.amb.b);
-  glUniform3f(gMesh.camPos, f.camPos.x, f.camPos.y, f.camPos.z);
-  glUniform4f(gMesh.fog, f.fogC.r, f.fogC.g, f.fogC.b, f.fogD);
+  const GLuint progs[2] = {meshProg_, flatProg_};
+  for (std::size_t v = 0; v < 2; ++v) {
+    const MeshLocs& m = gMesh[v];
+    glUseProgram(progs[v]);
+    glUniformMatrix4fv(m.viewProj, 1, GL_FALSE, f.viewProj.m.data());
+    glUniformMatrix4fv(m.lightVP, 1, GL_FALSE, f.lightVP.m.data());
+    glUniform1i(m.tex, 0);
+    glUniform1i(m.shadow, 1);
+    glUniform1i(m.useShadow, f.shadowSize > 0 ? 1 : 0);
+    glUniform3f(m.sunDir, f.sunDir.x, f.sunDir.y, f.sunDir.z);
+    glUniform3f(m.sunColor, f.sunC.r * f.sunI, f.sunC.g * f.sunI, f.sunC.b * f.sunI);
+    glUniform3f(m.ambient, f.amb.r, f.amb.g, f.amb.b);
+    glUniform3f(m.camPos, f.camPos.x, f.camPos.y, f.camPos.z);
+    glUniform4f(m.fog, f.fogC.r, f.fogC.g, f.fogC.b, f.fogD);
+  }
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowTex_);
   glActiveTexture(GL_TEXTURE0);
@@ -989,25 +1006,39 @@ void Renderer::Gpu::opaquePass(Frame& f) {
 void Renderer::Gpu::drawList(const std::vector<Draw>& list) {
   const Item* lastItem = nullptr;
   Material* lastMat = reinterpret_cast<Material*>(1);
+  std::size_t variant = 2;  // none in use yet
+  const Material* texMat = reinterpret_cast<Material*>(1);
+  unsigned tex = whiteTex_;
   for (auto& d : list) {
+    if (d.mat != texMat) {
+      tex = d.mat ? textureForPath(d.mat->texture.path) : whiteTex_;
+      texMat = d.mat;
+    }
+    const std::size_t want = tex != whiteTex_ ? 0 : 1;
+    if (want != variant) {
+      // Uniforms belong to a program: after a switch the draw's own ones are set again.
+      variant = want;
+      glUseProgram(variant == 0 ? meshProg_ : flatProg_);
+      lastItem = nullptr;
+      lastMat = reinterpret_cast<Material*>(1);
+    }
+    const MeshLocs& m = gMesh[variant];
     if (d.item != lastItem) {
-      glUniformMatrix4fv(gMesh.model, 1, GL_FALSE, d.item->world.m.data());
+      glUniformMatrix4fv(m.model, 1, GL_FALSE, d.item->world.m.data());
       auto nm = normalMatrix(d.item->world);
-      glUniformMatrix3fv(gMesh.normalM, 1, GL_FALSE, nm.data());
+      glUniformMatrix3fv(m.normalM, 1, GL_FALSE, nm.data());
       glBindVertexArray(d.item->mesh->vao);
       lastItem = d.item;
     }
     if (d.mat != lastMat) {
       Color c = d.mat ? d.mat->color : Color{1, 1, 1, 1};
-      glUniform4f(gMesh.color, c.r, c.g, c.b, c.a);
+      glUniform4f(m.color, c.r, c.g, c.b, c.a);
       if (d.mat)
-        glUniform4f(gMesh.texST, d.mat->textureScale.x, d.mat->textureScale.y, d.mat->textureOffset.x,
+        glUniform4f(m.texST, d.mat->textureScale.x, d.mat->textureScale.y, d.mat->textureOffset.x,
                     d.mat->textureOffset.y);
       else
-        glUniform4f(gMesh.texST, 1, 1, 0, 0);
-      glUniform1i(gMesh.unlit, d.mat && d.mat->unlit ? 1 : 0);
-      const unsigned tex = d.mat ? textureForPath(d.mat->texture.path) : whiteTex_;
-      glUniform1i(gMesh.textured, tex != whiteTex_ ? 1 : 0);
+        glUniform4f(m.texST, 1, 1, 0, 0);
+      glUniform1i(m.unlit, d.mat && d.mat->unlit ? 1 : 0);
       glBindTexture(GL_TEXTURE_2D, tex);
       lastMat = d.mat;
     }
@@ -1044,7 +1075,6 @@ void Renderer::Gpu::transparentPass(Frame& f) {
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   if (f.transparent.empty()) return;
   glDepthMask(GL_FALSE);
-  glUseProgram(meshProg_);
   drawList(f.transparent);
 }
 

@@ -82,7 +82,7 @@ class Renderer::Gpu {
 
   Engine& engine_;
   Renderer& r_;
-  unsigned meshProg_ = 0, depthProg_ = 0, skyProg_ = 0, particleProg_ = 0, uiProg_ = 0;
+  unsigned meshProg_ = 0, flatProg_ = 0, depthProg_ = 0, skyProg_ = 0, particleProg_ = 0, uiProg_ = 0;
   unsigned emptyVao_ = 0;
   unsigned whiteTex_ = 0;
   unsigned streamVao_ = 0, streamVbo_ = 0;

@@ -169,11 +169,11 @@ class SceneBuild {
           o->keep_ = true;
         }
       } else if (key == "position") {
-        o->transform().localPosition = vec3(v, path, key);
+        o->transform().setLocalPosition(vec3(v, path, key));
       } else if (key == "rotation") {
-        o->transform().localRotation = Quat::euler(vec3(v, path, key));
+        o->transform().setLocalRotation(Quat::euler(vec3(v, path, key)));
       } else if (key == "scale") {
-        o->transform().localScale = vec3(v, path, key);
+        o->transform().setLocalScale(vec3(v, path, key));
       } else if (key == "components") {
         if (!v.is_array()) fail(path, key, "an array of components", v);
         for (const json& c : v) component(c, o, path);

@@ -80,7 +80,7 @@ TweenHandle TweenSystem::moveLocal(Object& o, Axis axis, float to, float seconds
   t.target = o.ref();
   t.kind = Kind::Move;
   t.axis = axis;
-  const Vec3& p = o.transform().localPosition;
+  const Vec3& p = o.transform().localPosition();
   t.from = axis == Axis::X ? p.x : axis == Axis::Y ? p.y : p.z;
   t.to = to;
   t.duration = seconds;
@@ -91,7 +91,7 @@ TweenHandle TweenSystem::rotateLocal(Object& o, const Vec3& eulerDegrees, float 
   Tween t{};
   t.target = o.ref();
   t.kind = Kind::Rotate;
-  t.qFrom = o.transform().localRotation.normalized();
+  t.qFrom = o.transform().localRotation().normalized();
   t.qTo = Quat::euler(eulerDegrees).normalized();
   t.duration = seconds;
   return start(std::move(t));
@@ -101,7 +101,7 @@ TweenHandle TweenSystem::scaleLocalY(Object& o, float to, float seconds) {
   Tween t{};
   t.target = o.ref();
   t.kind = Kind::ScaleY;
-  t.from = o.transform().localScale.y;
+  t.from = o.transform().localScale().y;
   t.to = to;
   t.duration = seconds;
   return start(std::move(t));
@@ -111,13 +111,19 @@ void TweenSystem::apply(Tween& t, Object& o, float k) {
   Transform& tr = o.transform();
   float v = t.from + (t.to - t.from) * k;
   switch (t.kind) {
-    case Kind::Move:
-      (t.axis == Axis::X   ? tr.localPosition.x
-       : t.axis == Axis::Y ? tr.localPosition.y
-                           : tr.localPosition.z) = k >= 1.0f ? t.to : v;
+    case Kind::Move: {
+      Vec3 p = tr.localPosition();
+      (t.axis == Axis::X ? p.x : t.axis == Axis::Y ? p.y : p.z) = k >= 1.0f ? t.to : v;
+      tr.setLocalPosition(p);
       break;
-    case Kind::Rotate: tr.localRotation = k >= 1.0f ? t.qTo : slerp(t.qFrom, t.qTo, k); break;
-    case Kind::ScaleY: tr.localScale.y = k >= 1.0f ? t.to : v; break;
+    }
+    case Kind::Rotate: tr.setLocalRotation(k >= 1.0f ? t.qTo : slerp(t.qFrom, t.qTo, k)); break;
+    case Kind::ScaleY: {
+      Vec3 s = tr.localScale();
+      s.y = k >= 1.0f ? t.to : v;
+      tr.setLocalScale(s);
+      break;
+    }
   }
 }
 

@@ -24,21 +24,21 @@ struct Placed {
 
 UiRect childRect(const Object& o, const UiRect& parent, float sx, float sy, float& csx, float& csy) {
   const Transform& t = o.transform();
-  csx = sx * t.localScale.x;
-  csy = sy * t.localScale.y;
+  csx = sx * t.localScale().x;
+  csy = sy * t.localScale().y;
   const RectTransform* rt = o.getComponent<RectTransform>();
   if (!rt) {
     // A plain grouping object spans its parent, moved by its local position.
-    return {parent.x + t.localPosition.x * sx, parent.y + t.localPosition.y * sy, parent.w, parent.h};
+    return {parent.x + t.localPosition().x * sx, parent.y + t.localPosition().y * sy, parent.w, parent.h};
   }
   float ax0 = parent.x + parent.w * rt->anchorMin.x, ay0 = parent.y + parent.h * rt->anchorMin.y;
   float ax1 = parent.x + parent.w * rt->anchorMax.x, ay1 = parent.y + parent.h * rt->anchorMax.y;
   float w = (ax1 - ax0) + rt->size.x * sx;
   float h = (ay1 - ay0) + rt->size.y * sy;
-  w *= t.localScale.x;
-  h *= t.localScale.y;
+  w *= t.localScale().x;
+  h *= t.localScale().y;
   float refX = ax0 + (ax1 - ax0) * rt->pivot.x, refY = ay0 + (ay1 - ay0) * rt->pivot.y;
-  float px = refX + t.localPosition.x * sx, py = refY + t.localPosition.y * sy;
+  float px = refX + t.localPosition().x * sx, py = refY + t.localPosition().y * sy;
   return {px - rt->pivot.x * w, py - rt->pivot.y * h, w, h};
 }
 

@@ -161,7 +161,7 @@ void MenuFocus::place() {
   float k = ui.scaleOf(*r);
   if (k <= 0) k = 1;
   UiRect rc = ui.rectOf(c->object());
-  r->transform().localPosition = {rc.x / k - padding, rc.y / k - padding, 0};
+  r->transform().setLocalPosition({rc.x / k - padding, rc.y / k - padding, 0});
   if (auto* rt = r->getComponent<RectTransform>()) rt->size = {rc.w / k + 2 * padding, rc.h / k + 2 * padding, 0};
 }
 

@@ -235,12 +235,12 @@ void MSH::show(Object* o) {
   bool wasActive = o->activeSelf();
   o->setActive(true);
   // Only widgets resting at their anchors ease in; 3D objects and placed widgets just appear.
-  if (wasActive || !o->getComponent<RectTransform>() || o->transform().localPosition.y != 0.0f) return;
+  if (wasActive || !o->getComponent<RectTransform>() || o->transform().localPosition().y != 0.0f) return;
   // Screens rise into place; only the picture eases, the state is already there.
   if (auto* tw = engine().findSystem<TweenSystem>()) {
-    Vec3 p = o->transform().localPosition;
+    Vec3 p = o->transform().localPosition();
     float restY = p.y;
-    o->transform().localPosition.y = restY - 24.0f;
+    o->transform().setLocalPosition({p.x, restY - 24.0f, p.z});
     tw->moveLocalY(*o, restY, 0.18f).onFrame();
   }
 }
@@ -249,7 +249,8 @@ void MSH::hide(Object* o) {
   if (!o) return;
   if (auto* tw = engine().findSystem<TweenSystem>(); tw && tw->isTweening(*o)) {
     tw->cancelAll(*o);
-    o->transform().localPosition.y = 0;  // screens rest at 0
+    const Vec3 p = o->transform().localPosition();
+    o->transform().setLocalPosition({p.x, 0, p.z});  // screens rest at 0
   }
   o->setActive(false);
 }
@@ -311,8 +312,8 @@ void MSH::openStrip(bool storeMode) {
   playerPrefUnlockValue = s.getInt(GameConstant::unlockLevelsPref, 1);
   if (Object* p = levelParent.get()) {
     if (auto* tw = engine().findSystem<TweenSystem>()) tw->cancelAll(*p);
-    p->transform().localPosition = {ScrolViewInitPosX + static_cast<float>(playerPrefUnlockValue - 1) * kStripStep, 0,
-                                    0};
+    p->transform().setLocalPosition(
+        {ScrolViewInitPosX + static_cast<float>(playerPrefUnlockValue - 1) * kStripStep, 0, 0});
   }
   show(level_selection.get());
   inLevelSelection = true;
@@ -507,7 +508,7 @@ void MSH::scrollStrip(int direction) {
   if (!p || level.empty()) return;
   // Stay between level 1 at its home slot and the last level at that slot.
   float minX = ScrolViewInitPosX + static_cast<float>(level.size() - 1) * kStripStep;
-  float x = p->transform().localPosition.x;
+  float x = p->transform().localPosition().x;
   if (auto* tw = engine().findSystem<TweenSystem>(); tw && tw->isTweening(*p)) {
     tw->cancelAll(*p);
   }
@@ -518,7 +519,7 @@ void MSH::scrollStrip(int direction) {
   if (auto* tw = engine().findSystem<TweenSystem>())
     tw->moveLocalX(*p, target, 0.25f).onFrame();
   else
-    p->transform().localPosition.x = target;
+    p->transform().setLocalPosition({target, p->transform().localPosition().y, p->transform().localPosition().z});
 }
 
 // --- side dialogs ---

@@ -34,7 +34,7 @@ void ObjectRotator::onFrame() {
   if (!_isRotating) return;
   _mouseOffset = at - _mouseReference;
   _rotation.y = -(_mouseOffset.x + _mouseOffset.y) * _sensitivity;
-  if (_rotation.y != 0) transform().localRotation = transform().localRotation * Quat::euler(_rotation);
+  if (_rotation.y != 0) transform().setLocalRotation(transform().localRotation() * Quat::euler(_rotation));
   _mouseReference = at;
 }
 

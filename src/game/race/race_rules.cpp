@@ -292,9 +292,9 @@ void EnemyHit::onCollisionEnter(const Contact& c) {
   if (lastRam_ >= 0 && !GSH::apart(lastRam_, now, kRamSpacing)) return;
   lastRam_ = now;
   ++rams;
-  Vec3& s = bar->transform().localScale;
+  const Vec3 s = bar->transform().localScale();
   zScele = s.z - enemy_damageRate;
-  s = {s.x, s.y, zScele};
+  bar->transform().setLocalScale({s.x, s.y, zScele});
   if (zScele <= 0) startRoutine(DelayLevelComplete());
 }
 
@@ -316,14 +316,14 @@ void DistanceCalculate::onTriggerEnter(const Contact& c) {
     d->restart = object().transform().position();
     if (g && g->player_DistanceFiller) g->player_DistanceFiller->setFillAmount(percentage_complete);
     if (Object* icon = playericon ? playericon.get() : (g ? g->playerMarker.get() : nullptr))
-      icon->transform().localPosition = {Player_startingX + percentage_complete * kBarLength, Player_startingY, 0};
+      icon->transform().setLocalPosition({Player_startingX + percentage_complete * kBarLength, Player_startingY, 0});
   }
   if (tag == "Enemy") {
     d->Enemy_distance = percentage_complete;
     d->restart = object().transform().position();
     if (g && g->enemy_DistanceFiller) g->enemy_DistanceFiller->setFillAmount(percentage_complete);
     if (Object* icon = enemyicon ? enemyicon.get() : (g ? g->enemyMarker.get() : nullptr))
-      icon->transform().localPosition = {Enemy_startingX + percentage_complete * kBarLength, Enemy_startingY, 0};
+      icon->transform().setLocalPosition({Enemy_startingX + percentage_complete * kBarLength, Enemy_startingY, 0});
   }
 }
 

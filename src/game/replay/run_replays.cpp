@@ -215,7 +215,7 @@ void RunReplays::makeGhost() {
     part.offset = inv.rotate(o->transform().position() - bodies[body]->position());
     part.turn = inv * o->transform().rotation();
     Object* g = engine_.createObject(o->name, root);
-    g->transform().localScale = o->transform().lossyScale();
+    g->transform().setLocalScale(o->transform().lossyScale());
     auto* look = g->addComponent<MeshRenderer>();
     look->setMeshData(mr->meshData());
     if (Material* m = mr->sharedMaterial()) {

@@ -103,7 +103,7 @@ void Callouts::show(CalloutKind kind, const std::string& words) {
 
 void Callouts::apply(const CalloutLook& look) {
   if (Object* b = banner.get()) {
-    b->transform().localScale = {look.scale, look.scale, 1};
+    b->transform().setLocalScale({look.scale, look.scale, 1});
     b->setActive(look.visible);
   }
   if (Text* t = text.get()) {

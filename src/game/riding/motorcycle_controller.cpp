@@ -204,7 +204,7 @@ void MC::onFrame() {
   if (scorePulseAge_ < kScorePulseSeconds && scoreText) {
     scorePulseAge_ += dt;
     const float s = scorePulseScale(scorePulseAge_);
-    scoreText->object().transform().localScale = {s, s, 1};
+    scoreText->object().transform().setLocalScale({s, s, 1});
   }
   pitch_ = fallingPitch(pitch_, dt);
   setPitch(audioSource_.get(), pitch_);

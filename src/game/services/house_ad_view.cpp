@@ -25,7 +25,7 @@ void fill(Object* o) {
   rt->anchorMin = {0, 0, 0};
   rt->anchorMax = {1, 1, 0};
   rt->size = {0, 0, 0};
-  o->transform().localPosition = {0, 0, 0};
+  o->transform().setLocalPosition({0, 0, 0});
 }
 }  // namespace
 
@@ -48,7 +48,7 @@ Object* HouseAdView::panel(const std::string& name, Object* parent, const AdRect
   rt->anchorMax = {0, 0, 0};
   rt->pivot = {0, 0, 0};
   rt->size = {r.w, r.h, 0};
-  o->transform().localPosition = {r.x, r.y, 0};
+  o->transform().setLocalPosition({r.x, r.y, 0});
   o->addComponent<Panel>()->color = c;
   return o;
 }

@@ -32,23 +32,23 @@ TEST(AnimationPlayerTest, PlaysKeyedTransformsWhenEnabledAndStopsOrLoopsAtTheEnd
     player->clipData = kClip;
     player->loop = loop;
     e.runFor(0.5);
-    EXPECT_EQ(duct->transform().localPosition, Vec3(0, 0, 0)) << "nothing moves while disabled";
+    EXPECT_EQ(duct->transform().localPosition(), Vec3(0, 0, 0)) << "nothing moves while disabled";
     player->setEnabled(true);
     e.runFor(0.5);
-    EXPECT_NEAR(duct->transform().localPosition.x, 2.0f, 1e-3f);
-    EXPECT_LT(angleBetween(fan->transform().localRotation, Quat::euler({0, 0, 22.5f})), 0.05f);
+    EXPECT_NEAR(duct->transform().localPosition().x, 2.0f, 1e-3f);
+    EXPECT_LT(angleBetween(fan->transform().localRotation(), Quat::euler({0, 0, 22.5f})), 0.05f);
     e.runFor(1.0);
-    EXPECT_NEAR(duct->transform().localPosition.x, 4.0f, 1e-3f);
-    EXPECT_NEAR(duct->transform().localPosition.y, 1.0f, 1e-3f);
-    EXPECT_NEAR(duct->transform().localScale.x, 2.5f, 1e-3f) << "scale keys at 0 and 2 only";
+    EXPECT_NEAR(duct->transform().localPosition().x, 4.0f, 1e-3f);
+    EXPECT_NEAR(duct->transform().localPosition().y, 1.0f, 1e-3f);
+    EXPECT_NEAR(duct->transform().localScale().x, 2.5f, 1e-3f) << "scale keys at 0 and 2 only";
     e.runFor(1.0);
     if (loop) {
       EXPECT_TRUE(player->isPlaying());
-      EXPECT_NEAR(duct->transform().localPosition.x, 2.0f, 1e-3f) << "half a second into the second round";
+      EXPECT_NEAR(duct->transform().localPosition().x, 2.0f, 1e-3f) << "half a second into the second round";
     } else {
       EXPECT_FALSE(player->isPlaying());
-      EXPECT_EQ(duct->transform().localPosition, Vec3(4, 2, 0));
-      EXPECT_LT(angleBetween(fan->transform().localRotation, Quat::euler({0, 0, 90})), 0.05f);
+      EXPECT_EQ(duct->transform().localPosition(), Vec3(4, 2, 0));
+      EXPECT_LT(angleBetween(fan->transform().localRotation(), Quat::euler({0, 0, 90})), 0.05f);
     }
   }
 }

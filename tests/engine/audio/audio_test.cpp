@@ -207,17 +207,73 @@ TEST(AudioRolloff, IsLinearBetweenMinAndMaxDistance) {
 TEST_F(AudioTest, SpatialSourcesFadeWithDistanceFromTheListener) {
   Object* ear = engine.createObject("Camera");
   ear->addComponent<AudioListener>();
-  ear->transform().localPosition = {10, 0, 0};
+  ear->transform().setLocalPosition({10, 0, 0});
   AudioSource* s = source("tone.wav");
   s->volume = 0.8f;
   s->minDistance = 2;
   s->maxDistance = 22;
-  s->object().transform().localPosition = {22, 0, 0};  // 12 from the listener: halfway
+  s->object().transform().setLocalPosition({22, 0, 0});  // 12 from the listener: halfway
   EXPECT_FLOAT_EQ(s->effectiveGain(), 0.8f) << "not spatial: full volume";
   s->spatial = true;
   EXPECT_FLOAT_EQ(s->effectiveGain(), 0.4f);
-  s->object().transform().localPosition = {40, 0, 0};
+  s->object().transform().setLocalPosition({40, 0, 0});
   EXPECT_FLOAT_EQ(s->effectiveGain(), 0.0f);
+}
+
+// Sounds are heard from the first made of the listeners on active objects; none: the origin.
+TEST_F(AudioTest, TheFirstListenerOnAnActiveObjectHears) {
+  struct Case {
+    const char* name;
+    void (*change)(Object* first, Object* firstParent, Object* second);
+    float heardFromX;
+  };
+  const Case cases[] = {
+      {"both there", [](Object*, Object*, Object*) {}, 10},
+      {"first deactivated", [](Object* first, Object*, Object*) { first->setActive(false); }, 30},
+      {"first's parent deactivated", [](Object*, Object* parent, Object*) { parent->setActive(false); }, 30},
+      {"first destroyed", [](Object* first, Object*, Object*) { first->destroy(); }, 30},
+      {"first's listener destroyed",
+       [](Object* first, Object*, Object*) { first->getComponent<AudioListener>()->destroy(); }, 30},
+      {"first moved",
+       [](Object*, Object* parent, Object*) {
+         parent->transform().setLocalPosition({5, 0, 0});
+       },
+       15},
+      {"both deactivated",
+       [](Object* first, Object*, Object* second) {
+         first->setActive(false);
+         second->setActive(false);
+       },
+       0},
+      {"first deactivated and back",
+       [](Object* first, Object*, Object*) {
+         first->setActive(false);
+         first->setActive(true);
+       },
+       10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Object* parent = engine.createObject("Rig");
+    Object* first = engine.createObject("Ears", parent);
+    first->transform().setLocalPosition({10, 0, 0});
+    first->addComponent<AudioListener>();
+    Object* second = engine.createObject("Spare ears");
+    second->transform().setLocalPosition({30, 0, 0});
+    second->addComponent<AudioListener>();
+    AudioSource* s = source("tone.wav");
+    s->spatial = true;
+    s->minDistance = 0;
+    s->maxDistance = 100;
+    c.change(first, parent, second);
+    engine.flushDestroyed();
+    // Gain falls linearly with the distance from the listener to the source at the origin.
+    EXPECT_NEAR(s->effectiveGain(), 1.0f - c.heardFromX / 100.0f, 1e-5f);
+    parent->destroy();
+    second->destroy();
+    s->object().destroy();
+    engine.flushDestroyed();
+  }
 }
 
 // Loopback rendering: what the player would hear, sample by sample.

@@ -32,7 +32,7 @@ TEST_P(ThinWallRide, NothingOfTheBikeOrRiderPassesTheWall) {
   const WallRun& run = GetParam();
   PracticeRide ride(0, run.startX);
   Object* wall = ride.engine.createObject("ThinWall");
-  wall->transform().localPosition = {kWallX, 6, 0};
+  wall->transform().setLocalPosition({kWallX, 6, 0});
   wall->addComponent<BoxCollider>()->size = {2 * kWallHalf, 12, 6};
 
   Object* bike = ride.engine.find("Bike");
@@ -75,7 +75,7 @@ TEST(ThinWallRideRepeat, TheSameThrowTwiceIsBitIdentical) {
   auto throwIntoTheWall = [] {
     PracticeRide ride(0, 45.0f);
     Object* wall = ride.engine.createObject("ThinWall");
-    wall->transform().localPosition = {kWallX, 6, 0};
+    wall->transform().setLocalPosition({kWallX, 6, 0});
     wall->addComponent<BoxCollider>()->size = {2 * kWallHalf, 12, 6};
     std::vector<RigidBody*> bodies = ride.engine.find("Bike")->getComponentsInChildren<RigidBody>();
     ride.key(Key::Up, true);

@@ -83,7 +83,7 @@ const RestCase kRestCases[] = {
      [](PhysicsTest& t) {
        t.ground();
        auto [o, rb] = t.body("B", {0, 3, 0});
-       o->transform().localScale = {2, 2, 2};
+       o->transform().setLocalScale({2, 2, 2});
        return o;
      },
      1.0f},
@@ -152,7 +152,7 @@ TEST_F(PhysicsTest, KinematicBodyFollowsItsTransformAndPushes) {
   pusherBody->isKinematic = true;
   run(0.5);
   for (int i = 0; i < 100; ++i) {  // moved only by its transform, 2 m/s toward the box
-    pusher->transform().localPosition.x += 0.04f;
+    pusher->transform().setLocalPosition(pusher->transform().localPosition() + Vec3{0.04f, 0, 0});
     engine.runFrame(0.02);
   }
   EXPECT_NEAR(pusher->transform().position().x, 1.0f, 1e-4f);
@@ -333,7 +333,8 @@ struct Script : Component {
   void onFrame() override {
     double t = engine().time().time;
     hips->setTargetPosition({0.2f * static_cast<float>(std::sin(t)), 0, 0});
-    mover->transform().localPosition.y = 0.5f + 0.3f * static_cast<float>(std::sin(2 * t));
+    const Vec3 p = mover->transform().localPosition();
+    mover->transform().setLocalPosition({p.x, 0.5f + 0.3f * static_cast<float>(std::sin(2 * t)), p.z});
     auto& w = engine().system<PhysicsWorld>();
     if (engine().time().frameCount == 150) w.ignoreLayerCollision(9, 10, false);
     if (engine().time().frameCount == 300) body->setKinematic(true);
@@ -352,7 +353,7 @@ std::vector<float> runScript() {
   g->tag = "Ground";
   auto make = [&](const char* name, Vec3 pos, int layer) {
     Object* o = engine.createObject(name);
-    o->transform().localPosition = pos;
+    o->transform().setLocalPosition(pos);
     o->setLayer(layer);
     return o;
   };
@@ -500,11 +501,11 @@ TEST_P(RollingAcrossSeams, AsOnAPlane) {
       auto* m = g->addComponent<MeshCollider>();
       for (int i = -10; i <= 600; ++i) m->profile.push_back({static_cast<float>(i) * 0.25f, 0, 0});
     } else {
-      g->transform().localPosition = {70, -0.5f, 0};
+      g->transform().setLocalPosition({70, -0.5f, 0});
       g->addComponent<BoxCollider>()->size = {200, 1, 10};
     }
     Object* w = e.createObject("Wheel");
-    w->transform().localPosition = {0, 0.36f, 0};
+    w->transform().setLocalPosition({0, 0.36f, 0});
     if (GetParam() == 0) {
       w->addComponent<SphereCollider>()->radius = 0.35f;
     } else {
@@ -547,11 +548,17 @@ TEST_F(PhysicsTest, BodiesMovedBetweenQueriesAreFoundWhereTheyNowAre) {
     void (*move)(Object* holder, Object* other, Object* box);
   };
   const Case cases[] = {
-      {"own position", [](Object*, Object*, Object* box) { box->transform().localPosition.x += 6; }},
-      {"parent position", [](Object* holder, Object*, Object*) { holder->transform().localPosition.x += 6; }},
+      {"own position",
+       [](Object*, Object*, Object* box) {
+         box->transform().setLocalPosition(box->transform().localPosition() + Vec3{6, 0, 0});
+       }},
+      {"parent position",
+       [](Object* holder, Object*, Object*) {
+         holder->transform().setLocalPosition(holder->transform().localPosition() + Vec3{6, 0, 0});
+       }},
       {"parent rotation",
        [](Object* holder, Object*, Object*) {
-         holder->transform().localRotation = Quat::euler({0, 0, 180});
+         holder->transform().setLocalRotation(Quat::euler({0, 0, 180}));
        }},
       {"new parent", [](Object*, Object* other, Object* box) { box->transform().setParent(other, false); }},
   };

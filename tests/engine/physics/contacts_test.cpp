@@ -60,7 +60,7 @@ const TriggerCase kTriggerCases[] = {
        auto [car, rb] = t.body("Car", {0, 5, 0});
        rb->isKinematic = true;
        struct Lift : Component {
-         void onFrame() override { transform().localPosition.y -= 0.1f; }
+         void onFrame() override { transform().setLocalPosition(transform().localPosition() - Vec3{0, 0.1f, 0}); }
        };
        car->addComponent<Lift>();
        car->addComponent<ContactLog>();
@@ -167,14 +167,14 @@ TEST_F(PhysicsTest, LayerMatrixAppliesToTriggers) {
     Engine e;
     auto& w = e.system<PhysicsWorld>();
     Object* trig = e.createObject("Trigger");
-    trig->transform().localPosition = {0, 2, 0};
+    trig->transform().setLocalPosition({0, 2, 0});
     trig->setLayer(10);
     auto* box = trig->addComponent<BoxCollider>();
     box->size = {2, 0.5f, 2};
     box->isTrigger = true;
     auto* log = trig->addComponent<ContactLog>();
     Object* ball = e.createObject("Ball");
-    ball->transform().localPosition = {0, 4, 0};
+    ball->transform().setLocalPosition({0, 4, 0});
     ball->setLayer(9);
     ball->addComponent<SphereCollider>();
     ball->addComponent<RigidBody>();
@@ -302,7 +302,9 @@ TEST_F(PhysicsTest, HandlersThatDestroyOrDeactivateDuringEventsAreSafe) {
 
 TEST_F(PhysicsTest, MovedStaticColliderCarriesABodyAndTriggersWhereItIs) {
   struct Elevator : Component {
-    void onFrame() override { transform().localPosition.y += 1.0f * engine().time().deltaTime; }
+    void onFrame() override {
+      transform().setLocalPosition(transform().localPosition() + Vec3{0, 1.0f * engine().time().deltaTime, 0});
+    }
   };
   Object* lift = object("Lift", {0, -0.5f, 0});
   lift->addComponent<BoxCollider>()->size = {4, 1, 4};
@@ -317,7 +319,7 @@ TEST_F(PhysicsTest, MovedStaticColliderCarriesABodyAndTriggersWhereItIs) {
   auto* log = ring->addComponent<ContactLog>();
   run(0.5);
   EXPECT_EQ(log->entries.size(), 0u);
-  ring->transform().localPosition = box->transform().position();
+  ring->transform().setLocalPosition(box->transform().position());
   engine.runFrame(0.02);
   EXPECT_EQ(log->count("trigger enter"), 1);
 }

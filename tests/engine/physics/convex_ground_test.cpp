@@ -37,11 +37,11 @@ TEST(ConvexGround, AWheelRollsAcrossItsSeamsAsOnAPlane) {
       convexGround(e, profile);
     } else {
       Object* g = e.createObject("Ground");
-      g->transform().localPosition = {70, -0.5f, 0};
+      g->transform().setLocalPosition({70, -0.5f, 0});
       g->addComponent<BoxCollider>()->size = {200, 1, 10};
     }
     Object* w = e.createObject("Wheel");
-    w->transform().localPosition = {0, 0.36f, 0};
+    w->transform().setLocalPosition({0, 0.36f, 0});
     w->addComponent<SphereCollider>()->radius = 0.35f;
     auto* rb = w->addComponent<RigidBody>();
     rb->mass = 5;

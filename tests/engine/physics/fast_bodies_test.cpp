@@ -52,11 +52,11 @@ void buildGround(PhysicsTest& t, Ground g) {
       }
       break;
     case Ground::Box:
-      o->transform().localPosition = {0, -0.5f, 0};
+      o->transform().setLocalPosition({0, -0.5f, 0});
       o->addComponent<BoxCollider>()->size = {40, 1, 40};
       break;
     case Ground::ThinPlate:
-      o->transform().localPosition = {0, -0.05f, 0};
+      o->transform().setLocalPosition({0, -0.05f, 0});
       o->addComponent<BoxCollider>()->size = {40, 0.1f, 40};
       break;
   }
@@ -94,7 +94,7 @@ const Shape kShapes[] = {
        Object* crate = o->engine().createObject("Crate", o);
        crate->addComponent<BoxCollider>()->size = {0.6f, 0.3f, 0.6f};
        Object* handle = o->engine().createObject("Handle", o);
-       handle->transform().localPosition = {0, 0.25f, 0};
+       handle->transform().setLocalPosition({0, 0.25f, 0});
        handle->addComponent<BoxCollider>()->size = {0.1f, 0.2f, 0.1f};
      },
      0.15f},

@@ -168,7 +168,7 @@ TEST_F(PhysicsTest, MovingTheRootOfAJointedAssemblyTeleportsItWhole) {
   h->axis = {0, 0, 1};
   run(1);
   Vec3 before = b->transform().position() - a->transform().position();
-  root->transform().localPosition = {50, 3, 0};
+  root->transform().setLocalPosition({50, 3, 0});
   engine.runFrame(0.02);
   EXPECT_NEAR(a->transform().position().x, 50, 0.1f);
   EXPECT_NEAR(b->transform().position().x, 50.8f, 0.1f);

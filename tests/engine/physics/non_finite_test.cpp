@@ -101,22 +101,22 @@ TEST_F(PhysicsTest, ANonFinitePoseSetOnABodysObjectIsIgnored) {
   const Write writes[] = {
       {"nan position",
        [](Transform& t) {
-         t.localPosition = {kNaN, 1, 0};
+         t.setLocalPosition({kNaN, 1, 0});
        }},
       {"infinite position",
        [](Transform& t) {
-         t.localPosition = {0, -kInf, 0};
+         t.setLocalPosition({0, -kInf, 0});
        }},
       {"nan rotation",
        [](Transform& t) {
-         t.localRotation = {kNaN, 0, 0, 1};
+         t.setLocalRotation({kNaN, 0, 0, 1});
        }},
   };
   for (const Write& w : writes) {
     Engine e;
     log::clear();
     Object* o = e.createObject("Victim");
-    o->transform().localPosition = {0, 10, 0};
+    o->transform().setLocalPosition({0, 10, 0});
     o->addComponent<BoxCollider>();
     auto* rb = o->addComponent<RigidBody>();
     e.runFor(0.5);

@@ -41,7 +41,7 @@ class PhysicsTest : public ::testing::Test {
 
   Object* object(const std::string& name, const Vec3& pos, Object* parent = nullptr) {
     Object* o = engine.createObject(name, parent);
-    o->transform().localPosition = pos;
+    o->transform().setLocalPosition(pos);
     return o;
   }
   // A static box whose top face is at y = top.

@@ -89,7 +89,7 @@ TEST_F(PhysicsTest, RaySeesACollidersNewPlaceWithoutAStep) {
   crate->tag = "Crate";
   crate->addComponent<BoxCollider>();
   EXPECT_EQ(world.raycast({0, 5, 0}, {0, -1, 0}, 10).tag, "Crate");
-  crate->transform().localPosition.x = 30;  // moved by a script, no physics step since
+  crate->transform().setLocalPosition({30, 0.5f, 0});  // moved by a script, no physics step since
   EXPECT_EQ(world.raycast({0, 5, 0}, {0, -1, 0}, 10).tag, "Ground");
   RaycastHit hit = world.raycast({30, 5, 0}, {0, -1, 0}, 10);
   EXPECT_EQ(hit.tag, "Crate");

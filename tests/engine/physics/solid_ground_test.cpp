@@ -46,7 +46,7 @@ TEST_P(BuriedBody, ComesBackOutOnTop) {
   const Buried& c = GetParam();
   Object* g = object("Ground", {0, 0, 0});
   if (c.ground == Ground::Box) {
-    g->transform().localPosition = {0, -1, 0};
+    g->transform().setLocalPosition({0, -1, 0});
     g->addComponent<BoxCollider>()->size = {40, 2, 10};
   } else {
     auto* m = g->addComponent<MeshCollider>();

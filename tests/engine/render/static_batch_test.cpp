@@ -38,7 +38,7 @@ struct BatchScene {
   }
   MeshRenderer* part(const std::string& name, Object* parent, Vec3 pos, Material* m, const char* mesh = "box") {
     Object* o = engine.createObject(name, parent ? parent : root);
-    o->transform().localPosition = pos;
+    o->transform().setLocalPosition(pos);
     auto* r = o->addComponent<MeshRenderer>();
     r->mesh = mesh;
     r->setMaterial(m);
@@ -54,11 +54,11 @@ TEST(StaticBatch, StillPartsMergeByLookAndStretchAndDrawWhereTheyWere) {
   BatchScene s;
   MeshRenderer* a = s.part("A", nullptr, {0, 0.5f, 0}, s.stone);
   MeshRenderer* b = s.part("B", nullptr, {3, 0.5f, 2}, s.stoneAgain);
-  b->object().transform().localScale = {2, 1, 1};
+  b->object().transform().setLocalScale({2, 1, 1});
   MeshRenderer* c = s.part("C", nullptr, {5, 1, 0}, s.leaf, "sphere");
   MeshRenderer* far = s.part("Far", nullptr, {400, 0.5f, 0}, s.stone);
   MeshRenderer* mirrored = s.part("Mirrored", nullptr, {7, 0.5f, 0}, s.leaf);
-  mirrored->object().transform().localScale = {-1, 1, 1};
+  mirrored->object().transform().setLocalScale({-1, 1, 1});
   Object* batchObj = s.engine.createObject("World", s.root);
   auto* batch = batchObj->addComponent<StaticBatch>();
   batch->includeParent = true;
@@ -191,7 +191,7 @@ TEST(StaticBatch, WhatMayMoveOrChangeIsLeftAlone) {
       {"a part squashed to nothing (no normals to carry over)",
        [](BatchScene& s) {
          auto* r = s.part("P", nullptr, {0, 0, 0}, s.stone);
-         r->object().transform().localScale = {1, 0, 1};
+         r->object().transform().setLocalScale({1, 0, 1});
          return r;
        },
        false},

@@ -32,30 +32,30 @@ TEST_F(TweenTest, MoveScaleAndRotateReachTheirEndValuesAndLeaveTheRestAlone) {
   };
   const std::vector<Case> cases = {
       {"local x", [&](Object& o) { tweens.moveLocalX(o, -24, 0.5f); },
-       [](const Object& o) { EXPECT_EQ(o.transform().localPosition, Vec3(-24, 2, 3)); }},
+       [](const Object& o) { EXPECT_EQ(o.transform().localPosition(), Vec3(-24, 2, 3)); }},
       {"local y", [&](Object& o) { tweens.moveLocalY(o, 433, 5); },
-       [](const Object& o) { EXPECT_EQ(o.transform().localPosition, Vec3(1, 433, 3)); }},
+       [](const Object& o) { EXPECT_EQ(o.transform().localPosition(), Vec3(1, 433, 3)); }},
       {"local z", [&](Object& o) { tweens.moveLocal(o, Axis::Z, 21, 1); },
-       [](const Object& o) { EXPECT_EQ(o.transform().localPosition, Vec3(1, 2, 21)); }},
+       [](const Object& o) { EXPECT_EQ(o.transform().localPosition(), Vec3(1, 2, 21)); }},
       {"y scale", [&](Object& o) { tweens.scaleLocalY(o, 5, 0.1f); },
        [](const Object& o) {
-         EXPECT_EQ(o.transform().localScale, Vec3(2, 5, 2));
-         EXPECT_EQ(o.transform().localPosition, Vec3(1, 2, 3));
+         EXPECT_EQ(o.transform().localScale(), Vec3(2, 5, 2));
+         EXPECT_EQ(o.transform().localPosition(), Vec3(1, 2, 3));
        }},
       {"rotation",
        [&](Object& o) {
          tweens.rotateLocal(o, {17.51f, -176.017f, 1.737f}, 1);
        },
        [](const Object& o) {
-         EXPECT_LT(angleBetween(o.transform().localRotation, Quat::euler({17.51f, -176.017f, 1.737f})), 0.01f);
-         EXPECT_EQ(o.transform().localPosition, Vec3(1, 2, 3));
+         EXPECT_LT(angleBetween(o.transform().localRotation(), Quat::euler({17.51f, -176.017f, 1.737f})), 0.01f);
+         EXPECT_EQ(o.transform().localPosition(), Vec3(1, 2, 3));
        }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Object* o = engine.createObject(c.name);
-    o->transform().localPosition = {1, 2, 3};
-    o->transform().localScale = {2, 2, 2};
+    o->transform().setLocalPosition({1, 2, 3});
+    o->transform().setLocalScale({2, 2, 2});
     c.start(*o);
     engine.runFor(0.3);
     EXPECT_TRUE(tweens.isTweening(*o) || std::string(c.name) == "y scale");
@@ -69,23 +69,23 @@ TEST_F(TweenTest, DefaultEaseIsOutQuadAndMidwayIsAlreadyThreeQuarters) {
   EXPECT_EQ(TweenSystem::defaultEase(), Ease::OutQuad);
   tweens.moveLocalX(*obj, 8, 1.0f);
   engine.runFor(0.5);
-  EXPECT_NEAR(obj->transform().localPosition.x, 6.0f, 0.01f);  // 1 - (1 - 0.5)^2 = 0.75
+  EXPECT_NEAR(obj->transform().localPosition().x, 6.0f, 0.01f);  // 1 - (1 - 0.5)^2 = 0.75
 }
 
 TEST_F(TweenTest, RotationTakesTheShortestPath) {
   // 350 degrees to 10 degrees about y must pass through 0, never 180.
-  obj->transform().localRotation = Quat::euler({0, 350, 0});
+  obj->transform().setLocalRotation(Quat::euler({0, 350, 0}));
   tweens.rotateLocal(*obj, {0, 10, 0}, 1.0f).ease(Ease::Linear);
   float maxFromStart = 0;
   for (int i = 0; i < 50; ++i) {
     engine.runFrame(0.02);
-    maxFromStart = std::max(maxFromStart, angleBetween(obj->transform().localRotation, Quat::euler({0, 350, 0})));
+    maxFromStart = std::max(maxFromStart, angleBetween(obj->transform().localRotation(), Quat::euler({0, 350, 0})));
     if (i == 24) {
-      EXPECT_LT(angleBetween(obj->transform().localRotation, Quat{}), 0.5f) << "midway is 0 degrees";
+      EXPECT_LT(angleBetween(obj->transform().localRotation(), Quat{}), 0.5f) << "midway is 0 degrees";
     }
   }
   EXPECT_NEAR(maxFromStart, 20.0f, 0.1f);
-  EXPECT_LT(angleBetween(obj->transform().localRotation, Quat::euler({0, 10, 0})), 0.01f);
+  EXPECT_LT(angleBetween(obj->transform().localRotation(), Quat::euler({0, 10, 0})), 0.01f);
 }
 
 TEST_F(TweenTest, RunsInScaledTime) {
@@ -105,7 +105,7 @@ TEST_F(TweenTest, RunsInScaledTime) {
     e.setTimeScale(c.timeScale);
     ts.moveLocalX(*o, 10, 1.0f).ease(Ease::Linear);
     for (double t = 0; t < c.realSeconds - 1e-9; t += 0.02) e.runFrame(0.02);
-    EXPECT_NEAR(o->transform().localPosition.x, c.expectX, 0.01f);
+    EXPECT_NEAR(o->transform().localPosition().x, c.expectX, 0.01f);
   }
 }
 
@@ -128,7 +128,7 @@ TEST(TweenClock, StepTweensAreTheSameAfterEveryStepAtAnyFrameRateAndEndOnTime) {
     auto& samples = byRate[fps];
     while (e.time().physicsStepCount < 40) {
       e.runFrame(1.0 / fps);
-      samples[e.time().physicsStepCount] = {o->transform().localPosition.x, ts.isTweening(*o), done};
+      samples[e.time().physicsStepCount] = {o->transform().localPosition().x, ts.isTweening(*o), done};
     }
     for (const auto& [step, s] : samples) {
       SCOPED_TRACE(testing::Message() << "after step " << step);
@@ -171,7 +171,7 @@ TEST(TweenClock, FrameTweensRunInRealTimeWhileTheGameIsFrozen) {
     auto h = ts.moveLocalX(*o, 10, 0.18f);
     if (c.onFrame) h.onFrame();
     for (int i = 0; i < 15; ++i) e.runFrame(1.0 / 60);  // 0.25 s of real time
-    EXPECT_EQ(o->transform().localPosition.x, c.expectX);
+    EXPECT_EQ(o->transform().localPosition().x, c.expectX);
     EXPECT_EQ(ts.isTweening(*o), c.expectX != 10.0f);
   }
 }
@@ -196,8 +196,8 @@ TEST_F(TweenTest, ANewTweenOfTheSamePropertyReplacesTheRunningOne) {
   engine.runFor(0.2);
   auto second = tweens.moveLocalX(*obj, -3, 0.5f);
   engine.runFor(2.0);
-  EXPECT_FLOAT_EQ(obj->transform().localPosition.x, -3.0f);
-  EXPECT_FLOAT_EQ(obj->transform().localPosition.y, 5.0f) << "another axis is another property";
+  EXPECT_FLOAT_EQ(obj->transform().localPosition().x, -3.0f);
+  EXPECT_FLOAT_EQ(obj->transform().localPosition().y, 5.0f) << "another axis is another property";
   EXPECT_FALSE(second.active());
   EXPECT_FALSE(y.active());
 }
@@ -205,7 +205,7 @@ TEST_F(TweenTest, ANewTweenOfTheSamePropertyReplacesTheRunningOne) {
 TEST_F(TweenTest, ACompletionMayStartTheNextTween) {
   tweens.moveLocalX(*obj, 1, 0.2f).onComplete([&] { tweens.moveLocalX(*obj, 2, 0.2f); });
   engine.runFor(1.0);
-  EXPECT_FLOAT_EQ(obj->transform().localPosition.x, 2.0f);
+  EXPECT_FLOAT_EQ(obj->transform().localPosition().x, 2.0f);
 }
 
 }  // namespace

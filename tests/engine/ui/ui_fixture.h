@@ -19,7 +19,7 @@ inline RectTransform* place(Object& o, Vec3 anchorMin, Vec3 anchorMax, Vec3 pivo
   rt->anchorMax = anchorMax;
   rt->pivot = pivot;
   rt->size = size;
-  o.transform().localPosition = pos;
+  o.transform().setLocalPosition(pos);
   return rt;
 }
 

@@ -111,7 +111,7 @@ TEST_F(UiTree, ChildrenLayOutInsideTheirParentAndScaleWithIt) {
   Object* child = widget("Child", panel);
   place(*child, {1, 1, 0}, {1, 1, 0}, {1, 1, 0}, {50, 50, 0});
   expectRect(ui->rectOf(*child), 450, 250, 50, 50);
-  panel->transform().localScale = {2, 2, 1};  // grows about its pivot (bottom-left)
+  panel->transform().setLocalScale({2, 2, 1});  // grows about its pivot (bottom-left)
   expectRect(ui->rectOf(*panel), 100, 100, 800, 400);
   expectRect(ui->rectOf(*child), 800, 400, 100, 100);
   // A plain object without a rect spans its parent.

@@ -51,7 +51,7 @@ TEST_F(MainMenu, StripFollowsTheStoredUnlockCount) {
       EXPECT_EQ(m.level[static_cast<std::size_t>(i)]->transform().child(0)->activeSelf(), i >= c.unlocked) << i;
     EXPECT_EQ(find("Canvas/Mode/RaceCard/Lock")->activeSelf(), !c.raceUnlocked);
     EXPECT_EQ(find("Canvas/Levels/Rewarded")->activeSelf(), c.rewardedShown);
-    EXPECT_FLOAT_EQ(m.levelParent->transform().localPosition.x, c.stripX);
+    EXPECT_FLOAT_EQ(m.levelParent->transform().localPosition().x, c.stripX);
     EXPECT_EQ(store().hasKey("Levels Unlocked"), c.stored.has_value()) << "opening the strip writes no count";
     next();
   }

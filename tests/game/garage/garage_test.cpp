@@ -346,7 +346,7 @@ TEST_P(GarageIn, DragTurnsTheTurntableAndAPressWithoutMovementDoesNot) {
     SCOPED_TRACE(c.name);
     GarageScene g(GetParam());
     Transform& table = g.obj("Garage/Showcase/Stage/Turntable").transform();
-    const Quat before = table.localRotation;
+    const Quat before = table.localRotation();
     g.mouse(true, 700, 400);
     g.frames(3);
     g.mouse(true, 700 + c.dx / 2, 400 + c.dy / 2);
@@ -354,7 +354,7 @@ TEST_P(GarageIn, DragTurnsTheTurntableAndAPressWithoutMovementDoesNot) {
     g.mouse(false, 700 + c.dx, 400 + c.dy);
     g.frames(2);
     const Vec3 fwd0 = before.rotate({1, 0, 0});
-    const Vec3 fwd1 = table.localRotation.rotate({1, 0, 0});
+    const Vec3 fwd1 = table.localRotation().rotate({1, 0, 0});
     // Signed turn about +y, from how the table's x axis moved.
     const float turn = std::atan2(fwd0.z * fwd1.x - fwd0.x * fwd1.z, fwd0.x * fwd1.x + fwd0.z * fwd1.z) * 57.29578f;
     EXPECT_NEAR(turn, c.turnDegrees, 0.05f);

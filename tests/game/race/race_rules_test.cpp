@@ -227,7 +227,7 @@ TEST(RaceModes, RamsCountOnlyInTheSinglePlayerRace) {
     Contact c;
     c.otherObject = r.playerBodyObject();
     hit->onCollisionEnter(c);
-    const float z = hit->health->transform().localScale.z;
+    const float z = hit->health->transform().localScale().z;
     if (mode == kModeRace)
       EXPECT_FLOAT_EQ(z, 1.0f);
     else
@@ -295,8 +295,8 @@ TEST(RaceDistance, MarkersAndBarsFollowTheLastVolumePassed) {
     r.enter(*d, c.player ? r.playerBodyObject() : r.opponentBody());
     Object* icon = c.player ? pIcon : eIcon;
     UiImage* barFill = (c.player ? r.gsh().player_DistanceFiller : r.gsh().enemy_DistanceFiller).get();
-    EXPECT_NEAR(icon->transform().localPosition.x, -138 + c.share * 290, 1e-3) << c.share;
-    EXPECT_FLOAT_EQ(icon->transform().localPosition.y, c.player ? 11.0f : -11.0f);
+    EXPECT_NEAR(icon->transform().localPosition().x, -138 + c.share * 290, 1e-3) << c.share;
+    EXPECT_FLOAT_EQ(icon->transform().localPosition().y, c.player ? 11.0f : -11.0f);
     EXPECT_FLOAT_EQ(barFill->fillAmount(), c.share);
     DistanceCovered* dc =
         racerRoot(c.player ? r.playerBodyObject() : r.opponentBody())->getComponent<DistanceCovered>();

@@ -121,7 +121,7 @@ TEST_P(CalloutsOnThePracticeGround, ShowsTheWordsInTheKindsColourWithItsSound) {
   ride.seconds(0.5);
   const Color want = c.color(*callouts);
   EXPECT_EQ(callouts->text->color, want);
-  EXPECT_NEAR(banner->transform().localScale.x, 1.0f, 1e-4f);
+  EXPECT_NEAR(banner->transform().localScale().x, 1.0f, 1e-4f);
   ride.seconds(0.9);
   EXPECT_EQ(callouts->showing(), !c.fades);
   EXPECT_EQ(banner->activeSelf(), !c.fades);

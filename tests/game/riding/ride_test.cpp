@@ -92,9 +92,9 @@ FlipRun flipOffTheKicker(int bikeIndex, Key lean, int startScore) {
   Object& counter = ride.bike().scoreText->object();
   for (int f = 0; f < 25; ++f) {  // the counter pulses when the score changes
     ride.frames(1);
-    r.biggestScoreScale = std::max(r.biggestScoreScale, counter.transform().localScale.x);
+    r.biggestScoreScale = std::max(r.biggestScoreScale, counter.transform().localScale().x);
   }
-  r.scoreScaleAfter = counter.transform().localScale.x;
+  r.scoreScaleAfter = counter.transform().localScale().x;
   r.scoreGain = Motorcycle_Controller::score - startScore;
   r.storedTotal = ride.engine.settings().getInt("sc", -1);
   r.text = ride.bike().scoreText ? ride.bike().scoreText->text : "";

@@ -341,7 +341,7 @@ TEST(TerrainSeams, ABallRollsAcrossManyJointsWithoutHoppingOrSnagging) {
     Object* g = makeTerrain(engine, pts, -40);
     auto* t = g->getComponent<Terrain>();
     Object* ball = engine.createObject("Ball");
-    ball->transform().localPosition = {0, t->heightAt(0) + 0.36f, 0};
+    ball->transform().setLocalPosition({0, t->heightAt(0) + 0.36f, 0});
     ball->addComponent<SphereCollider>()->radius = 0.35f;
     auto* rb = ball->addComponent<RigidBody>();
     rb->mass = 10;
@@ -380,7 +380,7 @@ TEST_P(FastBodyOnTerrain, DoesNotPassThrough) {
   Object* g = makeTerrain(engine, *c.points);
   auto* t = g->getComponent<Terrain>();
   Object* ball = engine.createObject("Ball");
-  ball->transform().localPosition = c.from;
+  ball->transform().setLocalPosition(c.from);
   ball->addComponent<SphereCollider>()->radius = 0.35f;  // a wheel's size
   auto* rb = ball->addComponent<RigidBody>();
   rb->mass = 20;

@@ -47,11 +47,11 @@ TEST_P(GateEntry, OnlyAColliderTaggedPlayerOpensTheGate) {
   course.place("gate_swing.json", "Gate");
   Object* g1 = course.find("Gate/Hinge1/Gate1");
   Object* g2 = course.find("Gate/Hinge2/Gate2");
-  const Quat closed1 = g1->transform().localRotation, closed2 = g2->transform().localRotation;
+  const Quat closed1 = g1->transform().localRotation(), closed2 = g2->transform().localRotation();
   course.probe(course.find("Gate/Trigger")->transform().position(), c.tag, c.layer);
   course.seconds(1.2);
-  const float turned1 = angleBetween(g1->transform().localRotation, closed1);
-  const float turned2 = angleBetween(g2->transform().localRotation, closed2);
+  const float turned1 = angleBetween(g1->transform().localRotation(), closed1);
+  const float turned2 = angleBetween(g2->transform().localRotation(), closed2);
   if (c.opens) {
     EXPECT_NEAR(turned1, 90.0f, 0.1f);
     EXPECT_NEAR(turned2, 90.0f, 0.1f);
@@ -110,7 +110,7 @@ TEST(BarrelsRide, BarrelsSinkUnderTheRidingBikeAndFloatBackAfterIt) {
   const bool across = course.until(
       [&] {
         for (std::size_t i = 0; i < row.size(); ++i)
-          lowest[i] = std::min(lowest[i], row[i]->transform().localPosition.y);
+          lowest[i] = std::min(lowest[i], row[i]->transform().localPosition().y);
         return bike.body->position().x > 14.0f;
       },
       10.0);
@@ -121,7 +121,7 @@ TEST(BarrelsRide, BarrelsSinkUnderTheRidingBikeAndFloatBackAfterIt) {
   for (float y : lowest) EXPECT_GE(y, -0.2f - 1e-4f) << "never below the sinking depth";
   course.key(Key::Up, false);
   course.seconds(1.5);
-  for (Object* b : row) EXPECT_NEAR(b->transform().localPosition.y, 0.0f, 1e-4f);
+  for (Object* b : row) EXPECT_NEAR(b->transform().localPosition().y, 0.0f, 1e-4f);
 }
 
 struct BarrelEndCase {
@@ -139,7 +139,7 @@ TEST_P(BarrelContactEnd, TheBarrelFloatsBackWhenAnyContactEnds) {
   // A resting weight on the bike's layer presses the barrel down.
   Object* rider = course.probe(top + Vec3{0, 0.01f, 0}, "Untagged", "Motorcycle", true);
   course.seconds(0.3);
-  ASSERT_LT(barrel->transform().localPosition.y, -0.05f);
+  ASSERT_LT(barrel->transform().localPosition().y, -0.05f);
   if (GetParam().riderLeaves) {
     rider->setActive(false);
   } else {
@@ -149,7 +149,7 @@ TEST_P(BarrelContactEnd, TheBarrelFloatsBackWhenAnyContactEnds) {
     other->setActive(false);
   }
   course.seconds(1.1);
-  EXPECT_NEAR(barrel->transform().localPosition.y, 0.0f, 2e-3f);
+  EXPECT_NEAR(barrel->transform().localPosition().y, 0.0f, 2e-3f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Obstacles, BarrelContactEnd,
@@ -165,7 +165,7 @@ TEST(BarrelContact, ABodyOffTheRidersLayerDoesNotSinkIt) {
     SCOPED_TRACE(layer);
     Object* weight = course.probe(top + Vec3{0, 0.01f, 0}, "Player", layer, true);
     course.seconds(0.5);
-    EXPECT_NEAR(barrel->transform().localPosition.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(barrel->transform().localPosition().y, 0.0f, 1e-5f);
     weight->setActive(false);
     course.frames(2);
   }
@@ -189,9 +189,9 @@ TEST_P(NetStretch, TheNetStretchesOnlyUnderTheBikesLayerWithinATenthOfASecond) {
   course.probe(net->transform().position() + Vec3{0, 0.31f, 0}, "Untagged", c.layer, true);
   // Contact within a few steps, then 0.1 s of stretching.
   course.seconds(0.1 + 0.1);
-  EXPECT_NEAR(net->transform().localScale.y, c.scaleY, 1e-4f);
+  EXPECT_NEAR(net->transform().localScale().y, c.scaleY, 1e-4f);
   course.seconds(1.0);
-  EXPECT_NEAR(net->transform().localScale.y, c.scaleY, 1e-4f) << "it stays stretched";
+  EXPECT_NEAR(net->transform().localScale().y, c.scaleY, 1e-4f) << "it stays stretched";
 }
 
 INSTANTIATE_TEST_SUITE_P(Obstacles, NetStretch,
@@ -207,7 +207,7 @@ TEST(NetStretchRide, TheBikeLandingOnTheNetStretchesItAndRidesOn) {
   Motorcycle_Controller& bike = course.spawnBike(-10);
   course.key(Key::Up, true);
   ASSERT_TRUE(course.until([&] { return bike.body->position().x > 13.0f; }, 10.0));
-  EXPECT_FLOAT_EQ(net->transform().localScale.y, 5.0f);
+  EXPECT_FLOAT_EQ(net->transform().localScale().y, 5.0f);
   EXPECT_FALSE(Motorcycle_Controller::crash);
 }
 
@@ -376,14 +376,14 @@ TEST(SeeThrough, TheAirDuctClearsWhileInsideAndStartsItsFanOnLeaving) {
   EXPECT_EQ(lookOf(course.find("Duct/Roof")), "SeeThrough");
   EXPECT_EQ(lookOf(course.find("Duct/FarWall")), "Steel");
   EXPECT_FALSE(anim->enabled());
-  ball->transform().localPosition = {20, 1, 0};
+  ball->transform().setLocalPosition({20, 1, 0});
   course.frames(3);
   EXPECT_EQ(lookOf(course.find("Duct/NearWall")), "Duct");
   EXPECT_EQ(lookOf(course.find("Duct/Roof")), "Duct");
   EXPECT_TRUE(anim->enabled());
-  const Quat before = fan->transform().localRotation;
+  const Quat before = fan->transform().localRotation();
   course.seconds(0.2);
-  EXPECT_GT(angleBetween(fan->transform().localRotation, before), 20.0f) << "the fan turns";
+  EXPECT_GT(angleBetween(fan->transform().localRotation(), before), 20.0f) << "the fan turns";
 }
 
 // Too few containers is a content error when the scene loads, not a crash at the first entry.
@@ -435,7 +435,7 @@ INSTANTIATE_TEST_SUITE_P(Obstacles, SeeThroughContent,
 TEST(SeeThrough, AComponentAddedWithoutContainersWritesOneErrorAndChangesNothing) {
   ObstacleCourse course;
   Object* zone = course.engine.createObject("Zone");
-  zone->transform().localPosition = {50, 1, 0};
+  zone->transform().setLocalPosition({50, 1, 0});
   auto* box = zone->addComponent<BoxCollider>();
   box->isTrigger = true;
   box->size = {2, 2, 2};
@@ -456,7 +456,7 @@ TEST(SeeThrough, AComponentAddedWithoutContainersWritesOneErrorAndChangesNothing
 TEST(ProbeVolumes, FinishTrigerLogsSsAndTheEnteringName) {
   ObstacleCourse course;
   Object* zone = course.engine.createObject("Zone");
-  zone->transform().localPosition = {50, 1, 0};
+  zone->transform().setLocalPosition({50, 1, 0});
   auto* box = zone->addComponent<BoxCollider>();
   box->isTrigger = true;
   zone->addComponent<Finish_triger>();
@@ -473,7 +473,7 @@ TEST(ProbeVolumes, FinishTrigerLogsSsAndTheEnteringName) {
 TEST(ProbeVolumes, TurnCamerasSeesThePlayerComeAndGoAndChangesNothingElse) {
   ObstacleCourse course;
   Object* zone = course.engine.createObject("Zone");
-  zone->transform().localPosition = {50, 1, 0};
+  zone->transform().setLocalPosition({50, 1, 0});
   auto* box = zone->addComponent<BoxCollider>();
   box->isTrigger = true;
   box->size = {4, 4, 4};
@@ -488,7 +488,7 @@ TEST(ProbeVolumes, TurnCamerasSeesThePlayerComeAndGoAndChangesNothingElse) {
   other->setActive(false);
   course.frames(2);
   EXPECT_EQ(cams->playerContacts(), 0);
-  EXPECT_EQ(zone->transform().localPosition.x, 50.0f);
+  EXPECT_EQ(zone->transform().localPosition().x, 50.0f);
 }
 
 }  // namespace

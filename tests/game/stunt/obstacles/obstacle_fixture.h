@@ -36,7 +36,7 @@ class ObstacleCourse {
     for (auto [a, b] : gaps) {
       Object* ground = engine.createObject("Ground", level);
       ground->tag = "Ground";
-      ground->transform().localPosition = {(from + a) / 2, -1, 0};
+      ground->transform().setLocalPosition({(from + a) / 2, -1, 0});
       ground->addComponent<BoxCollider>()->size = {a - from, 2, 8};
       from = b;
     }
@@ -71,7 +71,7 @@ class ObstacleCourse {
     Object* o = engine.createObject("Probe" + std::to_string(++probes_));
     o->tag = tag;
     o->setLayer(engine.layerNumber(layer) < 0 ? 0 : engine.layerNumber(layer));
-    o->transform().localPosition = at;
+    o->transform().setLocalPosition(at);
     auto* rb = o->addComponent<RigidBody>();
     rb->useGravity = gravity;
     o->addComponent<SphereCollider>()->radius = radius;

@@ -118,7 +118,7 @@ TEST(ObstacleTemplates, RidingIntoATriggerVolumeIsNoCrash) {
   ASSERT_TRUE(course.until([&] { return bike.body->position().x > 6.0f; }, 6.0));
   EXPECT_FALSE(Motorcycle_Controller::crash);
   course.seconds(0.3);
-  EXPECT_LT(course.find("CeilingDrop/Rig/Ceiling")->transform().localPosition.y, 3.0f) << "the bike set it off";
+  EXPECT_LT(course.find("CeilingDrop/Rig/Ceiling")->transform().localPosition().y, 3.0f) << "the bike set it off";
 }
 
 }  // namespace

@@ -168,10 +168,10 @@ const std::vector<TweenCase> kCases = {
 float coordinate(const Object& o, Prop p) {
   const Transform& t = o.transform();
   switch (p) {
-    case Prop::X: return t.localPosition.x;
-    case Prop::Y: return t.localPosition.y;
-    case Prop::Z: return t.localPosition.z;
-    case Prop::ScaleY: return t.localScale.y;
+    case Prop::X: return t.localPosition().x;
+    case Prop::Y: return t.localPosition().y;
+    case Prop::Z: return t.localPosition().z;
+    case Prop::ScaleY: return t.localScale().y;
     case Prop::Rotation: break;
   }
   return 0;
@@ -180,7 +180,7 @@ float coordinate(const Object& o, Prop p) {
 // How far the part still is from its end value: metres, or degrees of rotation.
 float remaining(const Object& o, const TweenCase& c) {
   if (c.prop != Prop::Rotation) return std::fabs(coordinate(o, c.prop) - c.end.x);
-  const float d = std::min(1.0f, std::fabs(dot(o.transform().localRotation.normalized(), Quat::euler(c.end))));
+  const float d = std::min(1.0f, std::fabs(dot(o.transform().localRotation().normalized(), Quat::euler(c.end))));
   return 2.0f * std::acos(d) * 57.29578f;
 }
 
@@ -242,15 +242,15 @@ TEST_P(TriggerTween, ASecondEntryAfterArrivalChangesNothing) {
   const Vec3 at = trigger->transform().position();
   Object* first = course.probe(at, enteringTag(c), "Default");
   course.seconds(c.seconds + 0.2);
-  const Vec3 pos = part->transform().localPosition;
-  const Quat rot = part->transform().localRotation;
+  const Vec3 pos = part->transform().localPosition();
+  const Quat rot = part->transform().localRotation();
   first->setActive(false);
   course.frames(2);
   course.probe(at, enteringTag(c), "Default");
   for (int i = 0; i < 20; ++i) {
     course.frames(1);
-    expectNear(part->transform().localPosition, pos, 1e-4f, "position");
-    EXPECT_GT(std::fabs(dot(part->transform().localRotation, rot)), 0.99999f);
+    expectNear(part->transform().localPosition(), pos, 1e-4f, "position");
+    EXPECT_GT(std::fabs(dot(part->transform().localRotation(), rot)), 0.99999f);
   }
 }
 
@@ -263,12 +263,12 @@ TEST(TriggerTween, WithoutARegistryNothingMovesAndOneErrorLineSaysWhy) {
   course.frames(1);
   course.place("ceiling_drop.json", "CeilingDrop");
   Object* ceiling = course.find("CeilingDrop/Rig/Ceiling");
-  const float y = ceiling->transform().localPosition.y;
+  const float y = ceiling->transform().localPosition().y;
   log::clear();
   course.probe(course.find("CeilingDrop/Trigger")->transform().position(), "Untagged", "Default");
   course.probe(course.find("CeilingDrop/Trigger")->transform().position() + Vec3{0, 1, 0}, "Untagged", "Default");
   course.seconds(1.0);
-  EXPECT_FLOAT_EQ(ceiling->transform().localPosition.y, y);
+  EXPECT_FLOAT_EQ(ceiling->transform().localPosition().y, y);
   int lines = 0;
   for (const LogLine& l : log::recent())
     if (l.level == LogLevel::Error && l.text.find("no animation_controller") != std::string::npos) ++lines;
@@ -299,20 +299,20 @@ TEST(BeachExit, LeavingSlidesTheSectionAwayWhetherOrNotTheRiseHasFinished) {
   const Vec3 pierStart = pier->transform().position();
   Object* ball = course.probe(course.find("Beach/Trigger")->transform().position(), "Untagged", "Default");
   course.seconds(0.6);
-  EXPECT_FLOAT_EQ(move->transform().localPosition.x, 0.0f) << "no slide while inside";
-  ball->transform().localPosition = {-20, 3, 0};  // out of the volume
+  EXPECT_FLOAT_EQ(move->transform().localPosition().x, 0.0f) << "no slide while inside";
+  ball->transform().setLocalPosition({-20, 3, 0});  // out of the volume
   const double left = course.now();
   course.frames(3);
-  EXPECT_GT(move->transform().localPosition.x, 0.0f);
-  EXPECT_LT(up->transform().localPosition.y, 433.0f - 1.0f) << "the rise is still running";
+  EXPECT_GT(move->transform().localPosition().x, 0.0f);
+  EXPECT_LT(up->transform().localPosition().y, 433.0f - 1.0f) << "the rise is still running";
   course.seconds(0.92 - (course.now() - left));
-  EXPECT_GT(std::fabs(move->transform().localPosition.x - 16.0f), 1e-3f);
+  EXPECT_GT(std::fabs(move->transform().localPosition().x - 16.0f), 1e-3f);
   course.seconds(0.16);
-  EXPECT_NEAR(move->transform().localPosition.x, 16.0f, 1e-3f);
+  EXPECT_NEAR(move->transform().localPosition().x, 16.0f, 1e-3f);
   // The pier went 16 m into the background, not along the track.
   expectNear(pier->transform().position(), pierStart + Vec3{0, 0, 16}, 0.02f, "pier");
   course.seconds(5.0);
-  EXPECT_NEAR(up->transform().localPosition.y, 433.0f, 1e-2f);
+  EXPECT_NEAR(up->transform().localPosition().y, 433.0f, 1e-2f);
 }
 
 }  // namespace
