@@ -63,7 +63,7 @@ TEST(RaceRates, SpacingsInsideThePhysicsStepsAreMeasuredOnTheStepsClock) {
         other->tag = "TrafficCar";
         // A rammable target of its own: no body, so only the spacing decides.
         Object* bar = r.engine->createObject("Bar" + std::to_string(n));
-        bar->transform().localScale = {1, 1, 100};
+        bar->transform().setLocalScale({1, 1, 100});
         auto* target = other->addComponent<EnemyHit>();
         target->health = bar->ref();
         target->enemy_damageRate = 0.01f;
