@@ -1,5 +1,5 @@
 """The front-end scenes: the consent scene (build index 0), the main menu and the splash."""
-from style import c, call, fill_rect, obj, rect, text, button, TYPE
+from style import c, call, card, fill_rect, obj, rect, text, button, TYPE
 
 # One button per shipped stunt level.
 LEVEL_COUNT = 12
@@ -404,7 +404,9 @@ def consent():
             'Read our <link="terms">Terms</link> and our <link="privacy">Privacy Policy</link>.')
     terms = obj("Terms", [fill_rect()], [
         obj("Scrim", template="templates/ui/scrim.json"),
-        obj("Card", template="templates/ui/card.json", children=[
+        # Wider than the shared card so that both full-size buttons sit inside it, and opaque so
+        # the title behind does not show through the text.
+        card((860, 460), opaque=True, children=[
             text("Title", "BEFORE YOU RIDE", "heading", "text", (660, 60), (0.5, 1), (0.5, 1), (0, -56)),
             obj("Body", [rect((640, 170), (0.5, 0.5), (0.5, 0.5)),
                          {"type": "RichText", "text": body, "fontSize": TYPE["body"], "color": c("muted"),

@@ -87,6 +87,14 @@ def button(name, label, kind, on_click, position=(0, 0), children_first=None, la
     return o
 
 
+def card(size=(720, 460), opaque=False, children=None):
+    """A dialog card with the accent stripe along its top; opaque where something busy is behind it."""
+    color = c("surface")[:3] + [1.0] if opaque else c("surface")
+    stripe = obj("Stripe", [rect((0, 6), (0, 1), (1, 1), (0.5, 1)), {"type": "Panel", "color": c("accent"),
+                                                                      "raycastTarget": False}])
+    return obj("Card", [rect(size), {"type": "Panel", "color": color}], [stripe] + list(children or []))
+
+
 def template_files():
     """The shared templates: file name -> document."""
     out = {}
@@ -100,9 +108,7 @@ def template_files():
                                                                   "raycastTarget": False}])]),
     ])]}
     out["scrim.json"] = {"objects": [obj("Scrim", [fill_rect(), {"type": "Panel", "color": c("scrim")}])]}
-    out["card.json"] = {"objects": [obj("Card", [rect((720, 460)), {"type": "Panel", "color": c("surface")}], [
-        obj("Stripe", [rect((0, 6), (0, 1), (1, 1), (0.5, 1)), {"type": "Panel", "color": c("accent"),
-                                                                "raycastTarget": False}])])]}
+    out["card.json"] = {"objects": [card()]}
     out["stat_bar.json"] = {"objects": [obj("StatBar", [rect((320, 18)), {"type": "Image", "color": c("raised"),
                                                                            "raycastTarget": False}], [
         obj("Fill", [fill_rect(), {"type": "Image", "color": c("accent"), "fillMethod": "horizontal",
