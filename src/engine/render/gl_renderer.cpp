@@ -597,7 +597,18 @@ unsigned Renderer::Gpu::textureForImage(const std::shared_ptr<const Image>& img)
 // any more (a label rendered anew) go at the end of the frame, and so do those of pictures
 // still held but not drawn for a while (the labels of a hidden dialog): drawn again, they
 // upload again.
-void Renderer::Gpu::evictImageTextures() {
+void Renderer::Gpu::evictUnused() {
+  // Buffers of meshes nobody holds any more (a rebuilt mesh, a part merged into a batch).
+  for (auto i = meshes_.begin(); i != meshes_.end();) {
+    if (i->second.source.expired()) {
+      glDeleteVertexArrays(1, &i->second.vao);
+      glDeleteBuffers(1, &i->second.vbo);
+      glDeleteBuffers(1, &i->second.ebo);
+      i = meshes_.erase(i);
+    } else {
+      ++i;
+    }
+  }
   for (auto i = imageTextures_.begin(); i != imageTextures_.end();) {
     if (drawnFrames_ - i->second.lastDrawn > kIdleTextureFrames || i->second.source.expired()) {
       glDeleteTextures(1, &i->second.id);
@@ -806,7 +817,7 @@ bool Renderer::Gpu::drawFrame(bool force) {
     (this->*pass.run)(f);
     if (f.stop) break;
   }
-  evictImageTextures();
+  evictUnused();
   return true;
 }
 

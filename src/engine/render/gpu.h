@@ -55,7 +55,7 @@ class Renderer::Gpu : public UiTextureResidency {
   unsigned textureForPath(const std::string& assetPath);
   // 0 when the picture has neither a texture nor pixels to make one.
   unsigned textureForImage(const std::shared_ptr<const Image>& img);
-  void evictImageTextures();
+  void evictUnused();  // textures and mesh buffers nothing draws any more
   bool ensureTarget(Target& t, int w, int h, int samples);
   void ensureShadowMap(int size);
   // A frame is a fixed list of named passes (passes() in gl_renderer.cpp) that share a Frame.

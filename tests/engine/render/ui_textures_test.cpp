@@ -2,7 +2,9 @@
 // up once uploaded, textures of pictures not drawn for a while go, and either way the same
 // pixels come back when the picture is drawn again, also on a GPU started anew.
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <cstdlib>
 #include <functional>
@@ -23,6 +25,18 @@ namespace {
 
 constexpr int kW = 320, kH = 180;
 
+// SDL unloads the GL and X libraries when the window goes; whatever the drivers leaked would
+// then be reported from an unknown module that no suppression can name. Kept loaded, their
+// names stay for the leak checker, as the game's own window does.
+void pinLoadedLibraries() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void*) {
+        if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+
 class UiTexturesOnTheGpu : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -41,6 +55,7 @@ class UiTexturesOnTheGpu : public ::testing::Test {
     ASSERT_NE(window_, nullptr) << SDL_GetError();
     context_ = SDL_GL_CreateContext(window_);
     ASSERT_NE(context_, nullptr) << SDL_GetError();
+    pinLoadedLibraries();
     ASSERT_FALSE(defaultFontPath(engine.assetsDir(), false).empty()) << "install fonts-dejavu-core";
     renderer().setDrawableSize(kW, kH);
     ASSERT_TRUE(renderer().startGpu());
