@@ -12,6 +12,7 @@ Outputs (relative to the checkout):
 Each level is a terrain profile built from a seeded list of sections; the opponent's path is
 the profile raised to the bike body's height, with a target speed per stretch that is slower
 before kickers and pits. Run from anywhere: python3 tools/race/race_content.py
+(--check: change nothing, list the files that differ from what the script makes, exit 1 if any).
 """
 import copy
 import json
@@ -41,19 +42,38 @@ LEVELS = {
     7: (100, 12, 4, 2, 1, 17), 8: (105, 13, 4, 2, 2, 18), 9: (110, 14, 5, 2, 2, 19),
     10: (95, 14, 3, 0, 1, 20), 11: (100, 15, 3, 0, 2, 21),
 }
-CRUISE = 19.0  # m/s, the path's speed on open ground (the expert opponent's pace)
+# m/s, the path's speed on open ground: at or above the garage bikes' top wheel speed (26-30
+# m/s), so the expert opponent holds the throttle there; easier settings ride a share of it.
+CRUISE = 30.0
+PIT_SPEED = 26.0  # onto a kicker and over its trench, a little under full speed
 
 
 def r3(v):
     return round(v, 3)
 
 
-def write_json(rel, doc):
+CHECK = "--check" in sys.argv  # compare with the files on disk instead of writing them
+STALE = []
+
+
+def write_bytes(rel, data):
     path = os.path.join(ASSETS, rel)
+    if CHECK:
+        try:
+            with open(path, "rb") as f:
+                same = f.read() == data
+        except OSError:
+            same = False
+        if not same:
+            STALE.append(rel)
+        return
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def write_json(rel, doc):
+    write_bytes(rel, (json.dumps(doc, indent=1) + "\n").encode())
 
 
 def write_png(rel, w, h, pixel):
@@ -68,10 +88,7 @@ def write_png(rel, w, h, pixel):
 
     png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
-    path = os.path.join(ASSETS, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(png)
+    write_bytes(rel, png)
 
 
 # --- portraits: a helmet on a coloured disc, one colour per rival ---
@@ -270,7 +287,7 @@ def track(n):
             pts.append((edge + gap + 0.01, y + rise - 0.3))
             pts.append((edge + gap + 10, y))
             marks["pit"].append((edge, gap, y - 6))
-            speeds.append((x, edge + gap + 10, 15.0))
+            speeds.append((x, edge + gap + 10, PIT_SPEED))
             x = edge + gap + 10
         y = pts[-1][1]
     finish = x + 30
@@ -384,3 +401,7 @@ def write_all():
 
 if __name__ == "__main__":
     write_all()
+    if CHECK:
+        for rel in STALE:
+            print(f"stale: assets/{rel} (run python3 tools/race/race_content.py)")
+        sys.exit(1 if STALE else 0)

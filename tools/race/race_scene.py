@@ -75,11 +75,14 @@ BW, BH = 176, 68
 
 
 def row(buttons, y=-H / 2 + 30 + BH / 2):
+    """Buttons left to right; the last is the dialog's main action. It comes first among the
+    card's children, so the keyboard focus lands on it first."""
     gap = 20
     total = len(buttons) * BW + (len(buttons) - 1) * gap
     x0 = -total / 2 + BW / 2
-    return [button(n, label, (x0 + i * (BW + gap), y), (BW, BH), color, click=ops)
-            for i, (n, label, color, ops) in enumerate(buttons)]
+    placed = [button(n, label, (x0 + i * (BW + gap), y), (BW, BH), color, click=ops)
+              for i, (n, label, color, ops) in enumerate(buttons)]
+    return placed[::-1]
 
 
 def dialog(name, title, accent, body, buttons, hint=""):
@@ -87,7 +90,7 @@ def dialog(name, title, accent, body, buttons, hint=""):
         {"name": "Band", "components": [rect((0, 1), (1, 1), (0, 96), (0.5, 1)), {"type": "Panel", "color": accent}],
          "children": [{"name": "Title", "components": [
              fill(), {"type": "Text", "text": title, "fontSize": 44, "bold": True}]}]},
-        *body, *row(buttons)]}
+        *row(buttons), *body]}
     if hint:
         card["children"].append(text("Hint", hint, 18, pos=(0, -H / 2 - 26), box=(W, 30), color=SOFT))
     return {"name": name, "active": False, "components": [fill(), {"type": "Panel", "color": DIM}], "children": [card]}
@@ -105,13 +108,58 @@ def bar(name, label, pos, width, colour, filler="Fill", anchor=(0, 1), pivot=(0,
 
 
 def offer(name, title, body, yes_ops, seconds):
-    timer = {"name": "Countdown", "position": [0, -10, 0], "components": [rect(size=(200, 90))], "children": [
-        {"name": "Seconds", "components": [fill(), {"type": "Text", "text": str(seconds), "fontSize": 72,
-                                                    "bold": True, "color": GOLD},
-                                           {"type": "RewardTimer", "TimerText": f"{HUD}/{name}/Card/Countdown/Seconds",
-                                            "TimerVal": seconds}]}]}
-    return dialog(name, title, ORANGE, [text("Body", body, 24, pos=(0, 78), box=(W - 60, 60), color=SOFT), timer],
-                  [("No", "NO THANKS", GREY, ["CrossButton"]), ("Yes", "CONTINUE", GREEN, yes_ops)])
+    # The countdown's label is a direct child of the offer: when it runs out, the timer hides the
+    # label's parent, which takes the whole offer off the screen and leaves the fail dialog.
+    timer = {"name": "Seconds", "position": [0, -10, 0], "components": [
+        rect(size=(200, 90)), {"type": "Text", "text": str(seconds), "fontSize": 72, "bold": True, "color": GOLD},
+        {"type": "RewardTimer", "TimerText": f"{HUD}/{name}/Seconds", "TimerVal": seconds}]}
+    # The number blinks; the caption under it stays, so the card never looks empty.
+    o = dialog(name, title, ORANGE, [text("Body", body, 24, pos=(0, 78), box=(W - 60, 60), color=SOFT),
+                                     text("SecondsCaption", "SECONDS TO DECIDE", 20, pos=(0, -72), box=(W - 60, 30),
+                                          color=SOFT, bold=True)],
+               [("No", "GIVE UP", GREY, ["CrossButton"]), ("Yes", "CONTINUE", GREEN, yes_ops)])
+    o["children"].append(timer)
+    return o
+
+
+PLAYER_BLUE = [0.3, 0.75, 1.0, 1]
+RIVAL_RED = [0.95, 0.3, 0.25, 1]
+
+
+def distance_bar():
+    """Two lanes on one plate, the player's above the rival's. The markers ride on the tips of the
+    fills (the race rules put them at x = -138 + share * 290, y = +11 and -11, from the centre)."""
+    def lane(name, colour, top):
+        a, b = ((0, 0.5), (1, 1)) if top else ((0, 0), (1, 0.5))
+        return {"name": name, "components": [
+            rect(a, b), {"type": "Image", "color": colour[:3] + [0.8], "fillMethod": "horizontal", "fillAmount": 0,
+                         "raycastTarget": False}]}
+
+    def marker(name, colour, y):
+        return {"name": name, "position": [-138, y, 0], "components": [
+            rect(size=(20, 20)), {"type": "Image", "color": [1, 1, 1, 1], "raycastTarget": False}],
+            "children": [{"name": "Dot", "components": [
+                rect(size=(14, 14)), {"type": "Image", "color": colour, "raycastTarget": False}]}]}
+
+    def tag(name, label, colour, y):
+        return text(name, label, 18, pos=(-8, y), box=(72, 22), color=colour, bold=True, anchor=(1, 0.5),
+                    pivot=(1, 0.5), align="MiddleRight")
+
+    return {"name": "Distance", "position": [40, -24, 0], "components": [
+        rect((0.5, 1), (0.5, 1), (290, 44), (0.5, 1)), {"type": "Panel", "color": PLATE, "raycastTarget": False}],
+        "children": [
+            lane("PlayerFill", PLAYER_BLUE, True),
+            lane("EnemyFill", RIVAL_RED, False),
+            {"name": "Divider", "components": [rect((0, 0.5), (1, 0.5), (0, 2)),
+                                               {"type": "Panel", "color": [1, 1, 1, 0.35], "raycastTarget": False}]},
+            {"name": "Finish", "position": [4, 0, 0], "components": [
+                rect((1, 0), (1, 1), (8, 8), (0, 0.5)), {"type": "Panel", "color": [1, 1, 1, 0.9],
+                                                          "raycastTarget": False}]},
+            {"name": "Names", "position": [-4, 0, 0], "components": [
+                rect((0, 0), (0, 1), (84, 0), (1, 0.5)), {"type": "Panel", "color": PLATE, "raycastTarget": False}],
+             "children": [tag("You", "YOU", PLAYER_BLUE, 11), tag("Rival", "RIVAL", RIVAL_RED, -11)]},
+            marker("PlayerIcon", PLAYER_BLUE, 11),
+            marker("EnemyIcon", RIVAL_RED, -11)]}
 
 
 def hud(portraits):
@@ -119,17 +167,7 @@ def hud(portraits):
         return button(name, label, (x, 24), (150, 150), [0, 0, 0, 0.35], press=press, release=release, font=28,
                       anchor=anchor, pivot=(0.5, 0))
 
-    distance = bar("Distance", "RACE", (0, -70), 290, [0.3, 0.75, 1.0, 1], filler="PlayerFill", anchor=(0.5, 1),
-                   pivot=(0.5, 1), extra=(
-                       {"name": "EnemyFill", "position": [0, -9, 0], "components": [
-                           rect((0, 0), (1, 0), (0, 8), (0.5, 0)),
-                           {"type": "Image", "color": [0.95, 0.3, 0.25, 1], "fillMethod": "horizontal", "fillAmount": 0,
-                            "raycastTarget": False}]},
-                       {"name": "PlayerIcon", "position": [-138, 11, 0], "components": [
-                           rect(size=(18, 18)), {"type": "Image", "color": [0.3, 0.75, 1.0, 1], "raycastTarget": False}]},
-                       {"name": "EnemyIcon", "position": [-138, -11, 0], "components": [
-                           rect(size=(18, 18)), {"type": "Image", "color": [0.95, 0.3, 0.25, 1], "raycastTarget": False}]}))
-    distance["children"][0]["components"][1]["fillAmount"] = 0
+    distance = distance_bar()
     primary = {"name": "Primary", "components": [fill()], "children": [
         {"name": "Gp1", "components": [fill()], "children": [
             button("PauseButton", "II", (-24, -24), (76, 76), PLATE, click=["pause_game_play"], font=34,
@@ -163,8 +201,9 @@ def hud(portraits):
          "components": [rect(size=(220, 200)), {"type": "Panel", "color": [0, 0, 0, 0.5], "raycastTarget": False}],
          "children": [text(f"Step{i}", s, 150, box=(220, 200), color=GOLD, bold=True, active=False)
                       for i, s in enumerate(["3", "2", "1"])]},
-        button("EngineButton", "START ENGINE", (0, -120), (300, 90), GREEN, click=["StartEngine"], font=30,
-               active=False),
+        # Low in the middle, where the driving controls come up: not over the bikes on the line.
+        button("EngineButton", "START ENGINE", (0, 60), (300, 90), GREEN, click=["StartEngine"], font=30,
+               anchor=(0.5, 0), pivot=(0.5, 0), active=False),
         {"name": "Controls", "active": False, "components": [fill()], "children": [
             pad("LeanBack", "LEAN\nBACK", (0, 0), 110, "leftmove", "leftdmove"),
             pad("LeanForward", "LEAN\nFWD", (0, 0), 280, "rightmove", "rightdmove"),
@@ -172,7 +211,7 @@ def hud(portraits):
             pad("Gas", "GAS", (1, 0), -110, "accerate", "deaccerate")]},
     ]}
     result = dialog("Complete", "RACE COMPLETE", GREEN, [
-        text("XpCaption", "XP", 22, pos=(0, 96), box=(W - 40, 34), color=SOFT),
+        text("XpCaption", "YOUR XP", 22, pos=(0, 96), box=(W - 40, 34), color=SOFT),
         text("Xp", "   0", 60, pos=(0, 46), box=(W - 40, 76), color=GOLD, bold=True),
         text("RankFirst", "1ST PLACE", 40, pos=(0, -20), box=(W - 40, 56), color=GOLD, bold=True, active=False),
         text("RankSecond", "2ND PLACE", 40, pos=(0, -20), box=(W - 40, 56), color=SOFT, bold=True, active=False),
@@ -190,7 +229,7 @@ def hud(portraits):
         dialog("Objective", "OBJECTIVE", BLUE, [
             text("Text", "", 28, pos=(0, 20), box=(W - 60, 160), color=SOFT)], [("Ok", "OK", GREEN, ["Ok_dailoug_pressed"])]),
         dialog("Pause", "PAUSED", BLUE, [
-            text("Note", "Arrows or WASD ride  \u00b7  Esc resumes", 24, box=(W - 40, 50), color=SOFT)],
+            text("Note", "Arrows choose  \u00b7  Enter presses  \u00b7  Esc resumes", 24, box=(W - 40, 50), color=SOFT)],
             [("Home", "HOME", GREY, ["home"]), ("Restart", "RESTART", GREY, ["restart_game_play"]),
              ("Resume", "RESUME", GREEN, ["resume_game_play"])]),
         result,
@@ -206,6 +245,23 @@ def hud(portraits):
         {"name": "Loading", "active": False, "components": [fill(), {"type": "Panel", "color": [0.05, 0.06, 0.09, 1]}],
          "children": [text("Text", "LOADING", 48, bold=True, color=SOFT)]},
     ]}
+
+
+def dialog_focus():
+    """The keyboard and pad focus ring over the race dialogs, on a canvas above the race screen."""
+    bar = 5
+
+    def edge(name, amin, amax, pivot, size):
+        return {"name": name, "components": [rect(amin, amax, size, pivot),
+                                             {"type": "Panel", "color": GOLD, "raycastTarget": False}]}
+    return {"name": "Focus", "components": [
+        {"type": "Canvas", "sortOrder": 500, "matchWidthOrHeight": 0},
+        {"type": "MenuFocus", "ring": f"{ROOT_NAME}/Focus/Ring", "enabled": False}], "children": [
+        {"name": "Ring", "active": False, "components": [rect((0, 0), (0, 0), (100, 100), (0, 0))], "children": [
+            edge("Top", (0, 1), (1, 1), (0.5, 0), (0, bar)),
+            edge("Bottom", (0, 0), (1, 0), (0.5, 1), (0, bar)),
+            edge("Left", (0, 0), (0, 1), (1, 0.5), (bar, 2 * bar)),
+            edge("Right", (1, 0), (1, 1), (0, 0.5), (bar, 2 * bar))]}]}
 
 
 def race_root(bike_count):
@@ -238,6 +294,7 @@ def race_root(bike_count):
         "watchVideo_reward_doublexp": f"{HUD}/Complete/Card/DoubleXp",
         "playerDamageRate": 0.25,
         "playerMarker": f"{P}/Distance/PlayerIcon", "enemyMarker": f"{P}/Distance/EnemyIcon",
+        "dialogFocus": f"{ROOT_NAME}/Focus",
     }
     for w in ("forest", "desert", "snow"):
         W = w.capitalize()
@@ -250,6 +307,7 @@ def race_root(bike_count):
             for w in ("forest", "desert", "snow")]},
         {"name": "Levels", "active": False, "children": levels},
         hud(portraits),
+        dialog_focus(),
         {"name": "RaceManager", "components": [manager]},
     ]}
 

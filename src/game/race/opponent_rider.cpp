@@ -12,6 +12,7 @@
 #include "engine/settings/settings.h"
 #include "game/race/race_manager.h"
 #include "game/race/race_rules.h"
+#include "game/race/race_scene.h"
 #include "game/riding/ride_logic.h"
 #include "game/state/game_constant.h"
 
@@ -36,6 +37,14 @@ SL_REGISTER_COMPONENT(OpponentRider) {
 namespace {
 constexpr float kPi = 3.14159265f;
 constexpr float kGravity = 9.81f;
+// Traffic: how far ahead it watches a crossing car, how far either side of the car's middle
+// along the track a wheel would touch it (half its length, a wheel's radius, a little room),
+// the lane's half width either side of the bike, the time it keeps between the car and itself
+// (seconds, and more per second ahead), and the braking and the pick-up it counts on (m/s²,
+// less than a locked rear wheel or the throttle give).
+constexpr float kCarLook = 80.0f, kCarReach = 2.6f, kCarLaneHalfWidth = 1.5f;
+constexpr double kCarRoom = 0.4, kCarRoomGrowth = 0.08, kBrakeDecel = 2.5, kThrottleAccel = 2.0;
+constexpr float kBalanceDelay = 0.06f;  // seconds from a pitch it sees to its lean
 }  // namespace
 
 // --- the line ---
@@ -67,9 +76,9 @@ float RacePath::speedAt(float x) const {
 
 OpponentPace opponentPace(int difficulty) {
   switch (difficulty) {
-    case 0: return {0.72f, 0.25f};
+    case 0: return {0.62f, 0.25f};
     case 2: return {1.0f, 0.06f};
-    default: return {0.86f, 0.15f};
+    default: return {0.74f, 0.15f};
   }
 }
 
@@ -99,6 +108,116 @@ void OpponentRider::onFirstFrame() {
   for (RigidBody* w : {frontWheel.get(), rearWheel.get()})
     if (w) w->maxAngularVelocity = topSpin;
   if (!object().getComponent<DistanceCovered>()) object().addComponent<DistanceCovered>();
+  traffic_.clear();
+  Object* level = nullptr;
+  for (Object* o = object().transform().parent(); o && !level; o = o->transform().parent())
+    if (o->getComponent<LevelViewModel_Handler>()) level = o;
+  if (level)
+    for (RaceMover* m : level->getComponentsInChildren<RaceMover>())
+      if (m->object().tag == "TrafficCar" && m->period > 0 && dot(m->travel, m->travel) > 0)
+        traffic_.push_back({m->object().ref(), m->travel, m->period, 0, 0, {}, -1, 0});
+}
+
+void OpponentRider::watchTraffic() {
+  // Its own clock of physics steps, as the cars' own movers count their time.
+  const float dt = engine().time().fixedDeltaTime;
+  clock_ += dt;
+  const double now = clock_;
+  for (Crossing& c : traffic_) {
+    Object* car = c.car.get();
+    if (!car) continue;
+    const Vec3 at = car->transform().position();
+    const float q = dot(at, c.travel);
+    // It came back to where its run starts and turned out again at the last look.
+    if (c.seen >= 2 && c.lastQ < c.prevQ && q > c.lastQ) {
+      c.turnTime = now - dt;
+      c.turnAt = at - c.travel * (0.5f - 0.5f * std::cos(6.2831853f * dt / c.period));
+    }
+    c.prevQ = c.lastQ;
+    c.lastQ = q;
+    ++c.seen;
+  }
+}
+
+bool OpponentRider::carInLane(const Crossing& c, double t) const {
+  // Its run there and back is a smooth swing from the turning point.
+  const double share = 0.5 - 0.5 * std::cos(6.283185307 * (t - c.turnTime) / c.period);
+  const float z = c.turnAt.z + c.travel.z * static_cast<float>(share);
+  return std::abs(z - body->position().z) < kCarLaneHalfWidth;
+}
+
+float OpponentRider::trafficTarget(float target) {
+  RigidBody* b = body.get();
+  RigidBody* front = frontWheel.get();
+  RigidBody* rear = rearWheel.get();
+  if (!b || !front || !rear) return target;
+  const double now = clock_;
+  const float v = std::max(b->velocity().x, 1.0f);
+  // Only the next car ahead: its pace past one car is what it planned for that car.
+  Crossing* next = nullptr;
+  for (Crossing& c : traffic_) {
+    Object* car = c.car.get();
+    if (!car || c.turnTime < 0) continue;
+    const float far = car->transform().position().x + kCarReach - rear->position().x;
+    if (far >= 0 && (!next || car->transform().position().x < next->car->transform().position().x)) next = &c;
+  }
+  if (next) {
+    Crossing& c = *next;
+    // From the front wheel to the car's near side, and from the rear wheel past its far side.
+    const float cx = c.car->transform().position().x;
+    const float near = cx - kCarReach - front->position().x, far = cx + kCarReach - rear->position().x;
+    // Already alongside it (it rides on through), or not yet in sight.
+    if (near <= 0 || near > kCarLook) {
+      c.arriveAt = -1;
+      return target;
+    }
+    // Reaching the car's path t seconds from now at an even pace, is the lane clear while the
+    // bike is on it, with room either side? The room grows with the time ahead, since the bike
+    // will not keep to an even pace (hills, a knock on a hurdle).
+    auto clearIn = [&](double t, double share) {
+      const double speed = std::max(near / t, 3.0);
+      const double until = t + (far - near) / speed;
+      const double room = share * (kCarRoom + kCarRoomGrowth * t);
+      for (double s = t - room; s <= until + room; s += 0.05)
+        if (carInLane(c, now + s)) return false;
+      return true;
+    };
+    // The latest it can get there braking all the way; it cannot wait longer than that.
+    const double latest =
+        v * v > 2 * kBrakeDecel * near ? (v - std::sqrt(v * v - 2 * kBrakeDecel * near)) / kBrakeDecel : 1e9;
+    // And the soonest, on full throttle.
+    const double soonest = (std::sqrt(v * v + 2 * kThrottleAccel * near) - v) / kThrottleAccel;
+    // A plan holds while the lane stays clear then, and also when it gets there as late as it
+    // can if it cannot slow enough to keep to it; one it has fallen too far behind for (a knock
+    // on a hurdle) is made again.
+    if (c.arriveAt > now) {
+      const double wait = c.arriveAt - now;
+      if (wait >= soonest && clearIn(wait, 0.5) && clearIn(std::min(wait, latest), 0.5))
+        return std::min(target, static_cast<float>(near / wait));
+      c.arriveAt = -1;
+    }
+    const double natural = near / v;
+    if (clearIn(natural, 1)) return target;
+    // The first time it can make with the most room it can have (the car's crossings leave a
+    // long clear spell between them).
+    const double last = std::min(latest, natural + c.period);
+    for (double share : {1.0, 2.0 / 3, 1.0 / 3})
+      for (double t = std::min(soonest, natural); t <= last; t += 0.05)
+        if (clearIn(t, share)) {
+          c.arriveAt = now + t;
+          return std::min(target, static_cast<float>(near / t));
+        }
+    // None: on full throttle or braking as hard as it can, whichever keeps it in the car's way
+    // for the shorter time.
+    auto inTheWay = [&](double t) {
+      int n = 0;
+      const double until = t + (far - near) / std::max(near / t, 3.0);
+      for (double s = t; s <= until; s += 0.02) n += carInLane(c, now + s);
+      return n;
+    };
+    return inTheWay(soonest) <= inTheWay(std::min(latest, natural + c.period)) ? target : 0;
+  }
+  return target;
 }
 
 bool OpponentRider::raceRunning() const {
@@ -117,9 +236,11 @@ OpponentRider::Command OpponentRider::decide(float dt) {
     return c;
   }
   // The target a short way ahead, so it slows before a jump rather than on its lip.
-  const float target = l->speedAt(p.x + std::max(2.0f, v.x * 0.5f)) * pace_.speedScale;
+  const float pace = l->speedAt(p.x + std::max(2.0f, v.x * 0.5f)) * pace_.speedScale;
+  const float target = trafficTarget(pace);
   c.throttle = v.x < target;
-  c.brake = v.x > target + 4.0f && onGround_;
+  // Well above the line's pace it brakes; waiting for a car it brakes as soon as it is too fast.
+  c.brake = onGround_ && (v.x > target + 4.0f || (target < pace && v.x > target + 0.5f));
 
   float desired = l->slopeAt(p.x);
   if (!onGround_) {
@@ -165,6 +286,8 @@ void OpponentRider::onPhysicsStep() {
   RigidBody* b = body.get();
   if (!b || !rearWheel) return;
   const float dt = engine().time().fixedDeltaTime;
+  // It watches the traffic from the start line, as a rider waiting for the off would.
+  watchTraffic();
   if (!raceRunning()) return;
   if (!started_) {
     started_ = true;
@@ -185,12 +308,17 @@ void OpponentRider::onPhysicsStep() {
   watchForCrash(dt);
   if (down_) return;
 
-  // What it decides now, it does after its reaction delay.
+  // What it decides about the pace now, it does after its reaction delay; its balance is a
+  // reflex, as quick at every difficulty (a slow lean would only throw it off, not slow it).
   pending_.push_back(decide(dt));
-  const std::size_t lag = static_cast<std::size_t>(std::lround(pace_.reactionDelay / std::max(dt, 1e-4f)));
+  const float step = std::max(dt, 1e-4f);
+  const std::size_t lag = static_cast<std::size_t>(std::lround(pace_.reactionDelay / step));
+  const std::size_t balanceLag = std::min(lag, static_cast<std::size_t>(std::lround(kBalanceDelay / step)));
   while (pending_.size() > lag + 1) pending_.pop_front();
   if (pending_.size() > lag) {
-    apply(pending_.front(), dt);
+    Command c = pending_.front();
+    c.lean = pending_[pending_.size() - 1 - balanceLag].lean;
+    apply(c, dt);
     pending_.pop_front();
   }
 }

@@ -65,12 +65,26 @@ class OpponentRider : public Component {
     bool throttle = false, brake = false;
     float lean = 0;
   };
+  // A car crossing the track, as the rider sees it: where and when it last turned back.
+  struct Crossing {
+    Ref<Object> car;
+    Vec3 travel;
+    float period = 0;
+    float lastQ = 0, prevQ = 0;
+    Vec3 turnAt;
+    double turnTime = -1;
+    int seen = 0;
+    double arriveAt = -1;  // when it means to reach the car's path, once it has to wait
+  };
   struct Pose {
     Ref<RigidBody> body;
     Vec3 offset;
     Quat rotation;
   };
   RacePath* line() const;
+  void watchTraffic();
+  bool carInLane(const Crossing& c, double t) const;
+  float trafficTarget(float target);
   bool raceRunning() const;
   Command decide(float dt);
   void apply(const Command& c, float dt);
@@ -80,6 +94,8 @@ class OpponentRider : public Component {
   OpponentPace pace_{0.9f, 0.15f};
   std::deque<Command> pending_;
   std::vector<Pose> poses_;
+  std::vector<Crossing> traffic_;
+  double clock_ = 0;  // seconds of physics steps since it first stepped
   Vec3 rootStart_;
   Vec3 checkpoint_;
   bool onGround_ = false;

@@ -18,6 +18,7 @@
 #include "engine/settings/settings.h"
 #include "engine/ui/widgets.h"
 #include "game/audio/sound_manager_script.h"
+#include "game/frontend/menu_focus.h"
 #include "game/race/level_timers.h"
 #include "game/race/race_rules.h"
 #include "game/riding/motorcycle_controller.h"
@@ -83,7 +84,8 @@ SL_REGISTER_COMPONENT(Gameplay_Script_Handler) {
       .field("playerDamageRate", &GSH::playerDamageRate)
       .field("playerMarker", &GSH::playerMarker)
       .field("enemyMarker", &GSH::enemyMarker)
-      .field("vehicleTemplates", &GSH::vehicleTemplates);
+      .field("vehicleTemplates", &GSH::vehicleTemplates)
+      .field("dialogFocus", &GSH::dialogFocus);
   reg.op("pause_game_play", &GSH::pause_game_play)
       .op("resume_game_play", &GSH::resume_game_play)
       .op("restart_game_play", &GSH::restart_game_play)
@@ -181,19 +183,10 @@ void GSH::onCreate() {
 
   const int v = GameConstant::vehicle_no;
   if (v >= 0 && v < static_cast<int>(VehicleNo.size())) Player = VehicleNo[static_cast<std::size_t>(v)];
-  if (Object* p = Player.get()) {
-    // The stunt score has no place in a race.
-    if (Object* score = p->transform().find("Hud")) score->setActive(false);
-    // The race rules ride along on the chosen bike: its progress record and its health.
-    if (!p->getComponent<DistanceCovered>()) p->addComponent<DistanceCovered>();
-    Object* body = p->transform().find("Body");
-    if (body && !body->getComponent<PlayerHit>()) {
-      auto* hit = body->addComponent<PlayerHit>();
-      hit->damageRate = playerDamageRate;
-      if (v < static_cast<int>(vehicleTemplates.size()))
-        hit->vehicleTemplate = vehicleTemplates[static_cast<std::size_t>(v)];
-    }
-  }
+  if (Object* p = Player.get())
+    fitForRace(p, v >= 0 && v < static_cast<int>(vehicleTemplates.size())
+                      ? vehicleTemplates[static_cast<std::size_t>(v)]
+                      : TemplateRef{});
 
   if (SoundManager_Script* s = sound()) s->playMusic_Sound(s->gpSound_2);
   e.setTimeScale(1);
@@ -216,6 +209,22 @@ void GSH::onCreate() {
     case 2: SnowScene(); break;
     default: break;
   }
+}
+
+PlayerHit* GSH::fitForRace(Object* bike, const TemplateRef& vehicleTemplate) {
+  // The stunt score has no place in a race, on the first bike or on a fresh one.
+  if (Object* score = bike->transform().find("Hud")) score->setActive(false);
+  // The race rules ride along on the bike: its progress record and its health.
+  if (!bike->getComponent<DistanceCovered>()) bike->addComponent<DistanceCovered>();
+  Object* body = bike->transform().find("Body");
+  if (!body) return nullptr;
+  PlayerHit* hit = body->getComponent<PlayerHit>();
+  if (!hit) {
+    hit = body->addComponent<PlayerHit>();
+    hit->damageRate = playerDamageRate;
+    hit->vehicleTemplate = vehicleTemplate;
+  }
+  return hit;
 }
 
 TimeScript* GSH::levelTimer() const {
@@ -265,6 +274,7 @@ Routine GSH::loadScreenDisplay() {
 }
 
 Routine GSH::counting() {
+  countdownStarted_ = true;
   if (SoundManager_Script* s = sound()) s->CountDownEffect();
   show(countDown, true);
   showChild(countDown, 0, true);
@@ -320,7 +330,11 @@ void GSH::showSecondaryObjectives(int index) {
 void GSH::Ok_dailoug_pressed() {
   clickSound();
   show(objective_dailoug, false);
-  if (showingPrimaryObjectives) startRoutine(disable_game_play_buttons_on_start(2));
+  if (!showingPrimaryObjectives) return;
+  startRoutine(disable_game_play_buttons_on_start(2));
+  // A level that opens with its objective instead of the countdown starts the countdown once
+  // the player has read it: otherwise nothing would ever let the racers go.
+  if (!countdownStarted_ && !raceStarted) startRoutine(counting());
 }
 
 void GSH::hide_all_game_play_buttons() {
@@ -336,20 +350,42 @@ Routine GSH::disable_game_play_buttons_on_start(float seconds) {
   show_all_game_play_buttons();
 }
 
+void GSH::onPhysicsStep() { stepTime_ += engine().time().fixedDeltaTime; }
+double GSH::stepTime() const { return stepTime_; }
+
 // --- every frame ---
+
+bool GSH::dialogOpen() const {
+  for (const Ref<Object>* d : {&pause_dailoug, &level_fail, &level_complete_canvas, &rate_us_dialoug,
+                               &RewardedVideoDialogue, &RewardedVideoDialogue_timeover, &objective_dailoug})
+    if (Object* o = d->get(); o && o->activeInHierarchy()) return true;
+  return false;
+}
 
 void GSH::onFrame() {
   const Input& in = engine().input();
-  if (in.keyDown(Key::Escape)) {
+  if (in.keyDown(Key::Escape) || in.keyDown(Key::P) || in.gamepadButtonDown(kPadStart)) {
     // The key toggles: a second press resumes, as the dialog's button does.
     if (paused_)
       resume_game_play();
     else
       pause_game_play();
   }
+  const bool dialog = dialogOpen();
   // Enter or Space starts the engine when its button is up, as a tap on it does.
-  if (engineButton && engineButton->activeInHierarchy() && (in.keyDown(Key::Return) || in.keyDown(Key::Space)))
+  if (!dialog && engineButton && engineButton->activeInHierarchy() &&
+      (in.keyDown(Key::Return) || in.keyDown(Key::Space)))
     StartEngine();
+  // Arrows, Enter and the pad move between a dialog's buttons and press them; while riding
+  // they are the bike's.
+  if (MenuFocus* f = dialogFocus.get(); f && f->enabled() != dialog) {
+    // A key still held from riding is not a move in the dialog: the focus wakes once the
+    // riding keys are let go.
+    const bool atRest = in.axisRaw("Horizontal") == 0 && in.axisRaw("Vertical") == 0;
+    if (!dialog || atRest) f->setEnabled(dialog);
+    if (!dialog)
+      if (Object* ring = f->ring.get()) ring->setActive(false);
+  }
   if (level_complete_test) {
     level_complete_test = false;
     level_complete_dailoug();
@@ -552,6 +588,8 @@ void GSH::CrossButton() {
   engine().setTimeScale(1);
   level_fail_dailoug();
   show(RewardedVideoDialogue, false);
+  // Giving up on the extra time too: no offer may stay over the fail dialog.
+  show(RewardedVideoDialogue_timeover, false);
 }
 
 // --- rate-us ---

@@ -22,6 +22,8 @@ class Light;
 namespace sl::game {
 
 class LevelViewModel_Handler;
+class MenuFocus;
+class PlayerHit;
 class TimeScript;
 
 // "Mode" 1 is the two-track race against the opponent; any other value of a race is the
@@ -81,6 +83,8 @@ class Gameplay_Script_Handler : public Component {
   int xp = 0;
   // The driving controls came up for the first time: the racers may go.
   bool raceStarted = false;
+  // The player's bike has crossed the finish line: a rider who falls off after it has finished.
+  bool playerCrossedLine = false;
   double raceStartTime = 0;
   Ref<Object> rank_first_image, rank_second_image;
   Ref<Object> watchVideo_reward_doublexp;
@@ -92,10 +96,24 @@ class Gameplay_Script_Handler : public Component {
   // The two map markers on the distance bar, for progress volumes that live in level files.
   Ref<Object> playerMarker, enemyMarker;
   std::vector<TemplateRef> vehicleTemplates;
+  // Keyboard and pad focus for the dialogs: awake only while one is open, so the arrows ride
+  // the bike the rest of the time.
+  Ref<MenuFocus> dialogFocus;
+  static constexpr int kPadStart = 6;  // the pad's start button pauses, as Escape and P do
 
   void onCreate() override;
+  void onPhysicsStep() override;
   void onFrame() override;
   void onDestroy() override;
+
+  // Game time as the physics steps count it: the sum of the fixed steps run since the race
+  // scene began. Code that runs inside a step (contacts, triggers) measures its spacings on
+  // this clock, so a race plays the same at any frame rate; the frame's own time stands still
+  // through all the steps of a frame.
+  double stepTime() const;
+  // Two moments on the step clock at least `spacing` apart: a sum of float steps may fall a
+  // hair short of the whole it adds up to (25 steps of 0.02 s are 0.5 s).
+  static bool apart(double earlier, double later, double spacing) { return later - earlier >= spacing - 1e-6; }
 
   // Buttons.
   void pause_game_play();
@@ -145,9 +163,15 @@ class Gameplay_Script_Handler : public Component {
 
   // Shared helpers for the rules: freeze or release every body of the player's bike.
   void freezePlayer(bool frozen);
+  // Makes a garage bike the race's: hides its stunt score, gives it its progress record and
+  // its health (a bike that already has them keeps them). Returns the bike's health.
+  PlayerHit* fitForRace(Object* bike, const TemplateRef& vehicleTemplate);
   bool multiplayer() const;
   TimeScript* levelTimer() const;
   void clickSound();
+
+  // A dialog, pause, result or offer is on the screen.
+  bool dialogOpen() const;
 
   // State the tests read.
   bool timeRewardChosen() const { return isTime_Reward; }
@@ -175,6 +199,8 @@ class Gameplay_Script_Handler : public Component {
   bool isDamage_Reward = false, isTime_Reward = false, idDoubleXP_Reward = false;
   int pauseSerial_ = 0;
   bool paused_ = false;
+  double stepTime_ = 0;
+  bool countdownStarted_ = false;
 };
 
 }  // namespace sl::game

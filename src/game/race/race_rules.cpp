@@ -169,11 +169,13 @@ void PlayerHit::vehicleContact(Object* other) {
   GSH* g = manager();
   UiImage* bar = g ? g->healthFiller.get() : nullptr;
   if (!bar) return;
-  // Body and wheels touching the same car together are one hit.
-  const float now = static_cast<float>(engine().time().time);
-  if (lastOther_.get() == other && now - lastHitAt_ < 0.5f) return;
+  // Body and wheels touching the same car together are one hit. Contacts arrive inside the
+  // physics steps: the spacing is measured on the steps' clock.
+  const double now = g->stepTime();
+  if (lastOther_.get() == other && lastHitAt_ >= 0 && !GSH::apart(lastHitAt_, now, kHitSpacing)) return;
   lastOther_ = other->ref();
   lastHitAt_ = now;
+  ++hits_;
   if (static_cast<double>(bar->fillAmount()) <= 0.3) bar->setColor({1, 0, 0, 1});
   bar->setFillAmount(bar->fillAmount() - damageRate);
   if (bar->fillAmount() <= 0) startWreck();
@@ -194,7 +196,7 @@ void PlayerHit::onFrame() {
   Motorcycle_Controller* mc = Motorcycle_Controller::inst.get();
   if (!mc || &mc->object() != object().transform().parent()) return;
   GSH* g = manager();
-  if (!g || g->level_complete_or_fail_event) return;
+  if (!g || g->level_complete_or_fail_event || g->playerCrossedLine) return;
   riderDown_ = true;
   if (UiImage* bar = g->healthFiller.get()) bar->setFillAmount(0);
   startWreck();
@@ -248,19 +250,17 @@ void PlayerHit::recoverRider() {
   if (auto* d = old->getComponent<DistanceCovered>()) at = d->restart;
   Object* fresh = engine().instantiate(vehicleTemplate.path, at + Vec3{0, 0.3f, 0}, Quat{});
   if (!fresh) return;
-  if (!fresh->getComponent<DistanceCovered>()) {
-    auto* d = fresh->addComponent<DistanceCovered>();
+  PlayerHit* h = g->fitForRace(fresh, vehicleTemplate);
+  if (auto* d = fresh->getComponent<DistanceCovered>())
     if (auto* od = old->getComponent<DistanceCovered>()) {
       d->Player_distance = od->Player_distance;
       d->Enemy_distance = od->Enemy_distance;
       d->restart = od->restart;
     }
-  }
-  if (Object* body = fresh->transform().find("Body")) {
-    auto* h = body->addComponent<PlayerHit>();
+  if (h) {
     h->damageRate = damageRate;
-    h->vehicleTemplate = vehicleTemplate;
     h->wrecks_ = wrecks_;
+    h->hits_ = hits_;
   }
   g->Player = fresh->ref();
   old->destroy();
@@ -273,7 +273,7 @@ void EnemyHit::onCollisionEnter(const Contact& c) {
   Object* player = g ? g->Player.get() : nullptr;
   // The body carries the tag; a ram with the player's wheel is the player's bike all the same.
   const bool byPlayer = tagOf(c) == "Player" || (player && c.otherObject && racerRoot(c.otherObject) == player);
-  if (!byPlayer || !singlePlayer(engine())) return;
+  if (!g || !byPlayer || !singlePlayer(engine())) return;
   Object* bar = health.get();
   if (!bar) return;
   // A ram is the player running into the opponent from behind: an overtake at speed is one
@@ -286,9 +286,10 @@ void EnemyHit::onCollisionEnter(const Contact& c) {
     const bool closing = theirs->velocity().x - mine->velocity().x > kRamClosingSpeed;
     if (!behind || !closing) return;
   }
-  // Body and wheels arrive together: one ram, and the next one only after they parted a while.
-  const double now = engine().time().time;
-  if (lastRam_ >= 0 && now - lastRam_ < kRamSpacing) return;
+  // Body and wheels arrive together: one ram, and the next one only after they parted a while
+  // (on the physics steps' clock, as the contacts come from the steps).
+  const double now = g->stepTime();
+  if (lastRam_ >= 0 && !GSH::apart(lastRam_, now, kRamSpacing)) return;
   lastRam_ = now;
   ++rams;
   Vec3& s = bar->transform().localScale;
@@ -332,6 +333,7 @@ void FinishLineScript::onTriggerEnter(const Contact& c) {
   GSH* g = manager();
   if (!g) return;
   const std::string& tag = tagOf(c);
+  if (tag == "Player") g->playerCrossedLine = true;
   if (!singlePlayer(engine())) {
     if (tag == "Player") {
       if (!once) {

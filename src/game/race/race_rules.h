@@ -63,6 +63,7 @@ class PlayerHit : public Component {
   // After the hit continue: a rider thrown off gets a fresh bike where the race last saw it.
   void recoverRider();
   int wrecks() const { return wrecks_; }
+  int hits() const { return hits_; }  // damaging hits counted, over every bike of the race
 
  private:
   Routine VehicleDestroyedEffect();
@@ -70,10 +71,12 @@ class PlayerHit : public Component {
   void startWreck();
   Object* destroyedEffect() const;
 
+  static constexpr double kHitSpacing = 0.5;
   Ref<Object> lastOther_;
-  float lastHitAt_ = -1;
+  double lastHitAt_ = -1;
   bool riderDown_ = false;  // the rider's body hit something and the bike threw him
   int wrecks_ = 0;
+  int hits_ = 0;
 };
 
 // Passes a wheel's collisions to the bike's PlayerHit.

@@ -113,13 +113,13 @@ TEST(LevelTimer, RunsThroughTheFinishSequence) {
   EXPECT_TRUE(r.shown("Race/Hud/Complete"));
 }
 
-// The offer countdown blinks, fails the race when it runs out, and a second showing goes on
-// from where the first one stopped.
+// The offer countdown blinks, fails the race when it runs out (and leaves the screen to the fail
+// dialog), and a second showing goes on from where the first one stopped.
 TEST(OfferTimer, BlinksRunsOutAndIsNotReset) {
   RaceRun r;
   r.startRace();
   Object* offer = r.find("Race/Hud/HitOffer");
-  RewardTimer* t = r.find("Race/Hud/HitOffer/Card/Countdown/Seconds")->getComponent<RewardTimer>();
+  RewardTimer* t = r.find("Race/Hud/HitOffer/Seconds")->getComponent<RewardTimer>();
   ASSERT_NE(t, nullptr);
   const float full = t->TimerVal;
   offer->setActive(true);
@@ -141,7 +141,8 @@ TEST(OfferTimer, BlinksRunsOutAndIsNotReset) {
   EXPECT_TRUE(t->Stop);
   EXPECT_TRUE(r.shown("Race/Hud/Fail"));
   EXPECT_TRUE(r.shown("Race/Hud/Fail/Card/HitReason"));
-  EXPECT_FALSE(r.find("Race/Hud/HitOffer/Card/Countdown")->activeSelf());
+  // The run-out countdown takes its offer off the screen: the fail dialog is not left under it.
+  EXPECT_FALSE(r.shown("Race/Hud/HitOffer"));
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ struct RaceStart {
   int vehicle = 0;
   bool withSound = true;
   int levelsUnlocked = 1;
-  int ratedByUser = 1;  // rated already: completions show the result panel, not the rate-us dialog
+  int ratedByUser = 1;    // rated already: completions show the result panel, not the rate-us dialog
+  bool cutScene = false;  // the level opens with its objective instead of the countdown
 };
 
 inline void resetRaceStatics() {
@@ -63,6 +64,7 @@ class RaceRun {
     GameConstant::vehicle_no = s.vehicle;
     if (s.withSound) loadConsentScene(*engine);
     engine->loadSceneNow("Level1");
+    if (s.cutScene) level().containsCutScene = true;
     engine->runFrames(1);
   }
   ~RaceRun() {

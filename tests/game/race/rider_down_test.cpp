@@ -43,3 +43,27 @@ TEST(RiderDown, ABodyStrikeIsAWreckAndTheContinuePutsTheRiderOnAFreshBike) {
 
 }  // namespace
 }  // namespace sl::game::testing
+
+// A rider who falls off after crossing the line has finished: the race ends on the complete
+// dialog, in both modes.
+namespace sl::game::testing {
+namespace {
+
+TEST(RiderDown, AFallAfterTheFinishLineStillCompletesTheRace) {
+  for (int mode : {kModeRaceLevels, kModeRace}) {
+    RaceRun r({.mode = mode});
+    r.startRace();
+    r.enter(*r.levelChild("FinishLine")->getComponent<FinishLineScript>(), r.playerBodyObject());
+    r.frames(3);
+    Motorcycle_Controller::crash = true;
+    r.engine->runFor(8);
+    r.frames(15);
+    EXPECT_TRUE(Motorcycle_Controller::crashed) << mode;
+    EXPECT_TRUE(r.shown("Race/Hud/Complete")) << mode;
+    EXPECT_FALSE(r.shown("Race/Hud/Fail")) << mode;
+    EXPECT_FALSE(r.shown("Race/Hud/HitOffer")) << mode;
+  }
+}
+
+}  // namespace
+}  // namespace sl::game::testing
