@@ -1,6 +1,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <AL/efx.h>
 
 #include <map>
 
@@ -13,6 +14,8 @@ namespace {
 
 class OpenALBackend : public AudioBackend {
  public:
+  // No effect sends: nothing here uses reverb or other effects, and every one of the
+  // context's voices (it makes hundreds up front) would carry mixing state for each send.
   bool open(int loopbackRate) {
     if (loopbackRate > 0) {
       if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return false;
@@ -28,12 +31,15 @@ class OpenALBackend : public AudioBackend {
                         ALC_FLOAT_SOFT,
                         ALC_FREQUENCY,
                         loopbackRate,
+                        ALC_MAX_AUXILIARY_SENDS,
+                        0,
                         0};
       context_ = alcCreateContext(device_, attrs);
     } else {
       device_ = alcOpenDevice(nullptr);
       if (!device_) return false;
-      context_ = alcCreateContext(device_, nullptr);
+      ALCint attrs[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+      context_ = alcCreateContext(device_, attrs);
     }
     if (!context_ || !alcMakeContextCurrent(context_)) return false;
     alDistanceModel(AL_NONE);  // roll-off is computed by the audio system

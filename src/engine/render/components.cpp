@@ -85,17 +85,24 @@ std::shared_ptr<const MeshData> MeshRenderer::meshData() {
 void MeshRenderer::setMeshData(std::shared_ptr<const MeshData> m) {
   mesh_ = std::move(m);
   builder_ = nullptr;
+  meshGiven_ = mesh_ != nullptr;
   ++meshVersion_;
 }
 
 void MeshRenderer::setMeshBuilder(std::function<MeshData()> build) {
   mesh_.reset();
   builder_ = std::move(build);
+  meshGiven_ = false;
   ++meshVersion_;
+}
+
+void MeshRenderer::releaseMesh() {
+  if (!meshGiven_) mesh_.reset();
 }
 
 void MeshRenderer::onFieldsApplied() {
   mesh_.reset();
+  meshGiven_ = false;
   ++meshVersion_;
 }
 

@@ -375,7 +375,11 @@ GLuint compile(GLenum type, const char* src, const char* label) {
 
 GLuint program(const char* vs, const char* fs, const char* label) {
   GLuint v = compile(GL_VERTEX_SHADER, vs, label), f = compile(GL_FRAGMENT_SHADER, fs, label);
-  if (!v || !f) return 0;
+  if (!v || !f) {
+    if (v) glDeleteShader(v);
+    if (f) glDeleteShader(f);
+    return 0;
+  }
   GLuint p = glCreateProgram();
   glAttachShader(p, v);
   glAttachShader(p, f);
@@ -441,6 +445,7 @@ GLuint makeTexture(int w, int h, const std::uint8_t* rgba, bool repeat, bool mip
 Renderer::Gpu::Gpu(Engine& engine, Renderer& renderer) : engine_(engine), r_(renderer) {}
 
 Renderer::Gpu::~Gpu() {
+  if (engine_.service<UiTextureResidency>() == this) engine_.provide<UiTextureResidency>(nullptr);
   releaseSceneResources();
   for (auto& [id, t] : imageTextures_) glDeleteTextures(1, &t.id);
   for (GLuint p : {meshProg_, flatProg_, depthProg_, skyProg_, particleProg_, uiProg_})
@@ -500,6 +505,7 @@ bool Renderer::Gpu::init() {
 
   ensureShadowMap(1);
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
+  engine_.provide<UiTextureResidency>(this);
   log::info(std::string("renderer: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) + ", GL " +
             reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   return true;
@@ -567,33 +573,63 @@ unsigned Renderer::Gpu::textureForPath(const std::string& path) {
   return id;
 }
 
+bool Renderer::Gpu::resident(const Image& image) const {
+  auto it = imageTextures_.find(image.id);
+  return it != imageTextures_.end() && it->second.version == image.version;
+}
+
 unsigned Renderer::Gpu::textureForImage(const std::shared_ptr<const Image>& img) {
   if (!img || img->width <= 0 || img->height <= 0) return whiteTex_;
   auto it = imageTextures_.find(img->id);
+  if (it != imageTextures_.end() && it->second.version == img->version) {
+    it->second.lastDrawn = drawnFrames_;
+    return it->second.id;
+  }
+  // A picture that gave its pixels away once uploaded comes back with them when its texture
+  // is gone; until then there is nothing to draw from.
+  const std::size_t bytes = static_cast<std::size_t>(img->width) * static_cast<std::size_t>(img->height) * 4;
+  if (img->rgba.size() < bytes) return 0;
   if (it != imageTextures_.end()) {
-    if (it->second.version == img->version) return it->second.id;
     glBindTexture(GL_TEXTURE_2D, it->second.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img->width, img->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img->rgba.data());
     it->second.version = img->version;
+    it->second.lastDrawn = drawnFrames_;
     return it->second.id;
   }
   GpuTexture t;
   t.id = makeTexture(img->width, img->height, img->rgba.data(), false, false);
   t.version = img->version;
   t.source = img;
+  t.lastDrawn = drawnFrames_;
   imageTextures_[img->id] = t;
-  // Forget textures of pictures nobody holds any more (text labels re-rendered, say) as soon
-  // as a new one comes: a software renderer keeps every texture in main memory.
+  return t.id;
+}
+
+// A software renderer keeps every texture in main memory. Textures of pictures nobody holds
+// any more (a label rendered anew) go at the end of the frame, and so do those of pictures
+// still held but not drawn for a while (the labels of a hidden dialog): drawn again, they
+// upload again.
+void Renderer::Gpu::evictUnused() {
+  // Buffers of meshes nobody holds any more (a rebuilt mesh, a part merged into a batch).
+  for (auto i = meshes_.begin(); i != meshes_.end();) {
+    if (i->second.source.expired()) {
+      glDeleteVertexArrays(1, &i->second.vao);
+      glDeleteBuffers(1, &i->second.vbo);
+      glDeleteBuffers(1, &i->second.ebo);
+      i = meshes_.erase(i);
+    } else {
+      ++i;
+    }
+  }
   for (auto i = imageTextures_.begin(); i != imageTextures_.end();) {
-    if (i->second.source.expired() && i->second.id != t.id) {
+    if (drawnFrames_ - i->second.lastDrawn > kIdleTextureFrames || i->second.source.expired()) {
       glDeleteTextures(1, &i->second.id);
       i = imageTextures_.erase(i);
     } else {
       ++i;
     }
   }
-  return t.id;
 }
 
 bool Renderer::Gpu::ensureTarget(Target& t, int w, int h, int samples) {
@@ -788,11 +824,13 @@ bool Renderer::Gpu::drawFrame(bool force) {
   Frame f;
   f.w = w;
   f.h = h;
+  ++drawnFrames_;
   for (const Pass& pass : passes()) {
     if (pass.needsCamera && !f.cam) continue;
     (this->*pass.run)(f);
     if (f.stop) break;
   }
+  evictUnused();
   return true;
 }
 
@@ -1193,10 +1231,13 @@ void Renderer::Gpu::drawUi(int w, int h) {
     }
     if (count > 0) {
       // Plain panels skip the texture read: a third of the screen can be UI.
-      glUniform1i(texturedLoc, img ? 1 : 0);
-      if (img) glBindTexture(GL_TEXTURE_2D, textureForImage(list.batches[i].image));
-      glDrawArrays(GL_TRIANGLES, first, count);
-      ++drawCalls_;
+      const unsigned tex = img ? textureForImage(list.batches[i].image) : 0;
+      if (!img || tex) {
+        glUniform1i(texturedLoc, img ? 1 : 0);
+        if (img) glBindTexture(GL_TEXTURE_2D, tex);
+        glDrawArrays(GL_TRIANGLES, first, count);
+        ++drawCalls_;
+      }
     }
     first += count;
     i = j;

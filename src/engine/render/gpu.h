@@ -18,10 +18,13 @@ namespace sl {
 class Engine;
 struct Mat4;
 
-class Renderer::Gpu {
+class Renderer::Gpu : public UiTextureResidency {
  public:
   Gpu(Engine& engine, Renderer& renderer);
-  ~Gpu();
+  ~Gpu() override;
+  // Drawn frames a UI picture's texture outlives its last use (about ten seconds of motion).
+  static constexpr std::uint64_t kIdleTextureFrames = 600;
+  bool resident(const Image& image) const override;
   bool init();
   // Draws unless the picture would equal the last one drawn (and force is off).
   bool drawFrame(bool force);
@@ -40,6 +43,7 @@ class Renderer::Gpu {
     unsigned id = 0;
     std::uint32_t version = 0;
     std::weak_ptr<const Image> source;
+    std::uint64_t lastDrawn = 0;  // drawnFrames_ when last used
   };
   struct Target {
     unsigned fbo = 0, color = 0, depth = 0;
@@ -49,7 +53,9 @@ class Renderer::Gpu {
 
   GpuMesh* meshFor(const std::shared_ptr<const MeshData>& m);
   unsigned textureForPath(const std::string& assetPath);
+  // 0 when the picture has neither a texture nor pixels to make one.
   unsigned textureForImage(const std::shared_ptr<const Image>& img);
+  void evictUnused();  // textures and mesh buffers nothing draws any more
   bool ensureTarget(Target& t, int w, int h, int samples);
   void ensureShadowMap(int size);
   // A frame is a fixed list of named passes (passes() in gl_renderer.cpp) that share a Frame.
@@ -98,6 +104,7 @@ class Renderer::Gpu {
   std::vector<float> scratch_;
   int drawCalls_ = 0;
   long triangles_ = 0;
+  std::uint64_t drawnFrames_ = 0;
 };
 
 }  // namespace sl

@@ -39,6 +39,9 @@ class MeshRenderer : public Component {
   void setMeshBuilder(std::function<MeshData()> build);
   // Whether the mesh is held now (built from the fields or the builder, or set).
   bool meshBuilt() const { return mesh_ != nullptr; }
+  // Lets go of a mesh it can make again from its fields or its builder (a part merged into a
+  // static batch draws no more); one handed over with setMeshData stays.
+  void releaseMesh();
   // Bumped whenever the mesh changes so the GPU copy is refreshed.
   std::uint32_t meshVersion() const { return meshVersion_; }
 
@@ -49,6 +52,7 @@ class MeshRenderer : public Component {
  private:
   std::shared_ptr<const MeshData> mesh_;
   std::function<MeshData()> builder_;
+  bool meshGiven_ = false;  // set with setMeshData: nothing to make it again from
   std::uint32_t meshVersion_ = 0;
   Ref<Material> instance_;
 };

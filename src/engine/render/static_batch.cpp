@@ -138,7 +138,12 @@ int StaticBatch::build() {
     r->setMeshData(std::make_shared<MeshData>(std::move(g.mesh)));
     batches_.push_back(r->refAs<MeshRenderer>());
   }
-  for (MeshRenderer* r : taken) r->setEnabled(false);
+  // The parts draw no more: their own meshes (a lathe per pine, say) need not be held; one
+  // enabled again builds its mesh anew.
+  for (MeshRenderer* r : taken) {
+    r->setEnabled(false);
+    r->releaseMesh();
+  }
   merged_ += static_cast<int>(taken.size());
   return static_cast<int>(taken.size());
 }

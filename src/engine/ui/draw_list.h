@@ -26,6 +26,17 @@ struct UiDrawList {
   void clear() { batches.clear(); }
 };
 
+// Offered through Engine::provide<UiTextureResidency>() by the renderer while it has a GPU.
+// A picture the UI can make again (rendered text) need not keep its pixels once they are
+// uploaded; the renderer drops textures not drawn for a while, and a picture whose texture
+// is gone must come with its pixels again.
+class UiTextureResidency {
+ public:
+  virtual ~UiTextureResidency() = default;
+  // Whether the picture, at its version, has a texture: its pixels are not read again then.
+  virtual bool resident(const Image& image) const = 0;
+};
+
 // Offered through Engine::provide<UiDrawProvider>() by whatever builds the UI.
 class UiDrawProvider {
  public:

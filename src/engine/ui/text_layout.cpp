@@ -17,20 +17,30 @@ namespace {
 
 bool startsWithAt(const std::string& s, std::size_t i, const char* p) { return s.compare(i, std::strlen(p), p) == 0; }
 
-// Open fonts by file and pixel size, for the life of the process.
+// One open font per file for the life of the process, set to the size each layout asks for.
+// A face per pixel size would cost FreeType and HarfBuzz tables for every size an animated
+// label passes through (a pulsing score opens dozens), and those were never closed.
 struct FontCache {
-  std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+  struct Open {
+    TTF_Font* font = nullptr;
+    int size = 0;
+  };
+  std::map<std::string, Open> fonts;
   bool ready = false, failed = false;
   ~FontCache() {
     for (auto& [k, f] : fonts)
-      if (f) TTF_CloseFont(f);
+      if (f.font) TTF_CloseFont(f.font);
     if (ready) TTF_Quit();
   }
 };
 
-TTF_Font* openFont(const std::string& path, int size) {
+FontCache& fontCache() {
   static FontCache cache;
-  auto& fonts = cache.fonts;
+  return cache;
+}
+
+TTF_Font* openFont(const std::string& path, int size) {
+  FontCache& cache = fontCache();
   if (!cache.ready && !cache.failed) {
     if (TTF_Init() != 0) {
       log::error(std::string("Text: SDL_ttf failed to start: ") + TTF_GetError());
@@ -40,14 +50,32 @@ TTF_Font* openFont(const std::string& path, int size) {
     }
   }
   if (!cache.ready || path.empty()) return nullptr;
-  auto key = std::make_pair(path, size);
-  auto it = fonts.find(key);
-  if (it != fonts.end()) return it->second;
-  TTF_Font* f = TTF_OpenFont(path.c_str(), size);
-  if (!f) log::error("Text: cannot open font " + path + ": " + TTF_GetError());
-  fonts[key] = f;
-  return f;
+  auto it = cache.fonts.find(path);
+  if (it == cache.fonts.end()) {
+    FontCache::Open f{TTF_OpenFont(path.c_str(), size), size};
+    if (!f.font) log::error("Text: cannot open font " + path + ": " + TTF_GetError());
+    it = cache.fonts.emplace(path, f).first;  // a font that failed is reported once
+  }
+  FontCache::Open& f = it->second;
+  if (f.font && f.size != size) {
+    if (TTF_SetFontSize(f.font, size) != 0) {
+      log::error("Text: cannot size font " + path + " to " + std::to_string(size) + ": " + TTF_GetError());
+      return nullptr;
+    }
+    f.size = size;
+  }
+  return f.font;
 }
+
+}  // namespace
+
+int openFontCount() {
+  int n = 0;
+  for (auto& [path, f] : fontCache().fonts) n += f.font ? 1 : 0;
+  return n;
+}
+
+namespace {
 
 float measure(TTF_Font* f, const std::string& s) {
   int w = 0, h = 0;

@@ -40,6 +40,9 @@ struct TextBlock {
 TextBlock layoutText(const std::vector<TextSegment>& segments, const std::string& fontPath, int pixelSize, bool bold,
                      float wrapWidth);
 
+// Fonts held open (one per font file, whatever sizes were drawn).
+int openFontCount();
+
 // The default UI font file (the project's assets/fonts, then Debian's DejaVu Sans); empty
 // with an error line when none is installed.
 std::string defaultFontPath(const std::string& assetsDir, bool bold);

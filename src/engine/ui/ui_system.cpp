@@ -171,6 +171,27 @@ const Text::Cache& textCache(Text& t, float scale, float wrapWidth) {
   return c;
 }
 
+namespace {
+// Rendered text is a picture the UI can make again, so it need not be kept twice: once the
+// renderer holds a run, its pixels go. A run whose texture has gone since (not drawn for a
+// while, or a new GPU) has the text laid out anew, which renders the very same pixels.
+const Text::Cache& drawableText(Text& t, float scale, float wrapWidth, const UiTextureResidency* gpu) {
+  const Text::Cache* c = &textCache(t, scale, wrapWidth);
+  auto uploaded = [&](const TextRun& r) { return gpu && gpu->resident(*r.image); };
+  auto pixels = [](const TextRun& r) { return r.image && r.image->width > 0 && r.image->height > 0; };
+  bool lost = false;
+  for (const TextRun& r : c->block.runs)
+    if (pixels(r) && r.image->rgba.empty() && !uploaded(r)) lost = true;
+  if (lost) {
+    t.cache_->block.ok = false;
+    return textCache(t, scale, wrapWidth);
+  }
+  for (const TextRun& r : c->block.runs)
+    if (pixels(r) && !r.image->rgba.empty() && uploaded(r)) std::vector<std::uint8_t>().swap(r.image->rgba);
+  return *c;
+}
+}  // namespace
+
 UiSystem::UiSystem(Engine& engine) : engine_(engine) { engine_.provide<UiDrawProvider>(this); }
 
 UiSystem::~UiSystem() {
@@ -338,6 +359,7 @@ void UiSystem::buildDrawList(UiDrawList& out, int sw, int sh) {
   out.screenWidth = sw;
   out.screenHeight = sh;
   Painter paint(out);
+  const auto* gpu = engine_.service<UiTextureResidency>();
   for (Canvas* c : ordered(canvases_)) {
     walkCanvas(*c, sw, sh, [&](const Placed& p) {
       Object& o = *p.object;
@@ -367,7 +389,7 @@ void UiSystem::buildDrawList(UiDrawList& out, int sw, int sh) {
                    s->interactable ? s->handleColor : mul(s->handleColor, {0.7f, 0.7f, 0.7f, 0.6f}));
       }
       if (auto* t = enabledComponent<Text>(o); t && !t->text.empty()) {
-        const Text::Cache& cache = textCache(*t, p.sy, p.rect.w);
+        const Text::Cache& cache = drawableText(*t, p.sy, p.rect.w, gpu);
         const RichText* rich = dynamic_cast<const RichText*>(t);
         forEachRun(*t, cache, p.rect, [&](const TextRun& run, const UiRect& rr) {
           if (!run.image) return;

@@ -230,4 +230,48 @@ TEST(StaticBatch, WithoutIncludeParentOnlyItsOwnSubtreeMerges) {
   EXPECT_EQ(batch->batches().size(), 1u);
 }
 
+TEST(StaticBatch, MergedPartsLetGoOfMeshesTheyCanMakeAgain) {
+  BatchScene s;
+  struct Case {
+    const char* what;
+    std::function<void(MeshRenderer&)> shape;
+    bool kept;  // the part holds its mesh after the merge
+  };
+  auto lathe = [](MeshRenderer& r) {
+    r.mesh = "lathe";
+    r.profile = {{0, 0, 0}, {1, 0, 0}, {0.2f, 2, 0}, {0, 2.2f, 0}};
+    r.segments = 7;
+  };
+  auto built = [](MeshRenderer& r) {
+    r.setMeshBuilder([] { return meshes::extrudedProfile({{0, 0, 0}, {4, 0, 0}, {4, 1, 0}, {0, 2, 0}}, 3); });
+  };
+  auto given = [](MeshRenderer& r) { r.setMeshData(std::make_shared<MeshData>(meshes::sphere(9))); };
+  const std::vector<Case> cases{{"a lathe from its fields", lathe, false},
+                                {"a mesh from a builder", built, false},
+                                {"a mesh handed over", given, true}};
+  std::vector<MeshRenderer*> parts;
+  std::vector<std::vector<float>> before;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    MeshRenderer* r = s.part(cases[i].what, nullptr, {static_cast<float>(i) * 5, 0, 0}, s.stone);
+    cases[i].shape(*r);
+    std::vector<float> xyz;
+    for (const MeshVertex& v : r->meshData()->vertices) xyz.insert(xyz.end(), {v.px, v.py, v.pz});
+    before.push_back(xyz);
+    parts.push_back(r);
+  }
+  s.engine.createObject("World", s.root)->addComponent<StaticBatch>()->includeParent = true;
+  s.engine.runFrames(1);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    MeshRenderer* r = parts[i];
+    EXPECT_FALSE(r->enabled()) << "merged";
+    EXPECT_EQ(r->meshBuilt(), cases[i].kept);
+    // Enabled again, it draws the mesh it had.
+    r->setEnabled(true);
+    std::vector<float> xyz;
+    for (const MeshVertex& v : r->meshData()->vertices) xyz.insert(xyz.end(), {v.px, v.py, v.pz});
+    EXPECT_EQ(xyz, before[i]);
+  }
+}
+
 }  // namespace
