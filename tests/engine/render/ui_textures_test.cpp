@@ -161,13 +161,17 @@ TEST_F(UiTexturesOnTheGpu, PicturesNotDrawnForAWhileGiveTheirTexturesBackAndCome
     shown->setActive(false);
     Image hidden;
     for (std::uint64_t i = 0; i <= Renderer::Gpu::kIdleTextureFrames + 1; ++i) {
-      mover->object().transform().localPosition.x = -500.0f - static_cast<float>(i % 7);
+      Transform& t = mover->object().transform();
+      t.setLocalPosition({-500.0f - static_cast<float>(i % 7), t.localPosition().y, t.localPosition().z});
       hidden = frame();
     }
     EXPECT_FALSE(gpu()->resident(*held)) << "a hidden widget's texture went";
     EXPECT_FALSE(hidden.rgba == before.rgba) << "the widget is what the first frame shows";
     shown->setActive(true);
-    mover->object().transform().localPosition.x = -500;
+    {
+      Transform& t = mover->object().transform();
+      t.setLocalPosition({-500.0f, t.localPosition().y, t.localPosition().z});
+    }
     EXPECT_TRUE(frame().rgba == before.rgba) << "shown again as it was";
     shown->destroy();
     engine.flushDestroyed();
