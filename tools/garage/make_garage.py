@@ -14,14 +14,15 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TEMPLATES = os.path.join(ROOT, "assets", "templates")
-OUT = os.path.join(TEMPLATES, "garage")
 
 NAMES = ["Dirt Kid", "Trail Hawk", "Sand Viper", "Frost Bite", "Night Rider"]
 PRICES = [0, 2500, 6000, 12500, 25000]
 WHEEL_R = 0.35
 
 # The front end's one look (docs/ui-style.md): its palette, type scale and widget builders.
+sys.path.insert(0, os.path.join(ROOT, "tools"))
 sys.path.insert(0, os.path.join(ROOT, "tools", "frontend"))
+import generated  # noqa: E402
 import style  # noqa: E402
 import scenes  # noqa: E402
 from style import c, obj, text  # noqa: E402
@@ -284,35 +285,16 @@ def preview(n_bikes):
 
 
 def main():
-    check = "--check" in sys.argv[1:]
-    stale = []
-
-    def write(path, doc):
-        text_ = json.dumps(doc, indent=1) + "\n"
-        if check:
-            try:
-                with open(path) as f:
-                    same = f.read() == text_
-            except OSError:
-                same = False
-            if not same:
-                stale.append(os.path.relpath(path, ROOT))
-            return
-        with open(path, "w") as f:
-            f.write(text_)
-
-    os.makedirs(OUT, exist_ok=True)
+    out = generated.Output(os.path.join(ROOT, "assets"), "tools/garage/make_garage.py")
     values = []
     for i in range(len(NAMES)):
         with open(os.path.join(TEMPLATES, f"bike_{i}.json")) as f:
             bike = json.load(f)
         values.append({k: round(v, 4) for k, v in stats(tuning(bike)).items()})
-        write(os.path.join(OUT, f"showcase_bike_{i}.json"), showcase(bike))
-    write(os.path.join(OUT, "garage.json"), garage(len(NAMES), values))
-    write(os.path.join(ROOT, "assets", "scenes", "GaragePreview.json"), preview(len(NAMES)))
-    if stale:
-        print("out of date (run python3 tools/garage/make_garage.py): " + ", ".join(stale), file=sys.stderr)
-        sys.exit(1)
+        out.write_json(f"templates/garage/showcase_bike_{i}.json", showcase(bike))
+    out.write_json("templates/garage/garage.json", garage(len(NAMES), values))
+    out.write_json("scenes/GaragePreview.json", preview(len(NAMES)))
+    out.finish()
 
 
 if __name__ == "__main__":

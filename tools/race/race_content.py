@@ -19,12 +19,12 @@ import json
 import math
 import os
 import random
-import struct
 import sys
-import zlib
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 ASSETS = os.path.join(ROOT, "assets")
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import generated  # noqa: E402
 BIKE_COUNT = 5
 BODY_HEIGHT = 0.72
 LANE = 1.2  # the opponent's lane, behind the player's (z)  # the bike body's height above the ground at rest
@@ -52,43 +52,15 @@ def r3(v):
     return round(v, 3)
 
 
-CHECK = "--check" in sys.argv  # compare with the files on disk instead of writing them
-STALE = []
-
-
-def write_bytes(rel, data):
-    path = os.path.join(ASSETS, rel)
-    if CHECK:
-        try:
-            with open(path, "rb") as f:
-                same = f.read() == data
-        except OSError:
-            same = False
-        if not same:
-            STALE.append(rel)
-        return
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def write_json(rel, doc):
-    write_bytes(rel, (json.dumps(doc, indent=1) + "\n").encode())
+OUT = generated.Output(ASSETS, "tools/race/race_content.py")
 
 
 def write_png(rel, w, h, pixel):
     rows = bytearray()
     for y in range(h):
-        rows.append(0)
         for x in range(w):
             rows.extend(pixel(x, y))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
-    write_bytes(rel, png)
+    OUT.write_png(rel, w, h, rows)
 
 
 # --- portraits: a helmet on a coloured disc, one colour per rival ---
@@ -393,18 +365,15 @@ def level(n, portraits_unused=None):
 
 def write_all():
     for n in range(BIKE_COUNT):
-        write_json(f"templates/race/opponent_{n}.json", opponent_template(n))
-    write_json("templates/race/traffic_car.json", traffic_car())
-    write_json("templates/race/hurdle.json", hurdle())
+        OUT.write_json(f"templates/race/opponent_{n}.json", opponent_template(n))
+    OUT.write_json("templates/race/traffic_car.json", traffic_car())
+    OUT.write_json("templates/race/hurdle.json", hurdle())
     portraits()
     for n in LEVELS:
         doc, _ = level(n)
-        write_json(f"levels/race/race_{n:02d}.json", doc)
+        OUT.write_json(f"levels/race/race_{n:02d}.json", doc)
 
 
 if __name__ == "__main__":
     write_all()
-    if CHECK:
-        for rel in STALE:
-            print(f"stale: assets/{rel} (run python3 tools/race/race_content.py)")
-        sys.exit(1 if STALE else 0)
+    OUT.finish()

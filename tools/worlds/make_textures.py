@@ -9,40 +9,23 @@ Run from anywhere: python3 tools/worlds/make_textures.py
 """
 import math
 import os
-import struct
 import sys
-import zlib
 
-CHECK = "--check" in sys.argv  # compare with the files on disk instead of writing them
-STALE = []
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "textures")
+TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+sys.path.insert(0, TOOLS)
+import generated  # noqa: E402
+
+OUT = generated.Output(os.path.join(TOOLS, "..", "assets", "textures"), "tools/worlds/make_textures.py",
+                       shown_root="assets/textures")
 
 
 def write_png(name, w, h, pixel):
     rows = bytearray()
     for y in range(h):
-        rows.append(0)
         for x in range(w):
             r, g, b = pixel(x, y)
             rows += bytes((clamp(r), clamp(g), clamp(b), 255))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
-    path = os.path.join(OUT, name)
-    if CHECK:
-        try:
-            with open(path, "rb") as f:
-                same = f.read() == png
-        except OSError:
-            same = False
-        if not same:
-            STALE.append(name)
-        return
-    with open(path, "wb") as f:
-        f.write(png)
+    OUT.write_png(name, w, h, rows)
 
 
 def clamp(v):
@@ -202,10 +185,7 @@ def main():
     wood("wood.png", "#8A6238", seed=10)
     stripes("pole_stripes.png", "#D9362B", "#F4F4F0")
     ice("ice.png", "#BFE6F2", seed=12)
-    if CHECK:
-        for name in STALE:
-            print("out of date: assets/textures/" + name + " (run python3 tools/worlds/make_textures.py)")
-        sys.exit(1 if STALE else 0)
+    OUT.finish()
 
 
 if __name__ == "__main__":

@@ -12,7 +12,6 @@ one colour each, softened by the world's fog. Everything is seeded, so a run rep
 files exactly. Run from anywhere: python3 tools/worlds/make_worlds.py
 (--check: change nothing, list the files that differ from what the script makes, exit 1 if any).
 """
-import json
 import math
 import os
 import random
@@ -46,27 +45,11 @@ def renderer(mesh, mats, **kw):
     return c
 
 
-CHECK = "--check" in sys.argv  # compare with the files on disk instead of writing them
-WRITTEN = set()
-STALE = []
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import generated  # noqa: E402
 
-
-def write(path, doc):
-    full = os.path.join(ASSETS, path)
-    text = json.dumps(doc, indent=1) + "\n"
-    WRITTEN.add(os.path.normpath(full))
-    if CHECK:
-        try:
-            with open(full) as f:
-                same = f.read() == text
-        except OSError:
-            same = False
-        if not same:
-            STALE.append(path)
-        return
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w") as f:
-        f.write(text)
+OUT = generated.Output(ASSETS, "tools/worlds/make_worlds.py")
+write = OUT.write_json
 
 
 # --- background silhouettes ---------------------------------------------------------------
@@ -545,15 +528,13 @@ def main():
             write("templates/props/%s/%s.json" % (world, name), doc)
         write("scenes/WorldPreview_%s.json" % world, preview(world))
     write("templates/props/side_stones.json", side_stones_any())
-    if CHECK:
+    if OUT.check:
         # Files in the generated folders that no longer come out of this script.
         for folder in ["templates/worlds"] + ["templates/props/" + w for w in WORLDS]:
             for name in sorted(os.listdir(os.path.join(ASSETS, folder))):
-                if os.path.normpath(os.path.join(ASSETS, folder, name)) not in WRITTEN:
-                    STALE.append(folder + "/" + name + " (not generated)")
-        for path in STALE:
-            print("out of date: assets/" + path + " (run python3 tools/worlds/make_worlds.py)")
-        sys.exit(1 if STALE else 0)
+                if os.path.normpath(os.path.join(ASSETS, folder, name)) not in OUT.written:
+                    OUT.stale.append(folder + "/" + name + " (not generated)")
+    OUT.finish()
 
 
 if __name__ == "__main__":
