@@ -6,7 +6,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import race_content  # noqa: E402
+from hud_widgets import fill, rect, text  # noqa: E402
 
 ROOT_NAME = "Race"
 MANAGER = f"{ROOT_NAME}/RaceManager"
@@ -23,26 +25,6 @@ BLUE = [0.2, 0.42, 0.78, 1]
 GREY = [0.3, 0.34, 0.42, 1]
 ORANGE = [0.92, 0.5, 0.12, 1]
 PLATE = [0, 0, 0, 0.45]
-
-
-def rect(a=(0.5, 0.5), b=None, size=(0, 0), pivot=(0.5, 0.5)):
-    b = b or a
-    return {"type": "RectTransform", "anchorMin": [*a, 0], "anchorMax": [*b, 0], "pivot": [*pivot, 0],
-            "size": [*size, 0]}
-
-
-def fill():
-    return rect((0, 0), (1, 1))
-
-
-def text(name, value, size, pos=(0, 0), box=(400, 60), color=(1, 1, 1, 1), bold=False, anchor=(0.5, 0.5),
-         pivot=(0.5, 0.5), active=True, align="MiddleCenter"):
-    o = {"name": name, "position": [*pos, 0], "components": [
-        rect(anchor, anchor, box, pivot),
-        {"type": "Text", "text": value, "fontSize": size, "color": list(color), "bold": bold, "alignment": align}]}
-    if not active:
-        o["active"] = False
-    return o
 
 
 def call(op, arg=None):

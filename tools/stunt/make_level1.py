@@ -17,7 +17,9 @@ import re
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "race"))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import race_scene  # noqa: E402  the race flow shares this scene
+from hud_widgets import fill, rect, text  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BIKE_COUNT = 5
@@ -58,26 +60,6 @@ def levels():
 
 
 # --- widgets ---
-
-def rect(anchor_min=(0.5, 0.5), anchor_max=None, size=(0, 0), pivot=(0.5, 0.5)):
-    anchor_max = anchor_max or anchor_min
-    return {"type": "RectTransform", "anchorMin": [*anchor_min, 0], "anchorMax": [*anchor_max, 0],
-            "pivot": [*pivot, 0], "size": [*size, 0]}
-
-
-def fill():
-    return rect((0, 0), (1, 1))
-
-
-def text(name, value, size, pos=(0, 0), box=(400, 60), color=(1, 1, 1, 1), bold=False, align="MiddleCenter",
-         anchor=(0.5, 0.5), pivot=(0.5, 0.5), active=True):
-    o = {"name": name, "position": [*pos, 0], "components": [
-        rect(anchor, anchor, box, pivot),
-        {"type": "Text", "text": value, "fontSize": size, "color": list(color), "bold": bold, "alignment": align}]}
-    if not active:
-        o["active"] = False
-    return o
-
 
 def call(op, arg=None):
     c = {"target": MANAGER, "component": "GameplayManger", "op": op}

@@ -1,0 +1,21 @@
+"""The gameplay scene's screen widgets as scene JSON, shared by the stunt and the race screens."""
+
+
+def rect(anchor_min=(0.5, 0.5), anchor_max=None, size=(0, 0), pivot=(0.5, 0.5)):
+    anchor_max = anchor_max or anchor_min
+    return {"type": "RectTransform", "anchorMin": [*anchor_min, 0], "anchorMax": [*anchor_max, 0],
+            "pivot": [*pivot, 0], "size": [*size, 0]}
+
+
+def fill():
+    return rect((0, 0), (1, 1))
+
+
+def text(name, value, size, pos=(0, 0), box=(400, 60), color=(1, 1, 1, 1), bold=False, align="MiddleCenter",
+         anchor=(0.5, 0.5), pivot=(0.5, 0.5), active=True):
+    o = {"name": name, "position": [*pos, 0], "components": [
+        rect(anchor, anchor, box, pivot),
+        {"type": "Text", "text": value, "fontSize": size, "color": list(color), "bold": bold, "alignment": align}]}
+    if not active:
+        o["active"] = False
+    return o
