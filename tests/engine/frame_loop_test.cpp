@@ -33,6 +33,8 @@ TEST(FrameLoop, PhysicsStepsPerFrameFollowFrameTimeScaleAndStep) {
     e.runFrames(c.frames, c.frame);
     EXPECT_EQ(spy->physicsSteps, c.expectedSteps) << "frame " << c.frame << " scale " << c.scale << " step " << c.step;
     EXPECT_EQ(e.time().physicsStepCount, c.expectedSteps);
+    // The steps' own clock: what the steps ran, not what the frames asked for.
+    EXPECT_NEAR(e.time().fixedTime, static_cast<double>(c.expectedSteps) * c.step, 1e-6);
   }
 }
 

@@ -390,6 +390,7 @@ void Engine::runFrame(double realSeconds) {
     });
     forEachSystem([&](Subsystem& s) { s.physicsStep(static_cast<float>(step)); });
     ++time_.physicsStepCount;
+    time_.fixedTime += step;
   }
   time_.time += scaled;
   routines_->setClock(time_.time, time_.realTime, time_.frameCount);

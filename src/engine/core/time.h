@@ -13,6 +13,9 @@ struct Time {
   double realTime = 0.0;         // real time since start
   std::int64_t frameCount = 0;   // frames completed before the current one
   std::int64_t physicsStepCount = 0;
+  // Scaled time of the physics steps taken so far: the clock to read inside a step, where
+  // `time` still says where the frame began. Its spacings are the same at any frame rate.
+  double fixedTime = 0.0;
   float maxFrameTime = 1.0f / 3.0f;  // hitch clamp on scaled time per frame
 };
 

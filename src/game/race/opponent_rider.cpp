@@ -119,10 +119,9 @@ void OpponentRider::onFirstFrame() {
 }
 
 void OpponentRider::watchTraffic() {
-  // Its own clock of physics steps, as the cars' own movers count their time.
+  // On the steps' clock (the end of this step), as the cars' own movers count their time.
   const float dt = engine().time().fixedDeltaTime;
-  clock_ += dt;
-  const double now = clock_;
+  const double now = engine().time().fixedTime + dt;
   for (Crossing& c : traffic_) {
     Object* car = c.car.get();
     if (!car) continue;
@@ -151,7 +150,7 @@ float OpponentRider::trafficTarget(float target) {
   RigidBody* front = frontWheel.get();
   RigidBody* rear = rearWheel.get();
   if (!b || !front || !rear) return target;
-  const double now = clock_;
+  const double now = engine().time().fixedTime + engine().time().fixedDeltaTime;
   const float v = std::max(b->velocity().x, 1.0f);
   // Only the next car ahead: its pace past one car is what it planned for that car.
   Crossing* next = nullptr;
@@ -291,7 +290,7 @@ void OpponentRider::onPhysicsStep() {
   if (!raceRunning()) return;
   if (!started_) {
     started_ = true;
-    startTime_ = clock_;  // the steps' clock: the same finish time at any frame rate
+    startTime_ = engine().time().fixedTime;  // the steps' clock: the same at any frame rate
   }
   const Vec3 down = -b->object().transform().up();
   const RaycastHit hit = engine().system<PhysicsWorld>().raycast(rearWheel->position(), down, 0.5f);
@@ -299,7 +298,7 @@ void OpponentRider::onPhysicsStep() {
 
   if (RacePath* l = line(); l && !finished_ && b->position().x >= l->endX()) {
     finished_ = true;
-    finishTime_ = clock_ - startTime_;
+    finishTime_ = engine().time().fixedTime - startTime_;
   }
   if (auto* d = object().getComponent<DistanceCovered>()) {
     if (d->restart.x > checkpoint_.x) checkpoint_ = d->restart;

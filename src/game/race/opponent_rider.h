@@ -95,7 +95,6 @@ class OpponentRider : public Component {
   std::deque<Command> pending_;
   std::vector<Pose> poses_;
   std::vector<Crossing> traffic_;
-  double clock_ = 0;  // seconds of physics steps since it first stepped
   Vec3 rootStart_;
   Vec3 checkpoint_;
   bool onGround_ = false;

@@ -350,9 +350,6 @@ Routine GSH::disable_game_play_buttons_on_start(float seconds) {
   show_all_game_play_buttons();
 }
 
-void GSH::onPhysicsStep() { stepTime_ += engine().time().fixedDeltaTime; }
-double GSH::stepTime() const { return stepTime_; }
-
 // --- every frame ---
 
 bool GSH::dialogOpen() const {

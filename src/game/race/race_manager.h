@@ -102,17 +102,11 @@ class Gameplay_Script_Handler : public Component {
   static constexpr int kPadStart = 6;  // the pad's start button pauses, as Escape and P do
 
   void onCreate() override;
-  void onPhysicsStep() override;
   void onFrame() override;
   void onDestroy() override;
 
-  // Game time as the physics steps count it: the sum of the fixed steps run since the race
-  // scene began. Code that runs inside a step (contacts, triggers) measures its spacings on
-  // this clock, so a race plays the same at any frame rate; the frame's own time stands still
-  // through all the steps of a frame.
-  double stepTime() const;
-  // Two moments on the step clock at least `spacing` apart: a sum of float steps may fall a
-  // hair short of the whole it adds up to (25 steps of 0.02 s are 0.5 s).
+  // Two moments on the step clock (`Time::fixedTime`) at least `spacing` apart: a sum of float
+  // steps may fall a hair short of the whole it adds up to (25 steps of 0.02 s are 0.5 s).
   static bool apart(double earlier, double later, double spacing) { return later - earlier >= spacing - 1e-6; }
 
   // Buttons.
@@ -199,7 +193,6 @@ class Gameplay_Script_Handler : public Component {
   bool isDamage_Reward = false, isTime_Reward = false, idDoubleXP_Reward = false;
   int pauseSerial_ = 0;
   bool paused_ = false;
-  double stepTime_ = 0;
   bool countdownStarted_ = false;
 };
 

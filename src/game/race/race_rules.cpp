@@ -171,7 +171,7 @@ void PlayerHit::vehicleContact(Object* other) {
   if (!bar) return;
   // Body and wheels touching the same car together are one hit. Contacts arrive inside the
   // physics steps: the spacing is measured on the steps' clock.
-  const double now = g->stepTime();
+  const double now = engine().time().fixedTime;
   if (lastOther_.get() == other && lastHitAt_ >= 0 && !GSH::apart(lastHitAt_, now, kHitSpacing)) return;
   lastOther_ = other->ref();
   lastHitAt_ = now;
@@ -288,7 +288,7 @@ void EnemyHit::onCollisionEnter(const Contact& c) {
   }
   // Body and wheels arrive together: one ram, and the next one only after they parted a while
   // (on the physics steps' clock, as the contacts come from the steps).
-  const double now = g->stepTime();
+  const double now = engine().time().fixedTime;
   if (lastRam_ >= 0 && !GSH::apart(lastRam_, now, kRamSpacing)) return;
   lastRam_ = now;
   ++rams;
