@@ -10,6 +10,12 @@ namespace sl {
 
 FlatJsonResult parseFlatJsonObject(const std::string& text) {
   FlatJsonResult r;
+  // No JSON text holds a raw NUL (inside a string it must be escaped), and the parser takes one
+  // for the end of its input: "{...}" NUL junk would pass as the object alone.
+  if (auto nul = text.find('\0'); nul != std::string::npos) {
+    r.error = "a NUL byte at offset " + std::to_string(nul);
+    return r;
+  }
   // A flat object needs one level; refuse deep nesting before the parser builds it.
   if (std::string deep = jsonNestingProblem(text, 8); !deep.empty()) {
     r.error = deep;

@@ -89,11 +89,30 @@ TEST(FlatJson, AcceptsOneObjectOfScalarsOnly) {
   EXPECT_EQ(std::get<bool>(ok.values->at("ShowAdsAndroid")), false);
   EXPECT_EQ(std::get<double>(ok.values->at("n")), 2.5);
   EXPECT_EQ(std::get<std::string>(ok.values->at("s")), "x");
-  for (const char* bad : {"", "{", "[true]", "true", R"({"a": {"b": 1}})", R"({"a": [1]})", R"({"a": null})", "{} x"}) {
+  using namespace std::string_literals;
+  // A raw NUL ends the text for the parser: whatever follows it must not slip through.
+  const std::string bads[] = {"",
+                              "{",
+                              "[true]",
+                              "true",
+                              R"({"a": {"b": 1}})",
+                              R"({"a": [1]})",
+                              R"({"a": null})",
+                              "{} x",
+                              "{\"ShowAdsAndroid\": false}\0junk"s,
+                              "{\"ShowAdsAndroid\": true}\0"s,
+                              "{\"ShowAdsAndroid\": true}\n\0\0\0"s,
+                              "\0{\"ShowAdsAndroid\": true}"s,
+                              "{\"s\": \"a\0b\"}"s};
+  for (const std::string& bad : bads) {
     auto r = parseFlatJsonObject(bad);
     EXPECT_FALSE(r.values.has_value()) << bad;
     EXPECT_FALSE(r.error.empty()) << bad;
   }
+  // An escaped NUL is a character like any other.
+  auto escaped = parseFlatJsonObject(R"({"s": "a\u0000b"})");
+  ASSERT_TRUE(escaped.values.has_value()) << escaped.error;
+  EXPECT_EQ(std::get<std::string>(escaped.values->at("s")), "a\0b"s);
 }
 
 }  // namespace

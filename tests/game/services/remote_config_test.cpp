@@ -89,6 +89,10 @@ TEST_F(RemoteSwitch, FailedFetchChangesNothing) {
       {"deeply nested",
        {200, R"({"ShowAdsAndroid": false, "n": )" + std::string(5000, '[') + std::string(5000, ']') + "}"},
        "Fetch failed for unknown reason"},
+      {"NUL and junk after the object",
+       {200, std::string("{\"ShowAdsAndroid\": false}\0{\"junk\": [1,2,3]}", 43)},
+       "Fetch failed for unknown reason"},
+      {"NUL at the end", {200, std::string("{\"ShowAdsAndroid\": false}\0", 26)}, "Fetch failed for unknown reason"},
       {"throttled", {429, R"({"ShowAdsAndroid": false})", {{"Retry-After", "60"}}}, "Fetch throttled until "},
   };
   for (const Case& c : cases) {
