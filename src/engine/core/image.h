@@ -16,7 +16,12 @@ struct Image {
   static std::uint64_t nextId();
 };
 
-// Loads a PNG/JPEG/TGA/BMP file; nullptr (and an error line) when it cannot.
+// The widest and tallest picture loadImage accepts: 4096 x 4096 is 64 MiB of pixels, more than
+// any texture of the game needs; a bigger one is refused before its pixels are decoded.
+constexpr int kMaxImageSide = 4096;
+
+// Loads a PNG/JPEG/TGA/BMP file; nullptr (and an error line) when it cannot, or when it is
+// wider or taller than kMaxImageSide.
 std::shared_ptr<Image> loadImage(const std::string& path);
 
 }  // namespace sl
