@@ -22,7 +22,7 @@ bool startsWithAt(const std::string& s, std::size_t i, const char* p) { return s
 // label passes through (a pulsing score opens dozens), and those were never closed.
 struct FontCache {
   struct Open {
-    TTF_Font* font = nullptr;
+    TTF_Font* font = nullptr;  // null: the file is not a font that can draw letters
     int size = 0;
   };
   std::map<std::string, Open> fonts;
@@ -39,6 +39,7 @@ FontCache& fontCache() {
   return cache;
 }
 
+// size 0 leaves an open font at the size it has.
 TTF_Font* openFont(const std::string& path, int size) {
   FontCache& cache = fontCache();
   if (!cache.ready && !cache.failed) {
@@ -52,12 +53,20 @@ TTF_Font* openFont(const std::string& path, int size) {
   if (!cache.ready || path.empty()) return nullptr;
   auto it = cache.fonts.find(path);
   if (it == cache.fonts.end()) {
-    FontCache::Open f{TTF_OpenFont(path.c_str(), size), size};
-    if (!f.font) log::error("Text: cannot open font " + path + ": " + TTF_GetError());
+    const int first = size > 0 ? size : 16;
+    FontCache::Open f{TTF_OpenFont(path.c_str(), first), first};
+    if (!f.font) {
+      log::error("Text: cannot open font " + path + ": " + TTF_GetError());
+    } else if (!TTF_GlyphIsProvided(f.font, 'A')) {
+      // FreeType takes some damaged files whose faces draw nothing: every label would be blank.
+      log::error("Text: font " + path + " has no letters to draw");
+      TTF_CloseFont(f.font);
+      f.font = nullptr;
+    }
     it = cache.fonts.emplace(path, f).first;  // a font that failed is reported once
   }
   FontCache::Open& f = it->second;
-  if (f.font && f.size != size) {
+  if (f.font && size > 0 && f.size != size) {
     if (TTF_SetFontSize(f.font, size) != 0) {
       log::error("Text: cannot size font " + path + " to " + std::to_string(size) + ": " + TTF_GetError());
       return nullptr;
@@ -169,8 +178,18 @@ std::string defaultFontPath(const std::string& assetsDir, bool bold) {
   std::vector<std::string> places;
   if (!assetsDir.empty()) places.push_back(assetsDir + "/fonts/" + file);
   places.push_back(std::string("/usr/share/fonts/truetype/dejavu/") + file);
-  for (const auto& p : places)
-    if (std::filesystem::exists(p)) return found = p;
+  // A file that is there but does not open as a font (empty, garbage, cut short) is passed
+  // over for the next place, so labels are never left blank by a bad copy.
+  std::string passedOver;
+  for (const auto& p : places) {
+    if (!std::filesystem::is_regular_file(p)) continue;
+    if (!openFont(p, 0)) {
+      if (passedOver.empty()) passedOver = p;
+      continue;
+    }
+    if (!passedOver.empty()) log::error("Text: " + passedOver + " is not a usable font; using " + p + " instead");
+    return found = p;
+  }
   static std::once_flag once;
   std::call_once(once, [] {
     log::error(
@@ -178,6 +197,11 @@ std::string defaultFontPath(const std::string& assetsDir, bool bold) {
         "DejaVuSans.ttf into assets/fonts/");
   });
   return {};
+}
+
+std::string usableFontPath(const std::string& fontPath, const std::string& assetsDir, bool bold) {
+  if (openFont(fontPath, 0)) return fontPath;
+  return defaultFontPath(assetsDir, bold);
 }
 
 TextBlock layoutText(const std::vector<TextSegment>& segments, const std::string& fontPath, int pixelSize, bool bold,

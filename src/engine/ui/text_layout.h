@@ -43,8 +43,11 @@ TextBlock layoutText(const std::vector<TextSegment>& segments, const std::string
 // Fonts held open (one per font file, whatever sizes were drawn).
 int openFontCount();
 
-// The default UI font file (the project's assets/fonts, then Debian's DejaVu Sans); empty
-// with an error line when none is installed.
+// The default UI font file: the project's assets/fonts, then Debian's DejaVu Sans, whichever
+// opens as a font first (a bad copy in assets/fonts is passed over with an error line); empty
+// with an error line when neither does.
 std::string defaultFontPath(const std::string& assetsDir, bool bold);
+// fontPath when it opens as a font, else the default font.
+std::string usableFontPath(const std::string& fontPath, const std::string& assetsDir, bool bold);
 
 }  // namespace sl
