@@ -4,6 +4,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/settings/settings.h"
+#include "game/frontend/controls_rebind.h"
 #include "game/riding/motorcycle_controller.h"
 
 namespace sl::game {
@@ -25,9 +26,10 @@ ControlBindings ControlBindings::load(const Settings& s) {
   for (int a = 0; a < kActionCount; ++a) {
     auto i = static_cast<std::size_t>(a);
     Key k = keyFromName(s.getString(keyKey(a), std::string(keyName(kCanonicalKeys[i]))));
-    if (k != Key::None && k != Key::Escape) b.keys[i] = k;  // a damaged entry keeps the default
+    // A damaged entry, or one on a key the game keeps for itself, keeps the default.
+    if (k != Key::None && !reservedKeyUse(k, a)) b.keys[i] = k;
     int p = s.getInt(padKey(a), kCanonicalPad[i]);
-    if (p >= 0 && p < kMaxGamepadButtons) b.pad[i] = p;
+    if (p >= 0 && p < kMaxGamepadButtons && !reservedPadUse(p, a)) b.pad[i] = p;
   }
   return b;
 }

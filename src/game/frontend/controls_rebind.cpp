@@ -9,6 +9,7 @@
 #include "engine/settings/settings.h"
 #include "engine/ui/widgets.h"
 #include "game/audio/sound_manager_script.h"
+#include "game/stunt/gameplay_manger.h"
 
 namespace sl::game {
 
@@ -44,6 +45,26 @@ void click() {
 }
 }  // namespace
 
+const char* reservedKeyUse(Key key, int action) {
+  switch (key) {
+    case Key::Escape:
+    case Key::P: return "pauses the game";
+    case Key::R: return "restarts the level";
+    case Key::C: return action == ControlBindings::kRespawn ? nullptr : "respawns at the checkpoint";
+    case Key::F3: return "shows the frame rate";
+    case Key::F4: return "shows the log";
+    case Key::F11: return "switches full screen";
+    case Key::F12: return "takes a screenshot";
+    default: return nullptr;
+  }
+}
+
+const char* reservedPadUse(int button, int /*action*/) {
+  if (button == GameplayManger::kPadStart) return "pauses the game";
+  if (button == GameplayManger::kPadBack) return "restarts the level";
+  return nullptr;
+}
+
 void ControlsRebind::onEnable() {
   bindings_ = ControlBindings::load(engine().settings());
   refresh();
@@ -57,6 +78,7 @@ void ControlsRebind::listenPad(int action) { listen(action, true); }
 void ControlsRebind::listen(int action, bool pad) {
   if (action < 0 || action >= ControlBindings::kActionCount) return;
   click();
+  refused_.clear();
   action_ = action;
   pad_ = pad;
   startFrame_ = engine().time().frameCount;
@@ -66,6 +88,7 @@ void ControlsRebind::listen(int action, bool pad) {
 
 void ControlsRebind::stop() {
   if (action_ < 0) return;
+  refused_.clear();
   action_ = -1;
   ControlBindings::capturing = false;
   ControlBindings::captureEndFrame = engine().time().frameCount;
@@ -91,6 +114,11 @@ void ControlsRebind::onFrame() {
   if (!pad_) {
     for (int k = 1; k < static_cast<int>(Key::Count); ++k) {
       if (in.keyDown(static_cast<Key>(k))) {
+        if (const char* use = reservedKeyUse(static_cast<Key>(k), action_)) {
+          refused_ = upper(keyName(static_cast<Key>(k))) + " " + use + ": press another key (Esc cancels)";
+          refresh();
+          return;
+        }
         bindings_.keys[i] = static_cast<Key>(k);
         bindings_.save(engine().settings());
         stop();
@@ -100,6 +128,11 @@ void ControlsRebind::onFrame() {
   } else {
     for (int b = 0; b < kMaxGamepadButtons; ++b) {
       if (in.gamepadButtonDown(b)) {
+        if (const char* use = reservedPadUse(b, action_)) {
+          refused_ = "Pad " + padButtonName(b) + " " + use + ": press another button (Esc cancels)";
+          refresh();
+          return;
+        }
         bindings_.pad[i] = b;
         bindings_.save(engine().settings());
         stop();
@@ -133,7 +166,7 @@ void ControlsRebind::refresh() {
                   " and " + ControlBindings::kNames[static_cast<std::size_t>(bindings_.padClash(a))];
       }
   }
-  if (Text* w = warning.get()) w->setText(action_ >= 0 ? "Esc cancels" : clash);
+  if (Text* w = warning.get()) w->setText(action_ >= 0 ? (refused_.empty() ? "Esc cancels" : refused_) : clash);
 }
 
 }  // namespace sl::game

@@ -2,7 +2,10 @@
 // The controls screen: one row per riding action with its key and its pad button. Pressing a
 // binding waits for the next key (or pad button); Escape cancels. A key bound to two actions
 // is flagged on both rows and named in the warning line; RESTORE DEFAULTS puts everything back.
-// Every change is stored at once (see ControlBindings).
+// Every change is stored at once (see ControlBindings). Keys and pad buttons the game keeps
+// for itself (pause, restart, respawn, the overlays, full screen, screenshots) are refused
+// with a line saying what they do, and the screen waits for another.
+#include <string>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -15,6 +18,11 @@ class Text;
 }  // namespace sl
 
 namespace sl::game {
+
+// What the game does with a key of its own ("pauses the game"...), or nullptr when a riding
+// action may take it. C respawns, so it stays free for RESPAWN alone.
+const char* reservedKeyUse(Key key, int action);
+const char* reservedPadUse(int button, int action);
 
 class ControlsRebind : public Component {
  public:
@@ -40,6 +48,7 @@ class ControlsRebind : public Component {
   void refresh();
 
   ControlBindings bindings_;
+  std::string refused_;  // why the last press was not taken, while waiting for another
   int action_ = -1;
   bool pad_ = false;
   long long startFrame_ = -1;

@@ -77,6 +77,80 @@ TEST_F(Controls, RebindFlagTwiceRestoreAndCancel) {
   EXPECT_EQ(label(game(), "Pad0"), "D-PAD UP");
 }
 
+TEST_F(Controls, KeysTheGameKeepsAreRefusedAndTheScreenWaitsForAnother) {
+  struct Case {
+    const char* name;
+    int action;
+    bool pad;
+    Key key;  // None: a pad button
+    int button;
+    const char* says;  // in the warning line; empty: the binding is taken
+  };
+  const Case cases[] = {
+      {"gas on P", ControlBindings::kGas, false, Key::P, -1, "P pauses the game"},
+      {"gas on R", ControlBindings::kGas, false, Key::R, -1, "R restarts the level"},
+      {"brake on C", ControlBindings::kBrake, false, Key::C, -1, "C respawns"},
+      {"lean back on F3", ControlBindings::kLeanBack, false, Key::F3, -1, "F3 shows the frame rate"},
+      {"lean forward on F4", ControlBindings::kLeanForward, false, Key::F4, -1, "F4 shows the log"},
+      {"respawn on F11", ControlBindings::kRespawn, false, Key::F11, -1, "F11 switches full screen"},
+      {"gas on F12", ControlBindings::kGas, false, Key::F12, -1, "F12 takes a screenshot"},
+      {"respawn on R", ControlBindings::kRespawn, false, Key::R, -1, "R restarts"},
+      {"gas on the pad's start", ControlBindings::kGas, true, Key::None, 6, "START pauses the game"},
+      {"brake on the pad's back", ControlBindings::kBrake, true, Key::None, 4, "BACK restarts the level"},
+      // C is RESPAWN's own key: it may have it back.
+      {"respawn on C", ControlBindings::kRespawn, false, Key::C, -1, ""},
+  };
+  Menus_Script_Handler& m = menu();
+  seconds(0.2);
+  m.controlsDialog(true);
+  frames(2);
+  auto* rebind = find("Canvas/ControlsDialog")->getComponent<ControlsRebind>();
+  ASSERT_NE(rebind, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Respawn away from C first, so that giving it C back is a change.
+    rebind->listenKey(ControlBindings::kRespawn);
+    frames(1);
+    tap(Key::K);
+    const ControlBindings before = ControlBindings::load(store());
+    ASSERT_EQ(before.keys[ControlBindings::kRespawn], Key::K);
+    if (c.pad)
+      rebind->listenPad(c.action);
+    else
+      rebind->listenKey(c.action);
+    frames(1);
+    if (c.pad)
+      padTap(c.button);
+    else
+      tap(c.key);
+    const ControlBindings after = ControlBindings::load(store());
+    const std::string warning = find("Canvas/ControlsDialog/Card/Warning")->getComponent<Text>()->text;
+    EXPECT_TRUE(shown("Canvas/ControlsDialog")) << "the screen stays";
+    EXPECT_FALSE(shown("Canvas/ExitDialog"));
+    if (*c.says) {
+      EXPECT_EQ(rebind->listeningAction(), c.action) << "still waiting for another key";
+      EXPECT_NE(warning.find(c.says), std::string::npos) << warning;
+      EXPECT_EQ(after.keys, before.keys);
+      EXPECT_EQ(after.pad, before.pad);
+      // Another key is then taken as usual.
+      if (c.pad)
+        padTap(0);
+      else
+        tap(Key::J);
+      EXPECT_EQ(rebind->listeningAction(), -1);
+      const ControlBindings taken = ControlBindings::load(store());
+      if (c.pad)
+        EXPECT_EQ(taken.pad[static_cast<std::size_t>(c.action)], 0);
+      else
+        EXPECT_EQ(taken.keys[static_cast<std::size_t>(c.action)], Key::J);
+    } else {
+      EXPECT_EQ(rebind->listeningAction(), -1);
+      EXPECT_EQ(after.keys[static_cast<std::size_t>(c.action)], c.key);
+    }
+    find("Canvas/ControlsDialog/Card/Defaults")->getComponent<Button>()->click();
+  }
+}
+
 TEST(ControlBindingsStore, DamagedEntriesKeepTheDefaults) {
   auto s = Settings::inMemory();
   s->setString("bindKey0", "NoSuchKey");
@@ -88,6 +162,31 @@ TEST(ControlBindingsStore, DamagedEntriesKeepTheDefaults) {
   EXPECT_EQ(b.keys[1], Key::Down);
   EXPECT_EQ(b.pad[2], 13);
   EXPECT_EQ(b.keys[3], Key::J);
+}
+
+TEST(ControlBindingsStore, StoredBindingsOnTheGamesOwnKeysKeepTheDefaults) {
+  // Written by hand or by an older game: riding must not pause or restart at every press.
+  struct Case {
+    int action;
+    const char* key;
+    int pad;
+    bool kept;
+  };
+  const Case cases[] = {
+      {ControlBindings::kGas, "P", 6, false},        {ControlBindings::kBrake, "R", 4, false},
+      {ControlBindings::kLeanBack, "F12", 6, false}, {ControlBindings::kLeanForward, "C", 4, false},
+      {ControlBindings::kRespawn, "C", 0, true},     {ControlBindings::kGas, "J", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(ControlBindings::kNames[static_cast<std::size_t>(c.action)]) + " on " + c.key);
+    auto s = Settings::inMemory();
+    s->setString(ControlBindings::keyKey(c.action), c.key);
+    s->setInt(ControlBindings::padKey(c.action), c.pad);
+    const auto i = static_cast<std::size_t>(c.action);
+    ControlBindings b = ControlBindings::load(*s);
+    EXPECT_EQ(b.keys[i], c.kept ? keyFromName(c.key) : ControlBindings::kCanonicalKeys[i]);
+    EXPECT_EQ(b.pad[i], c.kept ? c.pad : ControlBindings::kCanonicalPad[i]);
+  }
 }
 
 // Run 1 rebinds through the menu's controls screen with keys; run 2 is a fresh process on the
