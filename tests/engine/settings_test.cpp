@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -546,5 +549,164 @@ TEST(SettingsStore, AWriteThatReportsDamageMovesOnToAFreshFileWithEverythingInMe
   EXPECT_EQ(again->getInt("After", -1), 10);
   for (auto& [k, v] : keys) EXPECT_EQ(again->getInt(k, -1), v) << k;
   again.reset();
+  fs::remove_all(dir);
+}
+
+namespace {
+
+// The int a key holds in the file itself, as a third reader sees it (-1: absent).
+std::int32_t storedInt(const std::string& dir, const std::string& key) {
+  sqlite3* db = nullptr;
+  std::int32_t v = -1;
+  if (sqlite3_open_v2((dir + "/settings.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 2000);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?", -1, &st, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int(st, 0);
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return v;
+}
+
+}  // namespace
+
+TEST(SettingsCounters, AddsStopAtTheIntLimits) {
+  struct Case {
+    std::optional<std::int32_t> before;  // none: the key is absent
+    std::int32_t delta, fallback, after;
+  };
+  const Case cases[] = {
+      {std::nullopt, 200, 0, 200},
+      {std::nullopt, 1, 1, 2},
+      {100, -300, 0, -200},
+      {INT32_MAX - 100, 200, 0, INT32_MAX},
+      {INT32_MAX, 1, 0, INT32_MAX},
+      {INT32_MAX, INT32_MAX, 0, INT32_MAX},
+      {INT32_MIN + 50, -100, 0, INT32_MIN},
+      {INT32_MIN, INT32_MIN, 0, INT32_MIN},
+      {INT32_MIN, INT32_MAX, 0, -1},
+      {std::nullopt, 5, INT32_MAX, INT32_MAX},
+      {2147483600, 200, 0, INT32_MAX},
+  };
+  const std::string dir = sl::test::tempDir("settings-add");
+  for (bool onDisk : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(onDisk ? "on disk " : "in memory ") + std::to_string(c.before.value_or(-1)) + " + " +
+                   std::to_string(c.delta));
+      auto s = onDisk ? Settings::open(dir) : Settings::inMemory();
+      if (c.before)
+        s->setInt("XP", *c.before);
+      else if (onDisk)
+        s->setString("XP", "not an int");  // of another type: reads as the fallback
+      EXPECT_EQ(s->addInt("XP", c.delta, c.fallback), c.after);
+      EXPECT_EQ(s->getInt("XP", 7), c.after);
+      if (onDisk) {
+        s.reset();
+        EXPECT_EQ(Settings::open(dir)->getInt("XP", 7), c.after) << "what was added is on disk";
+      }
+    }
+  }
+  fs::remove_all(dir);
+}
+
+TEST(SettingsCounters, TwoStoresOnOneFolderBothKeepWhatTheyAdd) {
+  const std::string dir = sl::test::tempDir("settings-shared");
+  auto a = Settings::open(dir);
+  auto b = Settings::open(dir);
+  ASSERT_TRUE(a->persistent());
+  ASSERT_TRUE(b->persistent());
+  // Both loaded their copies before either added.
+  EXPECT_EQ(a->addInt("XP", 200), 200);
+  EXPECT_EQ(b->addInt("XP", 200), 400) << "the second adds to what the first stored, not to its own copy";
+  EXPECT_EQ(a->addInt("XP", -50), 350);
+  EXPECT_EQ(a->getInt("XP"), 350);
+  // A rule on the stored value: unlock the next level only when the one finished was the
+  // highest unlocked; the second game to finish level 1 finds it already done.
+  auto unlockAfter = [](std::int32_t finished) {
+    return [finished](std::int32_t unlocked) { return finished == unlocked ? unlocked + 1 : unlocked; };
+  };
+  EXPECT_EQ(a->updateInt("Levels Unlocked", 1, unlockAfter(1)), 2);
+  EXPECT_EQ(b->updateInt("Levels Unlocked", 1, unlockAfter(1)), 2);
+  EXPECT_EQ(b->updateInt("Levels Unlocked", 1, unlockAfter(2)), 3);
+  a.reset();
+  b.reset();
+  auto again = Settings::open(dir);
+  EXPECT_EQ(again->getInt("XP"), 350);
+  EXPECT_EQ(again->getInt("Levels Unlocked"), 3);
+  again.reset();
+  fs::remove_all(dir);
+}
+
+TEST(SettingsCounters, AnAddThatCannotReachTheDiskIsKeptForTheRunAndSaysWhy) {
+  struct Case {
+    const char* name;
+    Fault fault;
+    const char* trouble;
+  };
+  const Case cases[] = {
+      {"full disk", Fault::FullDisk, "The disk is full."},
+      {"read-only file", Fault::ReadOnlyFile, "read-only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = sl::test::tempDir("settings-add-fail");
+    {
+      auto s = Settings::open(dir);
+      s->setInt("XP", 1000);
+    }
+    sl::log::clear();
+    {
+      FaultyVfs vfs(Fault::None);
+      auto s = Settings::open(dir);
+      ASSERT_TRUE(s->persistent());
+      EXPECT_EQ(s->saveTrouble(), "");
+      // The read-only file is only found when the store opens; make it so now.
+      FaultyVfs::set(c.fault);
+      if (c.fault == Fault::ReadOnlyFile) s = Settings::open(dir);
+      EXPECT_EQ(s->addInt("XP", 200), 1200);
+      EXPECT_EQ(s->addInt("XP", 200), 1400) << "play goes on from memory";
+      EXPECT_EQ(s->getInt("XP"), 1400);
+      EXPECT_FALSE(s->persistent());
+      EXPECT_NE(s->saveTrouble().find(c.trouble), std::string::npos) << s->saveTrouble();
+      EXPECT_EQ(countLines(settingsLog(), "settings store:"), 1) << settingsLog();
+    }
+    EXPECT_EQ(Settings::open(dir)->getInt("XP"), 1000) << "the file is as it was";
+    fs::remove_all(dir);
+  }
+}
+
+TEST(SettingsProcess, TwoGamesOnOneDataFolderEachFinishingALevelKeepBothRewards) {
+  const std::string dir = sl::test::tempDir("settings-two-games");
+  const std::string proof = std::string(STUNTLINE_TEST_DIR) + "/../assets/levels/proofs/level_01.txt";
+  auto ride = [&](const char* who) {
+    return game({"--headless", "--scene", "Level1", "--data-dir", dir, "--set", "Selected Level=1", "--set",
+                 std::string(who) + "=1", "--input", proof, "--frames", "3600"});
+  };
+  auto waitForKey = [&](const std::string& key) {
+    for (int i = 0; i < 30000 && storedInt(dir, key) < 0; ++i) usleep(1000);
+    return storedInt(dir, key) >= 0;
+  };
+  // The first game is held just after its start (its store loaded) until the second has
+  // loaded too: each then finishes from a copy that has none of the other's reward.
+  sl::test::Child first(ride("firstGame"));
+  ASSERT_TRUE(waitForKey("firstGame")) << first.errSoFar();
+  first.kill(SIGSTOP);
+  ASSERT_EQ(storedInt(dir, "XP"), -1) << "the first game was held before its finish";
+  sl::test::Child second(ride("secondGame"));
+  ASSERT_TRUE(waitForKey("secondGame")) << second.errSoFar();
+  first.kill(SIGCONT);
+  auto r1 = first.wait(240);
+  auto r2 = second.wait(240);
+  ASSERT_EQ(r1.exitCode, 0) << r1.err;
+  ASSERT_EQ(r2.exitCode, 0) << r2.err;
+
+  auto listing = run(game({"--data-dir", dir, "--settings"}));
+  EXPECT_NE(listing.out.find("XP\tint\t400\n"), std::string::npos) << "two finishes, 200 XP each:\n" << listing.out;
+  EXPECT_NE(listing.out.find("sc\tint\t200\n"), std::string::npos) << "both rides' flips:\n" << listing.out;
+  EXPECT_NE(listing.out.find("Levels Unlocked\tint\t2\n"), std::string::npos) << "level 1 unlocks level 2 once:\n"
+                                                                              << listing.out;
   fs::remove_all(dir);
 }

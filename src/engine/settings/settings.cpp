@@ -40,6 +40,32 @@ void Settings::put(const std::string& key, Value v) {
   store(key, v);
 }
 
+std::int32_t Settings::saturatingAdd(std::int32_t a, std::int32_t b) {
+  const std::int64_t sum = std::int64_t{a} + b;
+  if (sum > INT32_MAX) return INT32_MAX;
+  if (sum < INT32_MIN) return INT32_MIN;
+  return static_cast<std::int32_t>(sum);
+}
+
+std::int32_t Settings::updateInt(const std::string& key, std::int32_t fallback,
+                                 const std::function<std::int32_t(std::int32_t)>& change) {
+  return update(key, fallback, change);
+}
+
+std::int32_t Settings::addInt(const std::string& key, std::int32_t delta, std::int32_t fallback) {
+  return update(key, fallback, [delta](std::int32_t v) { return saturatingAdd(v, delta); });
+}
+
+std::int32_t Settings::update(const std::string& key, std::int32_t fallback,
+                              const std::function<std::int32_t(std::int32_t)>& change) {
+  auto it = values_.find(key);
+  const bool had = it != values_.end() && std::holds_alternative<std::int32_t>(it->second);
+  const std::int32_t before = had ? std::get<std::int32_t>(it->second) : fallback;
+  const std::int32_t kept = change(before);
+  if (!had || kept != before) put(key, kept);
+  return kept;
+}
+
 namespace {
 
 using Values = std::map<std::string, Settings::Value>;
@@ -47,7 +73,11 @@ using Values = std::map<std::string, Settings::Value>;
 class MemorySettings : public Settings {
  public:
   MemorySettings() = default;
-  explicit MemorySettings(Values v) { values_ = std::move(v); }
+  // The stand-in for a store that could not be opened for writing: why, for the player.
+  MemorySettings(Values v, std::string trouble) {
+    values_ = std::move(v);
+    setTrouble(std::move(trouble));
+  }
 
  protected:
   void store(const std::string&, const Value&) override {}
@@ -58,6 +88,23 @@ class MemorySettings : public Settings {
 bool isCorruption(int rc) {
   int primary = rc & 0xff;
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// What the player is told when progress stops reaching the disk.
+std::string troubleFor(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_FULL: return "The disk is full.";
+    case SQLITE_READONLY: return "The data folder or its progress file is read-only.";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return "Another program holds the progress file locked.";
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_CANTOPEN: return "The data folder cannot be written.";
+    case SQLITE_IOERR: return "The disk refused to write (full or failing).";
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return "The progress file is damaged and a fresh one cannot be made.";
+    default: return "The progress file cannot be written.";
+  }
 }
 
 std::string timestamp() {
@@ -238,14 +285,18 @@ class SqliteSettings : public Settings {
     rc = sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO settings(key, type, value) VALUES(?, ?, ?)", -1, &upsert_,
                             nullptr);
     if (rc != SQLITE_OK) return failOpen(rc, why);
+    rc = sqlite3_prepare_v2(db_, "SELECT type, value FROM settings WHERE key = ?", -1, &select_, nullptr);
+    if (rc != SQLITE_OK) return failOpen(rc, why);
     values_ = std::move(loaded);
     return SQLITE_OK;
   }
 
   void close() {
     if (upsert_) sqlite3_finalize(upsert_);
+    if (select_) sqlite3_finalize(select_);
     if (db_) sqlite3_close(db_);
     upsert_ = nullptr;
+    select_ = nullptr;
     db_ = nullptr;
   }
 
@@ -292,7 +343,68 @@ class SqliteSettings : public Settings {
     if (!db_) return;
     int rc = upsert(key, v);
     if (rc == SQLITE_DONE) return;
-    std::string why = sqlite3_errmsg(db_);
+    writeFailed(rc, sqlite3_errmsg(db_));
+  }
+
+  // The stored value is read and replaced under the write lock: another game on the same
+  // file waits (busy timeout) and then reads what this one kept.
+  std::int32_t update(const std::string& key, std::int32_t fallback,
+                      const std::function<std::int32_t(std::int32_t)>& change) override {
+    if (!db_) return Settings::update(key, fallback, change);
+    std::int32_t kept = 0;
+    std::string why;
+    int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+      std::int32_t stored = fallback;
+      bool had = false;
+      rc = readInt(key, stored, had);
+      if (rc == SQLITE_OK) {
+        kept = change(stored);
+        rc = had && kept == stored ? SQLITE_DONE : upsert(key, kept);
+        if (rc == SQLITE_DONE) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+      }
+      if (rc != SQLITE_OK) {
+        why = sqlite3_errmsg(db_);
+        rc = sqlite3_extended_errcode(db_);
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      }
+    } else {
+      why = sqlite3_errmsg(db_);
+    }
+    if (rc == SQLITE_OK) {
+      values_[key] = kept;
+      return kept;
+    }
+    // Play goes on from this run's copy, as after any failed write.
+    kept = change(getInt(key, fallback));
+    values_[key] = kept;
+    writeFailed(rc, why);
+    return kept;
+  }
+
+ private:
+  // SQLITE_OK with the stored int in v and had set (v is left alone when the key is absent or
+  // holds another type).
+  int readInt(const std::string& key, std::int32_t& v, bool& had) {
+    sqlite3_reset(select_);
+    sqlite3_bind_text(select_, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    int rc = sqlite3_step(select_);
+    if (rc == SQLITE_ROW) {
+      if (sqlite3_column_int(select_, 0) == 0) {
+        v = static_cast<std::int32_t>(sqlite3_column_int(select_, 1));
+        had = true;
+      }
+      rc = SQLITE_OK;
+    } else if (rc == SQLITE_DONE) {
+      rc = SQLITE_OK;
+    } else {
+      rc = sqlite3_extended_errcode(db_);
+    }
+    sqlite3_reset(select_);
+    return rc;
+  }
+
+  void writeFailed(int rc, const std::string& why) {
     if (isCorruption(rc)) {
       // The file went bad under us: keep it for inspection and go on in a fresh one with
       // everything this session knows.
@@ -307,23 +419,25 @@ class SqliteSettings : public Settings {
           return;
         }
         close();
+        setTrouble(troubleFor(rc));
         log::error("settings store: " + file_ + " is damaged (" + why + "); kept aside as " + aside +
                    "; the fresh file failed too (" + again + "); settings will not be kept this session");
         return;
       }
       values_ = std::move(keep);
+      setTrouble(troubleFor(rc));
       log::error("settings store: " + file_ + " is damaged (" + why + ")" +
                  (aside.empty() ? "" : "; kept aside as " + aside) + "; settings will not be kept this session");
       close();
       return;
     }
     // Full disk, read-only, locked: the file is fine as it is; play on from memory.
+    setTrouble(troubleFor(rc));
     log::error("settings store: write failed (" + why + "); " + file_ +
                " is left as it is and settings will not be kept this session");
     close();
   }
 
- private:
   int failOpen(int rc, std::string& why) {
     why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     if (db_) rc = sqlite3_extended_errcode(db_);
@@ -385,6 +499,7 @@ class SqliteSettings : public Settings {
   std::string file_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* select_ = nullptr;
 };
 
 }  // namespace
@@ -416,7 +531,8 @@ std::unique_ptr<Settings> Settings::open(const std::string& dataDir) {
     else
       log::error("settings store: cannot use " + file + " (" + why + "); the file is left as it is, " +
                  std::to_string(readable.size()) + " stored key(s) read, settings will not be kept this session");
-    return std::make_unique<MemorySettings>(std::move(readable));
+    return std::make_unique<MemorySettings>(std::move(readable),
+                                            writable ? troubleFor(rc) : troubleFor(SQLITE_CANTOPEN));
   }
 
   // A damaged or foreign file: save what still reads, keep the file aside for inspection
@@ -426,14 +542,14 @@ std::unique_ptr<Settings> Settings::open(const std::string& dataDir) {
   if (aside.empty()) {
     log::error("settings store: " + file + " is unreadable (" + why +
                ") and cannot be moved aside; settings will not be kept this session");
-    return std::make_unique<MemorySettings>(std::move(saved));
+    return std::make_unique<MemorySettings>(std::move(saved), troubleFor(rc));
   }
   log::error(
       "settings store: " + file + " is unreadable (" + why + "); kept aside as " + aside + ", " +
       (saved.empty() ? std::string("starting with defaults") : std::to_string(saved.size()) + " key(s) saved from it"));
   if ((rc = s->open(why)) != SQLITE_OK) {
     log::error("settings store: cannot create " + file + " (" + why + "); settings will not be kept this session");
-    return std::make_unique<MemorySettings>(std::move(saved));
+    return std::make_unique<MemorySettings>(std::move(saved), troubleFor(rc));
   }
   if (!saved.empty()) {
     s->adopt(std::move(saved));

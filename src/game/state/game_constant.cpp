@@ -14,10 +14,11 @@ void GameConstant::resetForNewProcess() {
 }
 
 void unlockNextLevelOnCompletion(Settings& settings) {
-  int selected = settings.getInt(GameConstant::currentLevelpref, 1);
-  int unlocked = settings.getInt(GameConstant::unlockLevelsPref, 1);
-  if (selected == unlocked)
-    settings.setInt(GameConstant::unlockLevelsPref, settings.getInt(GameConstant::unlockLevelsPref, 1) + 1);
+  const int selected = settings.getInt(GameConstant::currentLevelpref, 1);
+  // Judged on the stored value: another game on the same data folder may have unlocked it.
+  settings.updateInt(GameConstant::unlockLevelsPref, 1, [selected](std::int32_t unlocked) {
+    return selected == unlocked ? Settings::saturatingAdd(unlocked, 1) : unlocked;
+  });
 }
 
 std::string garageKey(int garageIndex) { return "unLockCar" + std::to_string(garageIndex + 1); }

@@ -226,7 +226,7 @@ void GM::level_complete_dailoug() {
   phase_ = Phase::Completed;
   Settings& settings = engine().settings();
   setLabel(win.get(), std::to_string(settings.getInt("sc")));
-  settings.setInt("XP", settings.getInt("XP", 0) + 200);
+  settings.addInt("XP", 200);
   if (SoundManager_Script* s = sound()) {
     s->gp_Sound_Stop();
     s->levelFail_Or_CompleteSound(s->levelComplete);
