@@ -14,8 +14,11 @@
 #include <random>
 #include <sstream>
 
+#include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/object.h"
 #include "engine/settings/settings.h"
+#include "engine/ui/widgets.h"
 #include "support/process.h"
 
 namespace fs = std::filesystem;
@@ -708,5 +711,34 @@ TEST(SettingsProcess, TwoGamesOnOneDataFolderEachFinishingALevelKeepBothRewards)
   EXPECT_NE(listing.out.find("sc\tint\t200\n"), std::string::npos) << "both rides' flips:\n" << listing.out;
   EXPECT_NE(listing.out.find("Levels Unlocked\tint\t2\n"), std::string::npos) << "level 1 unlocks level 2 once:\n"
                                                                               << listing.out;
+  fs::remove_all(dir);
+}
+
+TEST(SettingsTrouble, AWriteThatFailsDuringPlayPutsTheNoticeOnScreenOnce) {
+  const std::string dir = sl::test::tempDir("settings-notice");
+  FaultyVfs vfs(Fault::None);
+  sl::Engine engine;
+  engine.setSettings(Settings::open(dir));
+  engine.createObject("Canvas")->addComponent<sl::Canvas>();
+  auto plates = [&] {
+    sl::Object* root = engine.find("ScreenNotice");
+    return root ? root->transform().children().size() : 0u;
+  };
+  for (int i = 0; i < 30; ++i) engine.runFrame(1.0 / 60);
+  engine.settings().addInt("XP", 200);
+  engine.runFrame(1.0 / 60);
+  EXPECT_EQ(plates(), 0u) << "saving works: nothing to tell";
+  FaultyVfs::set(Fault::FullDisk);
+  engine.settings().addInt("XP", 200);
+  engine.runFrame(1.0 / 60);
+  ASSERT_EQ(plates(), 1u);
+  EXPECT_NE(engine.find("ScreenNotice/Notice/Words")->getComponent<sl::Text>()->text.find("The disk is full."),
+            std::string::npos);
+  for (int i = 0; i < 20; ++i) {
+    engine.settings().setInt("Probe", i);
+    engine.runFrame(1.0);
+  }
+  EXPECT_EQ(plates(), 0u) << "told once; it has had its time";
+  EXPECT_EQ(engine.settings().getInt("XP"), 400);
   fs::remove_all(dir);
 }

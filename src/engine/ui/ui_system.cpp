@@ -7,6 +7,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "engine/input/input.h"
+#include "engine/settings/settings.h"
 #include "engine/ui/text_cache.h"
 
 namespace sl {
@@ -148,8 +149,8 @@ bool isRich(const Text& t) { return dynamic_cast<const RichText*>(&t) != nullptr
 const Text::Cache& textCache(Text& t, float scale, float wrapWidth) {
   if (!t.cache_) t.cache_ = std::make_shared<Text::Cache>();
   Text::Cache& c = *t.cache_;
-  std::string font =
-      t.font.empty() ? defaultFontPath(t.engine().assetsDir(), t.bold) : t.engine().assetPath(t.font.path);
+  std::string font = t.font.empty() ? defaultFontPath(t.engine().assetsDir(), t.bold)
+                                    : usableFontPath(t.engine().assetPath(t.font.path), t.engine().assetsDir(), t.bold);
   int px = std::max(1, static_cast<int>(std::lround(static_cast<float>(t.fontSize) * scale)));
   int wrap = t.wrap && wrapWidth > 0 ? static_cast<int>(std::lround(wrapWidth)) : 0;
   bool rich = isRich(t);
@@ -192,7 +193,7 @@ const Text::Cache& drawableText(Text& t, float scale, float wrapWidth, const UiT
 }
 }  // namespace
 
-UiSystem::UiSystem(Engine& engine) : engine_(engine) { engine_.provide<UiDrawProvider>(this); }
+UiSystem::UiSystem(Engine& engine) : engine_(engine), notice_(engine) { engine_.provide<UiDrawProvider>(this); }
 
 UiSystem::~UiSystem() {
   if (engine_.service<UiDrawProvider>() == this) engine_.provide<UiDrawProvider>(nullptr);
@@ -293,7 +294,13 @@ std::string linkAt(RichText& rt, const UiRect& r, float scale, float x, float y)
 }
 }  // namespace
 
-void UiSystem::frameStep() { routeTouches(); }
+void UiSystem::frameStep() {
+  routeTouches();
+  // The store only logs its trouble; the player hears of it here, once, on whatever screen is up.
+  const std::string& trouble = engine_.settings().saveTrouble();
+  if (!trouble.empty()) notice_.post(kSaveTroubleTopic, kSaveTroubleTitle, saveTroubleWords(trouble));
+  notice_.frameStep(engine_.time().realDeltaTime);
+}
 
 void UiSystem::routeTouches() {
   Input& in = engine_.input();

@@ -7,6 +7,7 @@
 
 #include "engine/core/subsystem.h"
 #include "engine/ui/draw_list.h"
+#include "engine/ui/screen_notice.h"
 #include "engine/ui/widgets.h"
 
 namespace sl {
@@ -43,7 +44,11 @@ class UiSystem : public Subsystem, public UiDrawProvider {
   // UiDrawProvider
   void buildDrawList(UiDrawList& out, int screenWidth, int screenHeight) override;
 
-  // Subsystem: pointers and touches are routed after the components' frame step.
+  // The plate that tells the player of trouble outside the game (progress not saved).
+  ScreenNotice& notice() { return notice_; }
+
+  // Subsystem: pointers and touches are routed after the components' frame step; a store that
+  // stopped saving is told on the notice.
   void frameStep() override;
   void sceneUnloaded() override;
 
@@ -56,6 +61,7 @@ class UiSystem : public Subsystem, public UiDrawProvider {
   Engine& engine_;
   std::vector<Canvas*> canvases_;
   std::map<int, Pressed> pressed_;  // by touch id
+  ScreenNotice notice_;
 };
 
 }  // namespace sl

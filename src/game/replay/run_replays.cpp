@@ -12,6 +12,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/replay/replay_system.h"
 #include "engine/settings/settings.h"
+#include "engine/ui/ui_system.h"
 #include "game/riding/body_trigger.h"
 #include "game/riding/motorcycle_controller.h"
 #include "game/state/game_constant.h"
@@ -277,6 +278,9 @@ void RunReplays::endRun(bool finished) {
     pruneRuns(folder);
   } catch (const ReplayError& e) {
     log::error(std::string("replays: ") + e.what());
+    engine_.system<UiSystem>().notice().post(
+        kSaveTroubleTopic, kSaveTroubleTitle,
+        "The ride's replay could not be written: the disk may be full or the data folder read-only. Play goes on.");
   }
 }
 
