@@ -11,6 +11,7 @@
 #include "engine/ui/screen_notice.h"
 #include "engine/ui/ui_fixture.h"
 #include "support/process.h"
+#include "support/xvfb.h"
 
 namespace sl {
 namespace {
@@ -165,6 +166,47 @@ TEST(SaveNoticeProcess, TheGameOnAnUnwritableFolderShowsTheNoticeOnceAndPlays) {
       bool rootThere = false;
       for (const auto& o : doc["objects"]) rootThere = rootThere || o["path"] == "ScreenNotice";
       EXPECT_TRUE(rootThere) << "the notice was shown in this run";
+    }
+  }
+  fs::remove_all(dir);
+}
+
+// In a real window: the plate and its amber title are on the menu's bottom edge, and only
+// when the folder cannot be written.
+TEST(SaveNoticeWindow, ThePlateIsOnScreenOverTheMenu) {
+  if (!test::Xvfb::installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh)";
+  test::Xvfb x;
+  ASSERT_TRUE(x.ok()) << x.log();
+  const std::string dir = test::tempDir("save-notice-window");
+  for (bool writable : {false, true}) {
+    SCOPED_TRACE(writable ? "a folder that saves" : "a folder that cannot be written");
+    const std::string data = writable ? dir + "/data" : unwritableDataDir(dir);
+    const std::string shot = dir + (writable ? "/saves.png" : "/unsaved.png");
+    auto r = test::run(test::game({"--scene", "Main_Menu", "--data-dir", data, "--frames", "40", "--screenshot", shot}),
+                       90, {"DISPLAY=" + x.display(), "LP_NUM_THREADS=2"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto img = loadImage(shot);
+    ASSERT_TRUE(img);
+    ASSERT_EQ(img->width, 1280);
+    ASSERT_EQ(img->height, 720);
+    int amber = 0, plate = 0;
+    for (int y = 632; y < 660; ++y)
+      for (int px = 400; px < 880; ++px) {
+        test::Rgb p = test::at(*img, px, y);
+        amber += p.r > 200 && p.g > 150 && p.b < 110;
+      }
+    // The strip under the menu's key hints: the plate's dark red, not the menu's dark blue.
+    for (int y = 700; y < 708; ++y)
+      for (int px = 160; px < 1120; ++px) {
+        test::Rgb p = test::at(*img, px, y);
+        plate += p.r > p.b + 8 && p.r < 90;
+      }
+    if (writable) {
+      EXPECT_LT(amber, 50);
+      EXPECT_LT(plate, 200);
+    } else {
+      EXPECT_GT(amber, 600) << "the title's letters";
+      EXPECT_GT(plate, 6000);
     }
   }
   fs::remove_all(dir);
