@@ -127,7 +127,7 @@ TEST_F(SaveNotice, TopicsAreToldOnceEach) {
 }
 
 // The real game on a data folder it cannot write: the menu comes up with the notice on it, and
-// a ride on that folder is told the same once (one plate, not one per failed write).
+// a ride on that folder is told once (one plate, gone after its time, not one per failure).
 TEST(SaveNoticeProcess, TheGameOnAnUnwritableFolderShowsTheNoticeOnceAndPlays) {
   const std::string dir = test::tempDir("save-notice-game");
   const std::string data = unwritableDataDir(dir);
@@ -139,7 +139,8 @@ TEST(SaveNoticeProcess, TheGameOnAnUnwritableFolderShowsTheNoticeOnceAndPlays) {
   };
   const Case cases[] = {
       {"menu", {"--scene", "Main_Menu", "--frames", "30"}, true},
-      {"a finished ride", {"--scene", "Level1", "--input", proof, "--frames", "3600"}, false},
+      // Past the plate's hold and fade: gone by the last frame, told only the once.
+      {"a ride", {"--scene", "Level1", "--input", proof, "--frames", "700"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,7 +162,8 @@ TEST(SaveNoticeProcess, TheGameOnAnUnwritableFolderShowsTheNoticeOnceAndPlays) {
     EXPECT_EQ(plates, c.shown ? 1 : 0);
     EXPECT_EQ(titles, c.shown ? 1 : 0);
     if (!c.shown) {
-      // The ride went on to the finish under it and the plate had its time.
+      // The ride went on under it (its replay could not be written at the end either) and
+      // the plate had its time.
       EXPECT_NE(r.err.find("cannot write the replay"), std::string::npos) << r.err;
       bool rootThere = false;
       for (const auto& o : doc["objects"]) rootThere = rootThere || o["path"] == "ScreenNotice";
