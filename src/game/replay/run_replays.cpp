@@ -278,9 +278,11 @@ void RunReplays::endRun(bool finished) {
     pruneRuns(folder);
   } catch (const ReplayError& e) {
     log::error(std::string("replays: ") + e.what());
-    engine_.system<UiSystem>().notice().post(
-        kSaveTroubleTopic, kSaveTroubleTitle,
-        "The ride's replay could not be written: the disk may be full or the data folder read-only. Play goes on.");
+    // Closing the game mid-ride ends the run too; then there is no screen left to tell.
+    if (!engine_.shuttingDown())
+      engine_.system<UiSystem>().notice().post(
+          kSaveTroubleTopic, kSaveTroubleTitle,
+          "The ride's replay could not be written: the disk may be full or the data folder read-only. Play goes on.");
   }
 }
 
