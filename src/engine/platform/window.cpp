@@ -15,6 +15,7 @@
 
 #include "engine/app/app.h"
 #include "engine/core/engine.h"
+#include "engine/core/image.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/platform/sdl_input.h"
@@ -77,6 +78,7 @@ class WindowDriver : public FrameDriver {
       log::info(std::string("window: cannot open (") + SDL_GetError() + ")");
       return false;
     }
+    setIcon(engine);
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
       log::info(std::string("window: no GL 3.3 core context (") + SDL_GetError() + ")");
@@ -132,6 +134,17 @@ class WindowDriver : public FrameDriver {
   }
 
  private:
+  // The picture the install also puts into the icon theme; a game without it keeps SDL's.
+  void setIcon(Engine& engine) {
+    auto img = loadImage(engine.assetPath("icons/stuntline-256.png"));
+    if (!img) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(img->rgba.data(), img->width, img->height, 32,
+                                                              img->width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return;
+    SDL_SetWindowIcon(window_, surface);  // SDL copies the pixels
+    SDL_FreeSurface(surface);
+  }
+
   void reportFrameTimes(const Renderer& r) {
     // The first frames compile shaders and upload meshes; leave them out of the figures.
     std::vector<double> t(frameTimes_.begin() + std::min<std::size_t>(frameTimes_.size(), 10), frameTimes_.end());
