@@ -27,6 +27,7 @@ RUN_PACKAGES=(
   libimgui-dev
   libgl-dev
   libopengl-dev
+  libx11-dev
   # at run time: the GL drivers (llvmpipe where there is no GPU) and the UI font
   libgl1-mesa-dri
   libglx-mesa0

@@ -351,6 +351,7 @@ int runApp(int argc, char** argv, const GameEntry& game) {
   log::info("content: " + eo.assetsDir);
   Engine engine(eo);
   std::string dataDir = o.dataDir.empty() ? Settings::defaultDataDir() : o.dataDir;
+  o.dataDir = dataDir;  // the window keeps its screenshots there
   engine.setSettings(Settings::open(dataDir));
   if (replay) {
     // A playback writes nothing to the player's store (scores, progress): it plays on a copy.
