@@ -107,6 +107,17 @@ TEST_F(WindowState, SizePlaceAndFullScreenComeBackAtTheNextStart) {
   EXPECT_EQ(img->height, 400);
 }
 
+TEST_F(WindowState, TheWindowShowsTheGamesIcon) {
+  if (!std::filesystem::exists("/usr/bin/xprop")) GTEST_SKIP() << "xprop (x11-utils) is not installed";
+  auto app = start();
+  // Width and height lead the property, then the pixels as ARGB words: read those two.
+  auto icon = run(
+      {"/usr/bin/xprop", "-name", "Stuntline", "-len", "16", "-notype", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"},
+      20, env_);
+  EXPECT_EQ(icon.out, "_NET_WM_ICON = 256, 256\n") << icon.err;
+  close(*app);
+}
+
 TEST_F(WindowState, APlaceOffEveryScreenIsNotRestored) {
   // A window last seen on a monitor that is gone comes back centred, at its size.
   ASSERT_EQ(run(game({"--data-dir", dir_, "--set", "window.x=5000", "--set", "window.y=3000", "--set",
