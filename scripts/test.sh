@@ -2,7 +2,7 @@
 # Builds and runs the whole suite twice: optimised, then with ASan and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh test
 JOBS=$(nproc)
 
 echo "== formatting =="

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 
+#include "game/replay/run_replays.h"
 #include "support/process.h"
 
 using sl::test::game;
@@ -120,6 +123,20 @@ TEST(Cli, ValuesAreTakenWholeOrRefused) {
       {{"--set", "k=-1.0e39"}, "outside the 32-bit float range"},
       {{"--set", "k=1.0e99999"}, "outside the 32-bit float range"},
       {{"--set", "k=1.0e-50"}, "too small for a 32-bit float"},
+      // An exponent without a point is a number all the same.
+      {{"--set", "k=1e39"}, "outside the 32-bit float range"},
+      {{"--set", "k=-1E39"}, "outside the 32-bit float range"},
+      {{"--set", "k=+1e39"}, "outside the 32-bit float range"},
+      {{"--set", "k=1e-50"}, "too small for a 32-bit float"},
+      {{"--set=k=1e39"}, "outside the 32-bit float range"},
+      // The same checks when the value comes after '='.
+      {{"--frames=1e3"}, "--frames expects a number"},
+      {{"--frames="}, "--frames expects a number"},
+      {{"--size=640x480abc"}, "--size expects WxH"},
+      {{"--scene=../x"}, "--scene expects a scene name"},
+      {{"--frame-time=0"}, "--frame-time expects seconds"},
+      {{"--headless=1"}, "--headless takes no value, found \"1\""},
+      {{"--benchmark=yes"}, "--benchmark takes no value"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--headless", "--data-dir", dir, "--frames", "2"};
@@ -131,13 +148,15 @@ TEST(Cli, ValuesAreTakenWholeOrRefused) {
   }
   // The store took none of the refused values, and the edges of the ranges are values.
   auto r = run(game({"--data-dir", dir, "--set", "lo=-2147483648", "--set", "hi=2147483647", "--set", "tiny=1.0e-45",
-                     "--set", "big=3.4e38", "--settings"}));
+                     "--set", "big=3.4e38", "--set", "exp=1e3", "--set", "word=1e", "--settings"}));
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out.find("k\t"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("lo\tint\t-2147483648\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("hi\tint\t2147483647\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("tiny\tfloat\t1.4013e-45\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("big\tfloat\t3.4e+38\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("exp\tfloat\t1000\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("word\tstring\t1e\n"), std::string::npos) << r.out;
   std::filesystem::remove_all(dir);
   std::filesystem::remove_all(outside);
 }
@@ -208,4 +227,113 @@ TEST(Cli, ThePracticeRideGoesTheSameWayAt30And60And144FramesASecond) {
   auto [lo, hi] = std::minmax_element(reached.begin(), reached.end());
   EXPECT_LT(*hi - *lo, 1.5) << "the distance ridden does not depend on the frame rate";
   std::filesystem::remove_all(dir);
+}
+
+TEST(Cli, VersionHelpAndTheEqualsForm) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string mention;  // in stdout or stderr
+  };
+  std::string dir = sl::test::tempDir("cli-equals");
+  const Case cases[] = {
+      // The version replays record, printed alone on stdout.
+      {{"--version"}, 0, std::string("stuntline ") + sl::game::kGameVersion + "\n"},
+      {{"--help"}, 0, "  --version "},
+      {{"--help"}, 0, "  2  a bad option or value"},
+      {{"--help"}, 0, "  3  the game's content cannot be used: no assets folder, a missing or damaged file,"},
+      {{"--help"}, 0, "  4  the --dump file cannot be written"},
+      {{"--help"}, 0, "  5  a --replay stopped matching its recording"},
+      {{"--version=2"}, 2, "--version takes no value"},
+      {{"--data-dir=" + dir, "--set=k=5", "--set", "j=x=y", "--settings"}, 0, "j\tstring\tx=y\nk\tint\t5\n"},
+      {{"--headless", "--data-dir=" + dir, "--scene=Lifecycle", "--frames=5"}, 0, "root: first frame"},
+      {{"--headless", "--data-dir=" + dir, "--remote-config=ftp://example.org/x", "--frames=1"},
+       2,
+       "--remote-config expects an http:// or https:// address"},
+      {{"--bogus=3"}, 2, "unknown option \"--bogus\""},
+  };
+  for (const Case& c : cases) {
+    auto r = run(game(c.args));
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args.front() << "\n" << r.err;
+    EXPECT_NE((r.out + r.err).find(c.mention), std::string::npos) << c.args.front() << ": " << r.out << r.err;
+  }
+}
+
+TEST(Cli, TheFrameTimeMessageGivesTheValueThatRidesLikeTheDefault) {
+  std::string dir = sl::test::tempDir("frame-time-hint");
+  auto refused = run(game({"--headless", "--frame-time", "0", "--frames", "1"}));
+  ASSERT_EQ(refused.exitCode, 2);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(refused.err, m, std::regex(R"(60 fps, the default, is ([0-9.]+))"))) << refused.err;
+  const std::string hint = m[1].str();
+  double parsed = 0;
+  std::from_chars(hint.data(), hint.data() + hint.size(), parsed);
+  EXPECT_EQ(parsed, 1.0 / 60.0) << hint << " is not the default frame time";
+  // Given, that value rides exactly as no value does.
+  std::ofstream(dir + "/gas.txt") << "0 keydown Up\n";
+  auto ride = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {"--headless",     "--data-dir", dir,   "--scene", "Practice",        "--input",
+                                     dir + "/gas.txt", "--frames",   "150", "--dump",  dir + "/tree.json"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    auto r = run(game(args));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::ifstream in(dir + "/tree.json");
+    const auto doc = nlohmann::json::parse(in);
+    for (const auto& o : doc["objects"])
+      if (o["path"] == "Bike/Body") return o["position"].dump();
+    return std::string("no bike");
+  };
+  const std::string byDefault = ride({});
+  EXPECT_NE(byDefault, "no bike");
+  EXPECT_EQ(ride({"--frame-time", hint}), byDefault);
+}
+
+TEST(Cli, ADefaultStartLogsNoErrorAndKeepsTheLastRunsLogsInTheStateFolder) {
+  const std::string state = sl::test::tempDir("cli-state");
+  const std::string data = sl::test::tempDir("cli-log-data");
+  const std::vector<std::string> env = {"XDG_STATE_HOME=" + state};
+  const std::filesystem::path logs = std::filesystem::path(state) / "stuntline";
+  auto fileText = [](const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+  };
+  // The first start (consent screen), then a start straight into the menu.
+  const Case cases[] = {{"first start", {}}, {"menu", {"--set", "TermsShown=1"}}, {"menu again", {}}};
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--headless", "--data-dir", data, "--frames", "240"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = run(game(args), 60, env);
+    ASSERT_EQ(r.exitCode, 0) << c.name << "\n" << r.err;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);) EXPECT_NE(line.rfind("error", 0), 0u) << c.name << ": " << line;
+    EXPECT_NE(r.err.find("remote config: no address given; the remote switch is off"), std::string::npos) << r.err;
+    // The file holds the same lines as the terminal.
+    EXPECT_EQ(fileText(logs / "stuntline.log"), r.err) << c.name;
+  }
+  // Five runs are kept: this one and four before it.
+  auto mark = run(game({"--headless", "--data-dir", data, "--scene", "Lifecycle", "--frames", "2"}), 60, env);
+  ASSERT_EQ(mark.exitCode, 0) << mark.err;
+  for (int n = 1; n <= 4; ++n) {
+    ASSERT_EQ(run(game({"--headless", "--data-dir", data, "--frames", "2"}), 60, env).exitCode, 0);
+    EXPECT_NE(fileText(logs / ("stuntline.log." + std::to_string(n))).find("root: first frame"), std::string::npos)
+        << "the marked run is " << n << " back";
+  }
+  ASSERT_EQ(run(game({"--headless", "--data-dir", data, "--frames", "2"}), 60, env).exitCode, 0);
+  EXPECT_FALSE(std::filesystem::exists(logs / "stuntline.log.5"));
+  int files = 0;
+  for (const auto& f : std::filesystem::directory_iterator(logs)) {
+    ++files;
+    EXPECT_EQ(fileText(f.path()).find("root: first frame"), std::string::npos) << f.path() << " is the sixth run back";
+  }
+  EXPECT_EQ(files, 5);
+  // Printing the store is no run: it leaves the logs alone.
+  const std::string before = fileText(logs / "stuntline.log");
+  ASSERT_EQ(run(game({"--data-dir", data, "--settings"}), 60, env).exitCode, 0);
+  EXPECT_EQ(fileText(logs / "stuntline.log"), before);
 }

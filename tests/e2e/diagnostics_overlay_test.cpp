@@ -3,7 +3,9 @@
 // test provokes (a damaged settings store) in the error colour.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -96,5 +98,61 @@ INSTANTIATE_TEST_SUITE_P(Keys, DiagnosticsOverlay,
                                            Toggle{"Both", {"F3", "F4"}, true, true},
                                            Toggle{"F4AgainHidesTheLog", {"F3", "F4", "F4"}, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The filter box takes text as the keyboard layout types it (capitals, punctuation), not only
+// the keys the game knows: typed over X, the error line stays for "STORE:" and goes for "STORE;".
+TEST(DiagnosticsFilter, TypedTextFiltersTheLog) {
+  if (!sl::test::Xvfb::installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh)";
+  if (!std::filesystem::exists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  sl::test::Xvfb x;
+  ASSERT_TRUE(x.ok()) << x.log();
+  const std::vector<std::string> env = {"DISPLAY=" + x.display(), "LP_NUM_THREADS=2", "ALSOFT_DRIVERS=null"};
+  const std::string dir = sl::test::tempDir("diagnostics_filter");
+  std::ofstream(dir + "/settings.db", std::ios::binary) << std::string(4096, 'x');
+  sl::test::Child app(
+      sl::test::game({"--scene", "Practice", "--data-dir", dir, "--frames", "100000", "--size", "1280x720"}), env);
+  ASSERT_TRUE(app.waitForErr("first frame presented", 30)) << app.errSoFar();
+  auto xdo = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "/usr/bin/xdotool");
+    return sl::test::run(args, 20, env);
+  };
+  int shots = 0;
+  // F12's picture of the screen as it is now.
+  auto screen = [&]() -> std::shared_ptr<sl::Image> {
+    ++shots;
+    xdo({"key", "F12"});
+    const std::regex line("screenshot saved to (\\S+)\n");
+    std::vector<std::string> paths;
+    for (int i = 0; i < 200 && static_cast<int>(paths.size()) < shots; ++i) {
+      app.waitForErr("\x01", 0.1);  // never printed: reads for a tenth of a second
+      paths.clear();
+      const std::string err = app.errSoFar();
+      for (auto it = std::sregex_iterator(err.begin(), err.end(), line); it != std::sregex_iterator(); ++it)
+        paths.push_back((*it)[1].str());
+    }
+    if (static_cast<int>(paths.size()) < shots) return nullptr;
+    return sl::loadImage(paths.back());
+  };
+  ASSERT_EQ(xdo({"search", "--sync", "--name", "Stuntline", "windowfocus", "--sync", "%1"}).exitCode, 0);
+  xdo({"key", "F4"});
+  const Box viewer{1280 / 5 + 8, 720 * 12 / 100 + 50, 1280 * 4 / 5 - 8, 720 / 2 - 8};
+  auto before = screen();
+  ASSERT_TRUE(before) << app.errSoFar();
+  ASSERT_GT(redPixels(*before, viewer), 40) << "the provoked error is not in the viewer";
+  // The filter box sits right of the two checkboxes on the viewer's first row.
+  xdo({"mousemove", "500", "122", "click", "1"});
+  xdo({"type", "--delay", "60", "STORE:"});
+  auto kept = screen();
+  ASSERT_TRUE(kept) << app.errSoFar();
+  EXPECT_GT(redPixels(*kept, viewer), 40) << "\"STORE:\" is in the error line";
+  xdo({"key", "--delay", "60", "BackSpace"});
+  xdo({"type", "--delay", "60", ";"});
+  auto gone = screen();
+  ASSERT_TRUE(gone) << app.errSoFar();
+  EXPECT_EQ(redPixels(*gone, viewer), 0) << "\"STORE;\" is in no line";
+  EXPECT_GT(darkShare(*gone, viewer), 0.5) << "the viewer is still open";
+  app.kill(SIGTERM);
+  app.wait(20);
+}
 
 }  // namespace

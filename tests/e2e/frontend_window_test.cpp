@@ -79,7 +79,7 @@ TEST_F(FrontEndWindow, ConsentMenuLevelGarageRideThenASecondStartSkipsConsent) {
 
     clickAt(440, 510);  // I AGREE
     ASSERT_TRUE(app.waitForErr("user consent: true", 10)) << app.errSoFar();
-    ASSERT_TRUE(app.waitForErr("Banner Call Sent Now Show Ad = Banner", 10)) << app.errSoFar();
+    ASSERT_TRUE(app.waitForErr("main menu: ready", 10)) << app.errSoFar();
     std::this_thread::sleep_for(std::chrono::milliseconds(1300));  // the menu's opening loading screen
 
     clickAt(640, 324);  // PLAY
@@ -124,10 +124,10 @@ TEST_F(FrontEndWindow, ConsentMenuLevelGarageRideThenASecondStartSkipsConsent) {
 
   // Second start: no panel, no input, straight to the menu with the stored consent.
   Child again(game({"--data-dir", dir_, "--frames", "100000", "--size", "1280x720"}));
-  ASSERT_TRUE(again.waitForErr("Banner Call Sent Now Show Ad = Banner", 20)) << again.errSoFar();
+  ASSERT_TRUE(again.waitForErr("main menu: ready", 20)) << again.errSoFar();
   const std::string err = again.errSoFar();
   EXPECT_NE(err.find("user consent: true"), std::string::npos) << err;
-  EXPECT_LT(err.find("user consent: true"), err.find("Banner Call Sent")) << "consent is read before the menu opens";
+  EXPECT_LT(err.find("user consent: true"), err.find("main menu: ready")) << "consent is read before the menu opens";
   again.kill(SIGTERM);
   again.wait(10);
 }

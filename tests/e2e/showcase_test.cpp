@@ -270,6 +270,15 @@ TEST_F(Showcase, F11TurnsTheWindowIntoAFullScreenOne) {
   ASSERT_TRUE(img);
   EXPECT_EQ(img->width, 1280);  // the whole screen of the X server
   EXPECT_EQ(img->height, 720);
+  // The picture fills it: the sky reaches the top right, and the label anchored to the bottom
+  // right corner moved there (an 800x600 picture leaves both black), with no window manager
+  // to resize the window.
+  EXPECT_FALSE(near(at(*img, 1200, 30), {0, 0, 0}, 20)) << str(at(*img, 1200, 30));
+  EXPECT_FALSE(near(at(*img, 1000, 300), {0, 0, 0}, 20)) << str(at(*img, 1000, 300));
+  int yellow = 0;
+  for (int y = 630; y < 690; ++y)
+    for (int x = 860; x < 1240; ++x) yellow += isYellowText(at(*img, x, y));
+  EXPECT_GT(yellow, 200) << "the corner label is not in the corner";
 }
 
 TEST(Window, WithoutAnyVideoDeviceTheGameRunsHeadless) {

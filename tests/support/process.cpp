@@ -23,7 +23,7 @@ double now() {
 }
 }  // namespace
 
-Child::Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+Child::Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv, const std::string& cwd) {
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
   posix_spawn_file_actions_t fa;
@@ -33,6 +33,7 @@ Child::Child(const std::vector<std::string>& args, const std::vector<std::string
   posix_spawn_file_actions_addclose(&fa, outPipe[0]);
   posix_spawn_file_actions_addclose(&fa, errPipe[0]);
   posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
   // Extra entries replace inherited ones of the same name.
   auto nameOf = [](const std::string& kv) { return kv.substr(0, kv.find('=')); };
   std::vector<std::string> env;
@@ -119,9 +120,9 @@ ProcessResult Child::wait(double timeoutSeconds) {
   return result_;
 }
 
-ProcessResult run(const std::vector<std::string>& args, double timeoutSeconds,
-                  const std::vector<std::string>& extraEnv) {
-  Child c(args, extraEnv);
+ProcessResult run(const std::vector<std::string>& args, double timeoutSeconds, const std::vector<std::string>& extraEnv,
+                  const std::string& cwd) {
+  Child c(args, extraEnv, cwd);
   return c.wait(timeoutSeconds);
 }
 
@@ -130,13 +131,39 @@ std::vector<std::string> game(std::vector<std::string> args) {
   return args;
 }
 
+namespace {
+std::vector<std::filesystem::path>& madeDirs() {
+  static std::vector<std::filesystem::path> dirs;
+  return dirs;
+}
+}  // namespace
+
 std::string tempDir(const std::string& tag) {
   static std::mt19937_64 rng(std::random_device{}());
   auto dir = std::filesystem::temp_directory_path() /
              ("stuntline-" + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(rng() % 1000000000));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  madeDirs().push_back(dir);
   return dir.string();
+}
+
+void forgetTempDir(const std::string& dir) { std::erase(madeDirs(), std::filesystem::path(dir)); }
+
+void removeTempDirs() {
+  for (const auto& dir : madeDirs()) {
+    std::error_code ec;
+    // A test may leave a folder read-only (the store's trouble cases): let the owner write
+    // again so everything inside can go.
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+      if (it->is_directory(ec))
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ec);
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(dir, ec);
+  }
+  madeDirs().clear();
 }
 
 }  // namespace sl::test

@@ -13,13 +13,15 @@ struct ProcessResult {
 };
 
 // Runs to completion (bounded by timeoutSeconds, then SIGKILL).
+// cwd: the folder it starts in (empty: this process's).
 ProcessResult run(const std::vector<std::string>& args, double timeoutSeconds = 60,
-                  const std::vector<std::string>& extraEnv = {});
+                  const std::vector<std::string>& extraEnv = {}, const std::string& cwd = {});
 
 // A running child whose stderr can be waited on line by line.
 class Child {
  public:
-  explicit Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {});
+  explicit Child(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
+                 const std::string& cwd = {});
   ~Child();
   // Waits until stderr contains text; false on timeout or exit.
   bool waitForErr(const std::string& text, double timeoutSeconds);
@@ -38,7 +40,12 @@ class Child {
 
 // The game binary with the given arguments.
 std::vector<std::string> game(std::vector<std::string> args);
-// A fresh empty directory under the temp folder.
+// A fresh empty directory under the temp folder. It goes when the test that made it ends,
+// passed or failed (test_main's listener calls removeTempDirs), or when the program ends.
 std::string tempDir(const std::string& tag);
+// Removes every directory tempDir made and has not removed yet.
+void removeTempDirs();
+// Takes a directory off that list: whoever made it removes it.
+void forgetTempDir(const std::string& dir);
 
 }  // namespace sl::test

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <stdexcept>
@@ -39,7 +40,8 @@ bool wholeLong(const std::string& v, long& out) {
 
 void applySet(Settings& s, const std::string& key, const std::string& value) {
   static const std::regex intRe(R"(^[+-]?\d+$)");
-  static const std::regex floatRe(R"(^[+-]?(\d+\.\d*|\.\d+)([eE][+-]?\d+)?$)");
+  // "1e39" is a number as much as "1.0e39": an exponent alone makes a float.
+  static const std::regex floatRe(R"(^[+-]?(\d+\.\d*|\.\d+|\d+)([eE][+-]?\d+)?$)");
   const std::string where = "--set " + key + "=" + value;
   if (std::regex_match(value, intRe)) {
     const char* first = afterPlus(value);
@@ -77,6 +79,18 @@ void printSettings(const Settings& s) {
   }
 }
 
+// The program's own path (symbolic links resolved); empty where the system cannot say.
+std::filesystem::path executablePath() {
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : p;
+}
+
+bool sameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
 class HeadlessDriver : public FrameDriver {
  public:
   int run(Engine& engine, const AppOptions& o) override {
@@ -86,6 +100,26 @@ class HeadlessDriver : public FrameDriver {
   }
 };
 }  // namespace
+
+std::vector<std::string> assetFolderCandidates(const std::string& executable) {
+  std::vector<std::string> out;
+  if (executable.empty()) return {std::string(STUNTLINE_SOURCE_DIR) + "/assets"};
+  const std::filesystem::path bin = std::filesystem::path(executable).parent_path();
+  // Installed: the content sits beside the program's prefix, wherever the prefix was moved.
+  out.push_back((bin / STUNTLINE_ASSETS_FROM_BIN).lexically_normal().string());
+  // The program the build made uses the source tree's content.
+  if (sameFolder(bin, STUNTLINE_BUILD_DIR)) out.push_back(std::string(STUNTLINE_SOURCE_DIR) + "/assets");
+  return out;
+}
+
+std::string findAssetsFolder(const std::string& executable, std::string& looked) {
+  looked.clear();
+  for (const std::string& dir : assetFolderCandidates(executable)) {
+    if (std::filesystem::is_regular_file(std::filesystem::path(dir) / "project.json")) return dir;
+    looked += (looked.empty() ? "" : ", ") + dir;
+  }
+  return {};
+}
 
 std::unique_ptr<FrameDriver> makeHeadlessDriver() { return std::make_unique<HeadlessDriver>(); }
 
@@ -120,9 +154,11 @@ std::string escapeSettingText(const std::string& text) {
 
 void addStartupHook(StartupHook hook) { hooks().push_back(hook); }
 
+const char* gameVersion() { return STUNTLINE_VERSION; }
+
 std::string usage(const std::vector<GameOption>& gameOptions) {
   std::string text =
-      "usage: stuntline [options]\n"
+      "usage: stuntline [options]   (--opt VALUE and --opt=VALUE alike)\n"
       "  --headless            no window, no GL, no audio device\n"
       "  --frames N            run N frames, then exit 0\n"
       "  --scene NAME          start in this scene instead of build index 0\n"
@@ -136,11 +172,13 @@ std::string usage(const std::vector<GameOption>& gameOptions) {
       "  --set KEY=VALUE       write a key before the first scene (repeatable)\n"
       "  --dump FILE           at exit, write the scene tree as JSON\n"
       "  --screenshot FILE     write the last frame as PNG (with --frames)\n"
-      "  --size WxH            window size (default 1280x720)\n"
+      "  --size WxH            window size (default: the last window's, else 1280x720)\n"
       "  --benchmark           uncapped frames, no sleeping\n"
       "  --frame-time SECONDS  time each frame advances: headless default 1/60, at most 1; given\n"
       "                        with a window, its frames advance exactly this much too\n"
-      "  --assets DIR          content folder (default: the build's assets/)\n"
+      "  --assets DIR          content folder (default: ../share/stuntline/assets beside the\n"
+      "                        program when installed, the source tree's assets/ in a build)\n"
+      "  --version             print the game's version and exit\n"
       "  --help                this text\n";
   for (const GameOption& g : gameOptions) {
     std::string head = "  " + g.flag + " " + g.valueName;
@@ -150,19 +188,40 @@ std::string usage(const std::vector<GameOption>& gameOptions) {
       head += ' ';
     text += head + g.help + "\n";
   }
+  text +=
+      "exit status:\n"
+      "  0  the game ended normally (or --frames ran out)\n"
+      "  2  a bad option or value, an input script or replay that cannot be read\n"
+      "  3  the game's content cannot be used: no assets folder, a missing or damaged file,\n"
+      "     an unknown scene\n"
+      "  4  the --dump file cannot be written\n"
+      "  5  a --replay stopped matching its recording\n";
   return text;
 }
 
 AppOptions parseArgs(int argc, char** argv, const std::vector<GameOption>& gameOptions) {
   AppOptions o;
+  // "--opt=value" carries its value in the same word; "--opt value" in the next one.
+  std::optional<std::string> inlineValue;
   auto need = [&](int& i, const std::string& flag) -> std::string {
+    if (inlineValue) return *std::exchange(inlineValue, std::nullopt);
     if (i + 1 >= argc) throw std::invalid_argument(flag + " needs a value");
     return argv[++i];
   };
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
+    inlineValue.reset();
+    if (auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+      inlineValue = a.substr(eq + 1);
+      a.resize(eq);
+    }
+    // A flag without a value must not swallow one given with '='.
+    auto flagOnly = [&](bool& field) {
+      if (inlineValue) throw std::invalid_argument(a + " takes no value, found \"" + *inlineValue + "\"");
+      field = true;
+    };
     if (a == "--headless")
-      o.headless = true;
+      flagOnly(o.headless);
     else if (a == "--frames") {
       std::string v = need(i, a);
       long n = 0;
@@ -176,8 +235,8 @@ AppOptions parseArgs(int argc, char** argv, const std::vector<GameOption>& gameO
       auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), t, std::chars_format::general);
       if (v.empty() || ec != std::errc() || end != v.data() + v.size() || !std::isfinite(t) || t <= 0 || t > 1)
         throw std::invalid_argument(
-            "--frame-time expects seconds greater than 0 and at most 1 (0.0166667 is 60 fps), "
-            "found \"" +
+            "--frame-time expects seconds greater than 0 and at most 1 (60 fps, the default, is "
+            "0.016666666666666666: a shorter form such as 0.0166667 plays a different ride), found \"" +
             v + "\"");
       o.headlessFrameTime = t;
       o.fixedFrameTime = true;
@@ -193,7 +252,7 @@ AppOptions parseArgs(int argc, char** argv, const std::vector<GameOption>& gameO
     else if (a == "--replay")
       o.replayFile = need(i, a);
     else if (a == "--settings")
-      o.printSettings = true;
+      flagOnly(o.printSettings);
     else if (a == "--set") {
       std::string kv = need(i, a);
       auto eq = kv.find('=');
@@ -205,7 +264,7 @@ AppOptions parseArgs(int argc, char** argv, const std::vector<GameOption>& gameO
     else if (a == "--screenshot")
       o.screenshotFile = need(i, a);
     else if (a == "--benchmark")
-      o.benchmark = true;
+      flagOnly(o.benchmark);
     else if (a == "--assets")
       o.assetsDir = need(i, a);
     else if (a == "--size") {
@@ -217,8 +276,11 @@ AppOptions parseArgs(int argc, char** argv, const std::vector<GameOption>& gameO
         throw std::invalid_argument("--size expects WxH, each from 16 to 16384, found \"" + v + "\"");
       o.width = static_cast<int>(w);
       o.height = static_cast<int>(h);
+      o.sizeGiven = true;
     } else if (a == "--help" || a == "-h")
-      o.help = true;
+      flagOnly(o.help);
+    else if (a == "--version")
+      flagOnly(o.version);
     else {
       const GameOption* g = nullptr;
       for (const GameOption& candidate : gameOptions)
@@ -243,6 +305,16 @@ int runApp(int argc, char** argv, const GameEntry& game) {
     std::fputs(usage(game.options).c_str(), stdout);
     return 0;
   }
+  if (o.version) {
+    std::printf("stuntline %s\n", gameVersion());
+    return 0;
+  }
+  // A run that plays keeps its log in a file as well; one that only prints the store leaves
+  // the last runs' logs as they are.
+  if (!o.printSettings) {
+    const std::string logDir = defaultStateDir();
+    if (!logDir.empty() && !log::toFile(logDir)) log::info("log: cannot write to " + logDir + "; no log file this run");
+  }
   // A replay that cannot be read stops here, before the store opens or anything loads.
   std::optional<Replay> replay;
   if (!o.replayFile.empty()) {
@@ -260,10 +332,26 @@ int runApp(int argc, char** argv, const GameEntry& game) {
     o.scene = replay->header.level;
   }
   EngineOptions eo;
-  eo.assetsDir = o.assetsDir;
+  if (o.assetsDir.empty()) {
+    std::string looked;
+    eo.assetsDir = findAssetsFolder(executablePath().string(), looked);
+    if (eo.assetsDir.empty()) {
+      log::error("no game content found (looked for project.json in " + looked +
+                 "); give the content folder with --assets DIR");
+      return 3;
+    }
+  } else {
+    eo.assetsDir = o.assetsDir;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(eo.assetsDir) / "project.json")) {
+      log::error("--assets " + eo.assetsDir + ": no game content there (project.json is missing)");
+      return 3;
+    }
+  }
   eo.headless = o.headless;
+  log::info("content: " + eo.assetsDir);
   Engine engine(eo);
   std::string dataDir = o.dataDir.empty() ? Settings::defaultDataDir() : o.dataDir;
+  o.dataDir = dataDir;  // the window keeps its screenshots there
   engine.setSettings(Settings::open(dataDir));
   if (replay) {
     // A playback writes nothing to the player's store (scores, progress): it plays on a copy.

@@ -31,7 +31,9 @@ struct AppOptions {
   // scripted ride plays the same in a window as headless (pacing still follows the clock).
   bool fixedFrameTime = false;
   int width = 1280, height = 720;
+  bool sizeGiven = false;  // --size: the remembered window size does not apply
   bool help = false;
+  bool version = false;
 };
 
 // An option of the game's own. The engine's parser only routes it: the game's handler gets
@@ -49,6 +51,14 @@ struct GameEntry {
   // Runs after the start-up hooks, before the first scene.
   std::function<void(Engine&, const AppOptions&)> start;
 };
+
+// The game's version, as --version prints it and replays record it.
+const char* gameVersion();
+
+// Where the program looks for its content without --assets, in order: beside an installed
+// program (../share/stuntline/assets from its folder), then, for the program a build made, the
+// source tree's assets/.
+std::vector<std::string> assetFolderCandidates(const std::string& executable);
 
 // Throws std::invalid_argument with a message for bad arguments.
 AppOptions parseArgs(int argc, char** argv, const std::vector<GameOption>& gameOptions = {});

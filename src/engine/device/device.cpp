@@ -55,7 +55,7 @@ DeviceServices::DeviceServices(Engine& engine) : engine_(engine), launcher_(&Dev
 DeviceServices::~DeviceServices() = default;
 
 void DeviceServices::vibrate() {
-  log::info("Vibrate");
+  ++vibrations_;
   if (engine_.options().headless || !SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return;
   for (int i = 0; i < SDL_NumJoysticks(); ++i) {
     if (!SDL_IsGameController(i)) continue;

@@ -26,6 +26,8 @@ class DeviceServices : public Subsystem {
 
   // A short rumble on the first gamepad where there is one; always a log line.
   void vibrate();
+  // How often vibrate() was asked for since the start.
+  int vibrations() const { return vibrations_; }
   // Installed memory in MB.
   int systemMemoryMB() const;
   // Opens an http/https address in the browser (xdg-open); anything else is refused with
@@ -44,6 +46,7 @@ class DeviceServices : public Subsystem {
  private:
   Engine& engine_;
   Launcher launcher_;
+  int vibrations_ = 0;
   bool customLauncher_ = false;
 };
 

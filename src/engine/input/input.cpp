@@ -44,6 +44,7 @@ void Input::beginFrame(std::int64_t frame) {
   for (auto& s : sources_) s->sample(next_, frame);
   prev_ = cur_;
   cur_ = next_;
+  next_.text.clear();  // typed once, read in one frame
   deriveTouches();
 }
 

@@ -111,6 +111,7 @@ struct RawInput {
   ScreenOrientation orientation = ScreenOrientation::LandscapeLeft;
   int screenWidth = 1280, screenHeight = 720;
   bool quit = false;  // the source asks the game to end (a script's last line)
+  std::string text;   // typed since the last frame (UTF-8, as the keyboard layout made it)
 };
 
 class InputSource {
@@ -156,6 +157,8 @@ class Input {
   int screenWidth() const { return cur_.screenWidth; }
   int screenHeight() const { return cur_.screenHeight; }
   bool quitRequested() const { return cur_.quit; }
+  // What was typed for this frame: text boxes read it, the game reads keys.
+  const std::string& text() const { return cur_.text; }
   // Releases everything held (focus loss).
   void releaseAll();
 

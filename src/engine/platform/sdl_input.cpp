@@ -59,6 +59,7 @@ bool SdlInput::handle(const SDL_Event& e) {
       if (k != Key::None) press(state_.keys, keyTaps_, static_cast<std::size_t>(k), e.type == SDL_KEYDOWN);
       return true;
     }
+    case SDL_TEXTINPUT: typed_ += e.text.text; return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       if (e.button.which == SDL_TOUCH_MOUSEID) return true;  // a finger, already counted as a touch
@@ -182,6 +183,8 @@ void SdlInput::sample(RawInput& raw, std::int64_t) {
     raw.pointerX = state_.pointerX;
     raw.pointerY = state_.pointerY;
   }
+  raw.text += typed_;
+  typed_.clear();
   written_ = state_;
   settle(state_.keys, keyTaps_);
   settle(state_.mouse, mouseTaps_);

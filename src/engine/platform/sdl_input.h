@@ -35,7 +35,8 @@ class SdlInput : public InputSource {
 
  private:
   RawInput state_;
-  RawInput written_;  // what the last sample wrote
+  RawInput written_;   // what the last sample wrote
+  std::string typed_;  // text events since the last sample
   // A press and its release inside one frame (a quick tap, xdotool's click) would cancel out;
   // the release is held back to the next frame so the press is seen.
   template <std::size_t N>

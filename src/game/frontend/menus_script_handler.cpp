@@ -270,7 +270,6 @@ std::string MSH::configValue(const std::string& key) const {
 void MSH::openLink(const std::string& key) { openConfiguredAddress(engine(), configFile, key); }
 
 Routine MSH::loadScreenDisplay() {
-  log::info("Banner Call Sent Now Show Ad = Banner");
   if (Object* o = loadingScreenObject.get()) o->setActive(true);
   co_await waitSeconds(loadScreenSeconds);
   // A load asked for meanwhile keeps its screen.
@@ -400,7 +399,6 @@ void MSH::PlayLevel(int levelNumber) {
   } else {
     show(garage.get());
   }
-  log::info(std::to_string(s.getInt(GameConstant::currentLevelpref, levelNumber)));
 }
 
 void MSH::showrewarded() {

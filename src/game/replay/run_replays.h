@@ -19,7 +19,7 @@ class ReplaySystem;
 
 namespace sl::game {
 
-inline constexpr const char* kGameVersion = "0.9.0";
+inline constexpr const char* kGameVersion = STUNTLINE_VERSION;  // the project version in CMakeLists.txt
 
 // The bike's state as a checksum covers it: every rigid body of the current bike (position,
 // rotation, velocity, spin), bit for bit; 0 without a bike.

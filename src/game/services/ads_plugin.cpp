@@ -62,9 +62,6 @@ void AdsPlugin::initiliazePlugin(bool userConsent) {
   rewardedListening_ = true;
   // Mobile builds ask for storage access here; nothing depends on the answer and the
   // desktop has nothing to ask.
-  log::info(
-      "storage permissions android.permission.READ_EXTERNAL_STORAGE, android.permission.WRITE_EXTERNAL_STORAGE: "
-      "not needed on this platform");
 }
 
 AdRequest AdsPlugin::buildRequest() {

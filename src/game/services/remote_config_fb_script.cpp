@@ -23,6 +23,10 @@ std::string formatUtc(double epochSeconds) {
 void RemoteConfig_FB_Script::onFirstFrame() {
   Engine& e = engine();
   RemoteConfigService& service = e.system<ServicesHub>().remoteConfig();
+  if (!service.hasAddress()) {
+    log::info("remote config: no address given; the remote switch is off (RemoteConfigCheck keeps its value)");
+    return;
+  }
   DependencyStatus status = service.checkAndFixDependencies();
   if (status != DependencyStatus::Available) {
     log::error(std::string("Could not resolve all remote config dependencies: ") + dependencyStatusName(status));

@@ -34,6 +34,8 @@ class RemoteConfigService {
  public:
   using Completion = std::function<void(const FetchInfo&)>;
   virtual ~RemoteConfigService() = default;
+  // False when the build or the command line gives no server: the remote switch is off.
+  virtual bool hasAddress() const { return true; }
   virtual DependencyStatus checkAndFixDependencies() = 0;
   virtual void setDefaults(const FlatObject& defaults) = 0;
   // Asks the server unless the last fetch is younger than cacheExpirySeconds. The completion
@@ -55,6 +57,7 @@ class HttpRemoteConfig : public RemoteConfigService {
   HttpRemoteConfig(std::string url, long timeoutMs, std::size_t maxBytes);
   ~HttpRemoteConfig() override;
 
+  bool hasAddress() const override { return !url_.empty(); }
   DependencyStatus checkAndFixDependencies() override;
   void setDefaults(const FlatObject& defaults) override;
   void fetch(double cacheExpirySeconds, Completion done) override;

@@ -141,13 +141,14 @@ TEST_F(FakeBrowser, AHeadlessGameStartsNoBrowser) {
   EXPECT_EQ(recorded(0.3), "");
 }
 
-TEST(DeviceServicesTest, VibrateLogsMemoryIsKnownAndQuitEndsTheLoop) {
+TEST(DeviceServicesTest, VibrateCountsMemoryIsKnownAndQuitEndsTheLoop) {
   Engine e;
   auto& dev = e.system<DeviceServices>();
   log::clear();
   dev.vibrate();
-  ASSERT_FALSE(log::recent().empty());
-  EXPECT_EQ(log::recent().back().text, "Vibrate");
+  dev.vibrate();
+  EXPECT_EQ(dev.vibrations(), 2);
+  EXPECT_TRUE(log::recent().empty()) << "a vibration is felt, not logged";
   EXPECT_GT(dev.systemMemoryMB(), 64);
   EXPECT_FALSE(e.quitRequested());
   dev.quit();

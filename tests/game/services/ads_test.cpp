@@ -271,7 +271,7 @@ TEST_F(Ads, EveryRequestCarriesTheKeywordAndTheConsentExtra) {
     EXPECT_TRUE(house_->initialized());
     EXPECT_EQ(house_->consent(), consent);
     EXPECT_EQ(house_->applicationId(), MediationSettings::applicationId);
-    EXPECT_TRUE(logged("android.permission.WRITE_EXTERNAL_STORAGE"));
+    EXPECT_FALSE(logged("android.permission")) << "a desktop asks for no phone permissions";
     ads().requestBannerAd();
     ads().requestGameBanner("g");
     ads().requestInterstitialAd("i");

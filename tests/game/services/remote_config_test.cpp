@@ -125,15 +125,22 @@ TEST_F(RemoteSwitch, NoServerChangesNothing) {
   EXPECT_TRUE(logged("Fetch failed for unknown reason"));
 }
 
-TEST_F(RemoteSwitch, NoAddressStopsAtTheDependencyCheck) {
-  auto e = makeGame(dir_);
-  e->settings().setInt("RemoteConfigCheck", 1);
-  e->system<ServicesHub>().config().remoteConfigUrl.clear();
-  loadConsentScene(*e);
-  e->runFrames(10);
-  EXPECT_TRUE(logged("Could not resolve all remote config dependencies: UnavailableOther"));
-  EXPECT_FALSE(logged("Fetching data..."));
-  EXPECT_EQ(e->settings().getInt("RemoteConfigCheck", -1), 1);
+TEST_F(RemoteSwitch, NoAddressTurnsTheSwitchOffWithOneInfoLine) {
+  for (int stored : {0, 1}) {
+    resetStatics();
+    log::clear();
+    auto e = makeGame(dir_);
+    e->settings().setInt("RemoteConfigCheck", stored);
+    e->system<ServicesHub>().config().remoteConfigUrl.clear();
+    loadConsentScene(*e);
+    e->runFrames(10);
+    EXPECT_EQ(
+        countLogged("remote config: no address given; the remote switch is off (RemoteConfigCheck keeps its value)"),
+        1);
+    for (const LogLine& l : log::recent(1000)) EXPECT_NE(l.level, LogLevel::Error) << l.text;
+    EXPECT_FALSE(logged("Fetching data..."));
+    EXPECT_EQ(e->settings().getInt("RemoteConfigCheck", -1), stored);
+  }
 }
 
 TEST_F(RemoteSwitch, AFetchAskedWhileOneIsOutIsPending) {

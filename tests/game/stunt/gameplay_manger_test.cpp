@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/device/device.h"
 #include "engine/physics/physics.h"
 #include "game/riding/callouts.h"
 #include "game/riding/checkpoint.h"
@@ -120,6 +121,7 @@ TEST(StuntComplete, CreditsXpUnlocksOnlyFromTheHighestLevelShowsTheStoredTotalAn
     run.seconds(4.2);
     log::clear();
     const int adsBefore = run.interstitialRequests();
+    const int vibrationsBefore = run.engine->system<DeviceServices>().vibrations();
     run.manager().level_complete_dailoug();
 
     EXPECT_EQ(run.settings().getInt("XP"), 550);
@@ -131,7 +133,7 @@ TEST(StuntComplete, CreditsXpUnlocksOnlyFromTheHighestLevelShowsTheStoredTotalAn
     EXPECT_TRUE(run.bike().body->isKinematic);
     EXPECT_TRUE(run.channelPlays(SoundManager_Script::kResult, run.sound()->levelComplete));
     EXPECT_FALSE(run.sound()->channel(SoundManager_Script::kMusic)->isPlaying());
-    EXPECT_EQ(countLogged("Vibrate"), 1);
+    EXPECT_EQ(run.engine->system<DeviceServices>().vibrations(), vibrationsBefore + 1);
     EXPECT_TRUE(BodyTrigger::finish) << "the ride counts as finished";
     ASSERT_NE(Callouts::inst.get(), nullptr);
     EXPECT_TRUE(Callouts::inst->showing());
@@ -195,9 +197,10 @@ TEST(StuntFail, ShowsTheStoredTotalOpensTheDialogAfterOneSecondAndFreezesAfterTw
     run.seconds(4.2);
     const auto before = run.settings().all();
     log::clear();
+    const int vibrationsBefore = run.engine->system<DeviceServices>().vibrations();
     run.manager().level_fail_dailoug();
     EXPECT_EQ(run.label("Hud/LevelFail/Card/Score"), "400");
-    EXPECT_EQ(countLogged("Vibrate"), 1);
+    EXPECT_EQ(run.engine->system<DeviceServices>().vibrations(), vibrationsBefore + 1);
     if (withServices) {
       EXPECT_TRUE(run.channelPlays(SoundManager_Script::kResult, run.sound()->levelFail));
       EXPECT_FALSE(run.sound()->channel(SoundManager_Script::kMusic)->isPlaying());
