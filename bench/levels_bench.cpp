@@ -93,7 +93,7 @@ void BM_ShowAndHideALevel(benchmark::State& state) {
     level->setActive(false);
     world.syncNow();
   }
-  state.SetLabel("level 12, " + std::to_string(world.census().colliders) + " colliders while hidden");
+  state.SetLabel("level 12");
 }
 BENCHMARK(BM_ShowAndHideALevel)->Unit(benchmark::kMillisecond);
 
