@@ -9,7 +9,9 @@
 #include <sstream>
 #include <string>
 
+#include "engine/core/engine.h"
 #include "engine/input/scripted_input.h"
+#include "engine/physics/physics_world.h"
 #include "game/stunt/course/course_ride.h"
 
 namespace {
@@ -73,5 +75,26 @@ void BM_HeaviestLevelRide60s(benchmark::State& state) {
   state.SetLabel("level " + std::to_string(o.level));
 }
 BENCHMARK(BM_HeaviestLevelRide60s)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What showing a hidden level costs, and hiding it again: its colliders, bodies and joints are
+// built into the physics world when it shows and dropped when it hides (a stunt level's start
+// and end, without the level's own first-frame work, which runs once).
+void BM_ShowAndHideALevel(benchmark::State& state) {
+  sl::game::CourseRideOptions o;
+  o.level = 1;
+  sl::game::CourseRide ride(o, nullptr);
+  sl::Engine& e = ride.engine();
+  sl::Object* level = e.instantiate("levels/level_12.json", {0, -2000, 0}, sl::Quat{});
+  ride.frame();
+  auto& world = e.system<sl::PhysicsWorld>();
+  for (auto _ : state) {
+    level->setActive(true);
+    world.syncNow();
+    level->setActive(false);
+    world.syncNow();
+  }
+  state.SetLabel("level 12");
+}
+BENCHMARK(BM_ShowAndHideALevel)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "engine/input/input.h"
 #include "engine/scene/project.h"
 #include "engine/settings/settings.h"
+#include "game/frontend/control_bindings.h"
+#include "game/game_subsystems.h"
 #include "game/race/race_manager.h"
 #include "game/riding/motorcycle_controller.h"
 
@@ -19,6 +21,8 @@ void BM_Race60sWithOpponent(benchmark::State& state) {
     sl::game::Motorcycle_Controller::resetForNewProcess();
     {
       sl::Engine engine;
+      sl::game::installGameSubsystems(engine);
+      sl::game::installControlBindings(engine);
       sl::loadProject(engine);
       auto& s = engine.settings();
       s.setInt("Mode", 2);

@@ -5,6 +5,8 @@
 #include "engine/core/engine.h"
 #include "engine/scene/project.h"
 #include "engine/settings/settings.h"
+#include "game/frontend/control_bindings.h"
+#include "game/game_subsystems.h"
 #include "game/riding/motorcycle_controller.h"
 #include "game/state/game_constant.h"
 #include "game/stunt/gameplay_manger.h"
@@ -26,6 +28,8 @@ void BM_Level1OpenAndFirstFrame(benchmark::State& state) {
     resetStatics();
     {
       sl::Engine engine;
+      sl::game::installGameSubsystems(engine);
+      sl::game::installControlBindings(engine);
       sl::loadProject(engine);
       engine.settings().setInt("Selected Level", static_cast<int>(state.range(0)));
       state.ResumeTiming();
@@ -42,6 +46,8 @@ BENCHMARK(BM_Level1OpenAndFirstFrame)->Arg(1)->Arg(12)->Unit(benchmark::kMillise
 void BM_Level1Restart(benchmark::State& state) {
   resetStatics();
   sl::Engine engine;
+  sl::game::installGameSubsystems(engine);
+  sl::game::installControlBindings(engine);
   sl::loadProject(engine);
   engine.settings().setInt("Selected Level", 1);
   engine.loadSceneNow("Level1");

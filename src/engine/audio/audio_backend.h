@@ -31,6 +31,12 @@ class AudioBackend {
   virtual std::vector<float> render(int /*frames*/) { return {}; }
 };
 
+// The sources the OpenAL context is asked for: the game sounds a handful at once (a bike's
+// engine, the opponent's, a crash, a checkpoint, the menu's clicks). A library that honours the
+// request makes only these voices; OpenAL Soft 1.19 (Debian 12's) still makes at least 256.
+inline constexpr int kMonoVoices = 32;
+inline constexpr int kStereoVoices = 4;
+
 std::unique_ptr<AudioBackend> makeSilentBackend();
 // nullptr when no device opens. loopbackRate > 0 opens the loopback device at that rate.
 std::unique_ptr<AudioBackend> makeOpenALBackend(int loopbackRate);

@@ -15,7 +15,8 @@ namespace {
 class OpenALBackend : public AudioBackend {
  public:
   // No effect sends: nothing here uses reverb or other effects, and every one of the
-  // context's voices (it makes hundreds up front) would carry mixing state for each send.
+  // context's voices would carry mixing state for each send. Sources: as many as the game uses
+  // (kMonoVoices, kStereoVoices), not the hundreds the library makes by default.
   bool open(int loopbackRate) {
     if (loopbackRate > 0) {
       if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return false;
@@ -33,12 +34,17 @@ class OpenALBackend : public AudioBackend {
                         loopbackRate,
                         ALC_MAX_AUXILIARY_SENDS,
                         0,
+                        ALC_MONO_SOURCES,
+                        kMonoVoices,
+                        ALC_STEREO_SOURCES,
+                        kStereoVoices,
                         0};
       context_ = alcCreateContext(device_, attrs);
     } else {
       device_ = alcOpenDevice(nullptr);
       if (!device_) return false;
-      ALCint attrs[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+      ALCint attrs[] = {ALC_MAX_AUXILIARY_SENDS, 0, ALC_MONO_SOURCES, kMonoVoices, ALC_STEREO_SOURCES,
+                        kStereoVoices,           0};
       context_ = alcCreateContext(device_, attrs);
     }
     if (!context_ || !alcMakeContextCurrent(context_)) return false;

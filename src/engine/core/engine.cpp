@@ -115,6 +115,7 @@ Object* Engine::newObject(std::string name, Object* parent, bool staged) {
   Object* raw = o.get();
   raw->name = std::move(name);
   raw->staged_ = staged;
+  raw->seq_ = nextObjectSeq_++;
   objects_.push_back(std::move(o));
   if (parent) {
     raw->transform_.parent_ = parent;
@@ -154,9 +155,35 @@ Object* Engine::findWithTag(std::string_view tag) const {
   return nullptr;
 }
 
+bool Engine::listedBefore(const Component* a, const Component* b) {
+  const unsigned long long oa = a->object_->seq_, ob = b->object_->seq_;
+  return oa != ob ? oa < ob : a->seq_ < b->seq_;
+}
+
 void Engine::registerComponent(Component* c) {
   c->seq_ = nextSeq_++;
   components_.push_back(c);
+  for (auto& [type, index] : typeIndex_) {
+    if (!index.matches(c)) continue;
+    if (!index.list.empty() && listedBefore(c, index.list.back())) index.unsorted = true;
+    index.list.push_back(c);
+  }
+}
+
+const std::vector<Component*>& Engine::candidates(std::type_index type, bool (*matches)(const Component*)) const {
+  auto [it, made] = typeIndex_.try_emplace(type);
+  TypeIndex& index = it->second;
+  if (made) {
+    index.matches = matches;
+    for (Component* c : components_)
+      if (!c->destroyed_ && matches(c)) index.list.push_back(c);
+    index.unsorted = true;
+  }
+  if (index.unsorted) {
+    std::stable_sort(index.list.begin(), index.list.end(), listedBefore);
+    index.unsorted = false;
+  }
+  return index.list;
 }
 
 void Engine::activateTree(Object* root) {
@@ -303,6 +330,7 @@ void Engine::compactComponents() {
   // Destroyed components were disabled first, so the merge drops them before memory goes.
   mergeLive();
   std::erase_if(components_, [](const Component* c) { return c->destroyed_; });
+  for (auto& [type, index] : typeIndex_) std::erase_if(index.list, [](const Component* c) { return c->destroyed_; });
   componentsDirty_ = false;
 }
 

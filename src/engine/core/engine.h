@@ -53,11 +53,14 @@ class Engine {
   // By path from a root ("Canvas/Panel/Button").
   Object* find(std::string_view path) const;
   Object* findWithTag(std::string_view tag) const;
+  // The first component of type T (or derived from it) on an object active in the hierarchy,
+  // in object creation order: what a walk over every object would find, without the walk. The
+  // candidates of each type asked for are kept in an index from the first question on.
   template <class T>
   T* findComponent() const {
-    for (auto& o : objects_)
-      if (!o->destroyPending_ && o->activeInHierarchy())
-        if (T* t = o->getComponent<T>()) return t;
+    for (Component* c : candidates(typeid(T), [](const Component* x) { return dynamic_cast<const T*>(x) != nullptr; }))
+      if (!c->destroyPending_ && !c->object_->destroyPending_ && c->object_->activeInHierarchy())
+        return dynamic_cast<T*>(c);
     return nullptr;
   }
   std::size_t objectCount() const { return objects_.size(); }
@@ -160,6 +163,9 @@ class Engine {
   friend class SceneBuild;
 
   Object* newObject(std::string name, Object* parent, bool staged);
+  // Every live component that matches, ordered by object creation, then by place on the object.
+  const std::vector<Component*>& candidates(std::type_index type, bool (*matches)(const Component*)) const;
+  static bool listedBefore(const Component* a, const Component* b);
   void registerComponent(Component* c);
   // Creation and enabling for the subtree that just became active.
   void activateTree(Object* o);
@@ -188,6 +194,14 @@ class Engine {
   EngineOptions options_;
   Time time_;
   std::vector<std::unique_ptr<Object>> objects_;
+  unsigned long long nextObjectSeq_ = 1;
+  // findComponent's index: for each type asked for, the components that are one.
+  struct TypeIndex {
+    bool (*matches)(const Component*) = nullptr;
+    std::vector<Component*> list;
+    bool unsorted = false;  // a component joined an object made earlier than the last one listed
+  };
+  mutable std::unordered_map<std::type_index, TypeIndex> typeIndex_;
   std::vector<Component*> components_;  // in registration order; destroyed ones swept each flush
   bool componentsDirty_ = false;
   // The frame passes visit only these: enabled components of objects active in the hierarchy,

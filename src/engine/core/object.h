@@ -191,7 +191,8 @@ class Object {
   bool active_ = true;
   bool keep_ = false;
   bool destroyPending_ = false;
-  bool staged_ = false;  // built by the loader, not yet activated
+  bool staged_ = false;         // built by the loader, not yet activated
+  unsigned long long seq_ = 0;  // creation order (the order of the engine's object list)
 };
 
 }  // namespace sl

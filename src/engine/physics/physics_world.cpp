@@ -216,6 +216,16 @@ RaycastHit PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, floa
 
 void PhysicsWorld::syncNow() { impl_->syncAll(); }
 
+PhysicsWorld::Census PhysicsWorld::census() const {
+  Census c;
+  c.bulletObjects = static_cast<std::size_t>(impl_->dyn->getNumCollisionObjects());
+  c.constraints = static_cast<std::size_t>(impl_->dyn->getNumConstraints());
+  c.colliders = impl_->colliders.size();
+  c.bodies = impl_->bodies.size();
+  c.joints = impl_->joints.size();
+  return c;
+}
+
 void PhysicsWorld::physicsStep(float dt) {
   if (!(dt > 0)) return;
   impl_->stepDt = dt;

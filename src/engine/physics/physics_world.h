@@ -64,6 +64,14 @@ class PhysicsWorld : public Subsystem {
   std::int64_t stepCount() const { return steps_; }
   float lastStepLength() const { return lastDt_; }
 
+  // What the world holds now: Bullet's collision objects and constraints, and the records of
+  // the colliders, bodies and joints it knows (only enabled ones on active objects).
+  struct Census {
+    std::size_t bulletObjects = 0, constraints = 0, colliders = 0, bodies = 0, joints = 0;
+    bool operator==(const Census&) const = default;
+  };
+  Census census() const;
+
   // Brings the simulation up to date with the scene (new, changed and moved components)
   // without stepping. Steps and queries do this themselves.
   void syncNow();

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -610,17 +611,36 @@ unsigned Renderer::Gpu::textureForImage(const std::shared_ptr<const Image>& img)
 // any more (a label rendered anew) go at the end of the frame, and so do those of pictures
 // still held but not drawn for a while (the labels of a hidden dialog): drawn again, they
 // upload again.
+void Renderer::Gpu::dropMesh(std::unordered_map<const MeshData*, GpuMesh>::iterator it) {
+  glDeleteVertexArrays(1, &it->second.vao);
+  glDeleteBuffers(1, &it->second.vbo);
+  glDeleteBuffers(1, &it->second.ebo);
+  meshes_.erase(it);
+}
+
+// An inactive object costs no GPU memory: once a renderer leaves (its object deactivated, the
+// renderer disabled), the buffers no remaining renderer draws from go. Activated again, the
+// mesh uploads on its first draw. Checked only in frames after a renderer left.
+void Renderer::Gpu::releaseHiddenMeshes() {
+  if (!r_.renderersLeft_) return;
+  r_.renderersLeft_ = false;
+  std::unordered_set<const MeshData*> shown;
+  shown.reserve(r_.meshRenderers().size());
+  for (MeshRenderer* mr : r_.meshRenderers())
+    if (mr->meshBuilt() && mr->isActiveAndEnabled()) shown.insert(mr->meshData().get());
+  for (auto i = meshes_.begin(); i != meshes_.end();) {
+    auto next = std::next(i);
+    if (!shown.count(i->first)) dropMesh(i);
+    i = next;
+  }
+}
+
 void Renderer::Gpu::evictUnused() {
   // Buffers of meshes nobody holds any more (a rebuilt mesh, a part merged into a batch).
   for (auto i = meshes_.begin(); i != meshes_.end();) {
-    if (i->second.source.expired()) {
-      glDeleteVertexArrays(1, &i->second.vao);
-      glDeleteBuffers(1, &i->second.vbo);
-      glDeleteBuffers(1, &i->second.ebo);
-      i = meshes_.erase(i);
-    } else {
-      ++i;
-    }
+    auto next = std::next(i);
+    if (i->second.source.expired()) dropMesh(i);
+    i = next;
   }
   for (auto i = imageTextures_.begin(); i != imageTextures_.end();) {
     if (drawnFrames_ - i->second.lastDrawn > kIdleTextureFrames || i->second.source.expired()) {
@@ -816,6 +836,7 @@ bool Renderer::Gpu::drawFrame(bool force) {
   const int w = r_.drawableWidth(), h = r_.drawableHeight();
   ui_.clear();
   if (auto* provider = engine_.service<UiDrawProvider>()) provider->buildDrawList(ui_, w, h);
+  releaseHiddenMeshes();
   std::uint64_t sig = signature(w, h);
   if (!force && sig == lastSignature_) return false;
   lastSignature_ = sig;

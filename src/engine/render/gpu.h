@@ -31,6 +31,7 @@ class Renderer::Gpu : public UiTextureResidency {
   bool capture(Image& out);
   void releaseSceneResources();
   int drawCalls() const { return drawCalls_; }
+  std::size_t meshCount() const { return meshes_.size(); }
   long triangles() const { return triangles_; }
 
  private:
@@ -56,6 +57,9 @@ class Renderer::Gpu : public UiTextureResidency {
   // 0 when the picture has neither a texture nor pixels to make one.
   unsigned textureForImage(const std::shared_ptr<const Image>& img);
   void evictUnused();  // textures and mesh buffers nothing draws any more
+  // Buffers of meshes that no enabled renderer on an active object holds (a level hidden).
+  void releaseHiddenMeshes();
+  void dropMesh(std::unordered_map<const MeshData*, GpuMesh>::iterator it);
   bool ensureTarget(Target& t, int w, int h, int samples);
   void ensureShadowMap(int size);
   // A frame is a fixed list of named passes (passes() in gl_renderer.cpp) that share a Frame.

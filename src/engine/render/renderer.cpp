@@ -64,7 +64,10 @@ static void addUnique(std::vector<T*>& v, T* p) {
 void Renderer::add(Camera* c) { addUnique(cameras_, c); }
 void Renderer::remove(Camera* c) { std::erase(cameras_, c); }
 void Renderer::add(MeshRenderer* r) { addUnique(renderers_, r); }
-void Renderer::remove(MeshRenderer* r) { std::erase(renderers_, r); }
+void Renderer::remove(MeshRenderer* r) {
+  std::erase(renderers_, r);
+  renderersLeft_ = true;
+}
 void Renderer::add(Light* l) { addUnique(lights_, l); }
 void Renderer::remove(Light* l) { std::erase(lights_, l); }
 
@@ -82,6 +85,8 @@ void Renderer::setDrawableSize(int width, int height) {
   width_ = std::max(width, 1);
   height_ = std::max(height, 1);
 }
+
+std::size_t Renderer::gpuMeshCount() const { return gpu_ ? gpu_->meshCount() : 0; }
 
 bool Renderer::capture(Image& out) { return gpu_ && gpu_->capture(out); }
 

@@ -75,6 +75,9 @@ class Renderer : public Subsystem {
   const std::vector<Camera*>& cameras() const { return cameras_; }
   const std::vector<MeshRenderer*>& meshRenderers() const { return renderers_; }
   const std::vector<Light*>& lights() const { return lights_; }
+  // Meshes uploaded to the GPU now (0 without one): only those of enabled renderers on active
+  // objects stay there past the next frame.
+  std::size_t gpuMeshCount() const;
 
   // --- GPU (the window layer calls these once a GL 3.3 context is current) ---
   bool startGpu();
@@ -115,6 +118,7 @@ class Renderer : public Subsystem {
   Color ambient_{0.35f, 0.38f, 0.45f, 1.0f};
   std::vector<Camera*> cameras_;
   std::vector<MeshRenderer*> renderers_;
+  bool renderersLeft_ = false;  // a renderer was disabled or deactivated since the last frame
   std::vector<Light*> lights_;
   std::unique_ptr<Gpu> gpu_;
   int width_ = 1280, height_ = 720;

@@ -52,6 +52,16 @@ class RemapSource : public InputSource {
  public:
   explicit RemapSource(Engine& e) : engine_(e) {}
 
+  // Asked every frame: the bike found last time answers while it is still out, and only when it
+  // has gone or been hidden is the engine asked again.
+  bool bikeOut() {
+    Motorcycle_Controller* b = bike_.get();
+    if (b && !b->destroyed() && !b->object().destroyed() && b->object().activeInHierarchy()) return true;
+    b = engine_.findComponent<Motorcycle_Controller>();
+    bike_ = b ? b->refAs<Motorcycle_Controller>() : Ref<Motorcycle_Controller>();
+    return b != nullptr;
+  }
+
   void sample(RawInput& raw, std::int64_t frame) override {
     for (std::size_t k = 0; k < raw.keys.size(); ++k)
       if (raw.keys[k] != written_.keys[k]) physical_.keys[k] = raw.keys[k];
@@ -61,7 +71,7 @@ class RemapSource : public InputSource {
       bindings_ = ControlBindings::load(engine_.settings());
       loaded_ = true;
     }
-    bool riding = engine_.findComponent<Motorcycle_Controller>() != nullptr;
+    bool riding = bikeOut();
     raw.keys = physical_.keys;
     raw.gamepad = physical_.gamepad;
     if (riding && !bindings_.isDefault()) {
@@ -83,6 +93,7 @@ class RemapSource : public InputSource {
 
  private:
   Engine& engine_;
+  Ref<Motorcycle_Controller> bike_;
   RawInput physical_, written_;
   ControlBindings bindings_;
   bool loaded_ = false;

@@ -2,11 +2,16 @@
 // binary: a rebound key drives the bike in the next ride, and the binding outlives a restart.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 
+#include "engine/input/input.h"
+#include "engine/settings/settings.h"
 #include "frontend_fixture.h"
 #include "game/frontend/control_bindings.h"
 #include "game/frontend/controls_rebind.h"
+#include "game/game_subsystems.h"
+#include "game/riding/motorcycle_controller.h"
 
 namespace sl::game {
 namespace {
@@ -244,6 +249,61 @@ TEST(RebindingEndToEnd, AReboundKeyDrivesTheBikeInTheNextRideAndSurvivesARestart
       EXPECT_LT(bodyX, startX + 1.0f);
     std::filesystem::remove_all(dir);
   }
+}
+
+// In process, with the bindings installed as the game installs them: the bound key stands for
+// gas only while a bike is out. The source remembers the bike it found, so hiding, destroying
+// and bringing in another bike must each be noticed in the very frame they happen.
+TEST(RemapWhileRiding, TheBoundKeyStandsForGasOnlyWhileABikeIsOut) {
+  Motorcycle_Controller::resetForNewProcess();
+  {
+    Engine e;
+    installGameSubsystems(e);
+    installControlBindings(e);
+    loadProject(e);
+    ControlBindings b;
+    b.keys[ControlBindings::kGas] = Key::J;
+    b.save(e.settings());
+    e.loadSceneNow("Practice");
+    e.runFrames(2);
+    Object* bike = e.find("Bike");
+    ASSERT_NE(bike, nullptr);
+    ASSERT_NE(bike->getComponent<Motorcycle_Controller>(), nullptr);
+    e.input().raw().keys[static_cast<std::size_t>(Key::J)] = true;
+
+    struct Step {
+      const char* what;
+      std::function<void()> act;
+      bool gas;
+    };
+    Object* second = nullptr;
+    const Step steps[] = {
+        {"riding", [] {}, true},
+        {"the bike hidden", [&] { bike->setActive(false); }, false},
+        {"the bike out again", [&] { bike->setActive(true); }, true},
+        {"its parent hidden",
+         [&] {
+           Object* holder = e.createObject("Holder");
+           bike->transform().setParent(holder);
+           holder->setActive(false);
+         },
+         false},
+        {"another bike made",
+         [&] {
+           second = e.createObject("Second");
+           second->addComponent<Motorcycle_Controller>();
+         },
+         true},
+        {"that one destroyed", [&] { second->destroy(); }, false},
+    };
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.what);
+      s.act();
+      e.runFrame(0.02);
+      EXPECT_EQ(e.input().key(Key::Up), s.gas) << "J held throughout";
+    }
+  }
+  Motorcycle_Controller::resetForNewProcess();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/scene/project.h"
 #include "engine/settings/settings.h"
+#include "game/frontend/control_bindings.h"
 #include "game/game_subsystems.h"
 #include "game/riding/body_trigger.h"
 #include "game/riding/motorcycle_controller.h"
@@ -32,7 +33,10 @@ CourseRide::CourseRide(const CourseRideOptions& o, std::shared_ptr<InputSource> 
   engine_.setSettings(Settings::inMemory());
   if (o.level > 0) engine_.settings().setInt(GameConstant::currentLevelpref, o.level);
   GameConstant::vehicle_no = o.vehicle;
+  // What startGame installs for the ride itself: the subsystems and the control bindings, so a
+  // ride here costs what it costs in the game.
   installGameSubsystems(engine_);
+  installControlBindings(engine_);
   loadProject(engine_);
   if (input) engine_.input().addSource(std::move(input));
   engine_.loadSceneNow(o.scene);
