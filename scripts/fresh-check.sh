@@ -63,7 +63,12 @@ step() {
   shift
   local t0=$SECONDS
   echo "== fresh-check: $name =="
-  "$@"
+  if ! "$@"; then
+    report+=("$(printf '%-44s %5d s  FAILED' "$name" $((SECONDS - t0)))")
+    echo "== fresh-check: failed =="
+    printf '%s\n' "${report[@]}"
+    exit 1
+  fi
   report+=("$(printf '%-44s %5d s' "$name" $((SECONDS - t0)))")
 }
 
