@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -93,38 +95,217 @@ bool betterRun(const ReplayHeader& a, const ReplayHeader& b) {
   return a.seconds < b.seconds;
 }
 
-std::vector<std::string> pruneRuns(const std::string& folder) {
-  struct Run {
-    fs::path path;
-    ReplayHeader header;
-  };
-  std::vector<Run> runs;
+namespace {
+
+struct OwnRun {
+  std::string name;
+  std::uint32_t crc = 0;
+};
+
+// The game's own file names: a number, nothing else, so a line of the record cannot point
+// outside the folder.
+bool ownRunName(const std::string& name, std::uint64_t* number = nullptr) {
+  const std::string ext = ".slreplay";
+  if (name.size() <= ext.size() || name.size() > 18 + ext.size() ||
+      name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
+    return false;
+  std::uint64_t n = 0;
+  for (std::size_t i = 0; i + ext.size() < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+    n = n * 10 + static_cast<std::uint64_t>(name[i] - '0');
+  }
+  if (number) *number = n;
+  return true;
+}
+
+std::vector<OwnRun> readOwnRuns(const std::string& folder) {
+  std::vector<OwnRun> out;
+  const fs::path path = fs::path(folder) / kOwnRunsFile;
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return out;
+  std::string text;
+  try {
+    text = readRegularFile(path.string(), 1u << 20, "record of runs");
+  } catch (const std::exception& e) {
+    log::error(std::string("replays: ") + e.what() + "; the folder's runs count as another's");
+    return out;
+  }
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) nl = text.size();
+    const std::string line = text.substr(at, nl - at);
+    at = nl + 1;
+    const std::size_t sp = line.find(' ');
+    if (sp == std::string::npos || !ownRunName(line.substr(0, sp)) || line.size() - sp - 1 != 8) continue;
+    std::uint32_t crc = 0;
+    bool hex = true;
+    for (std::size_t i = sp + 1; i < line.size(); ++i) {
+      const char c = line[i];
+      const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      if (d < 0) hex = false;
+      crc = crc << 4 | static_cast<std::uint32_t>(d < 0 ? 0 : d);
+    }
+    if (hex) out.push_back({line.substr(0, sp), crc});
+  }
+  return out;
+}
+
+void writeOwnRuns(const std::string& folder, const std::vector<OwnRun>& runs) {
+  const fs::path path = fs::path(folder) / kOwnRunsFile;
+  const fs::path tmp = path.string() + ".part";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    char crc[16];
+    for (const OwnRun& r : runs) {
+      std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(r.crc));
+      out << r.name << ' ' << crc << '\n';
+    }
+    out.flush();
+    if (!out) {
+      std::error_code ec;
+      fs::remove(tmp, ec);
+      throw ReplayError(tmp.string() + ": cannot write the record of runs");
+    }
+  }
+  std::error_code ec;
+  fs::rename(tmp, path, ec);
+  if (ec) throw ReplayError(path.string() + ": cannot write the record of runs (" + ec.message() + ")");
+}
+
+struct FolderRun {
+  fs::path path;
+  ReplayHeader header;
+  std::uint32_t crc = 0;
+  fs::file_time_type written;
+  int ownOrder = -1;  // place in the record of the game's own runs; -1 for another's
+};
+
+// Every replay in the folder that reads, with the game's own marked; the others are named in
+// the log and left alone.
+std::vector<FolderRun> folderRuns(const std::string& folder) {
+  std::vector<FolderRun> runs;
+  const std::vector<OwnRun> own = readOwnRuns(folder);
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
     if (entry.path().extension() != ".slreplay") continue;
+    FolderRun r;
+    r.path = entry.path();
     try {
-      runs.push_back({entry.path(), Replay::load(entry.path().string()).header});
-    } catch (const ReplayError& e) {
+      // Replay::load refuses pipes, devices and links to them without reading.
+      const Replay replay = Replay::load(entry.path().string());
+      r.header = replay.header;
+      r.crc = replay.fileCrc;
+    } catch (const std::exception& e) {
       log::error(std::string("replays: left alone, ") + e.what());
+      continue;
     }
+    std::error_code tec;
+    r.written = fs::last_write_time(entry.path(), tec);
+    const std::string name = entry.path().filename().string();
+    for (std::size_t i = 0; i < own.size(); ++i)
+      if (own[i].name == name && own[i].crc == r.crc) r.ownOrder = static_cast<int>(i);
+    runs.push_back(std::move(r));
   }
+  return runs;
+}
+
+KeptRuns keptOf(const std::vector<FolderRun>& runs) {
+  const FolderRun* newest = nullptr;
+  const FolderRun* best = nullptr;
+  bool ownFinished = false;
+  for (const FolderRun& r : runs) ownFinished = ownFinished || (r.ownOrder >= 0 && r.header.finished);
+  for (const FolderRun& r : runs) {
+    if (r.ownOrder >= 0 && (!newest || newest->ownOrder < 0 || r.ownOrder > newest->ownOrder)) newest = &r;
+    // Without a run of its own the folder's order is the files' own: when they were written.
+    if (r.ownOrder < 0 &&
+        (!newest || (newest->ownOrder < 0 &&
+                     (r.written > newest->written || (r.written == newest->written && r.path > newest->path)))))
+      newest = &r;
+    if (!r.header.finished || (ownFinished && r.ownOrder < 0)) continue;
+    if (!best || betterRun(r.header, best->header)) best = &r;
+  }
+  KeptRuns out;
+  if (newest) out.newest = newest->path.string();
+  if (best) out.best = best->path.string();
+  return out;
+}
+
+}  // namespace
+
+KeptRuns keptRuns(const std::string& folder) { return keptOf(folderRuns(folder)); }
+
+std::string saveOwnRun(const std::string& folder, const Replay& run) {
+  std::vector<OwnRun> own = readOwnRuns(folder);
+  std::uint64_t next = 1;
+  for (const OwnRun& r : own) {
+    std::uint64_t n = 0;
+    if (ownRunName(r.name, &n) && n >= next) next = n + 1;
+  }
+  std::error_code ec;
+  fs::path path;
+  for (;; ++next) {
+    path = fs::path(folder) / (std::to_string(next) + ".slreplay");
+    if (!fs::exists(fs::symlink_status(path, ec))) break;
+  }
+  const std::string bytes = run.encode();
+  run.save(path.string());
+  // The encoding ends with its CRC: the same four bytes a reader finds.
+  std::uint32_t crc = 0;
+  for (int i = 0; i < 4; ++i)
+    crc |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[bytes.size() - 4 + static_cast<std::size_t>(i)]))
+           << (8 * i);
+  own.push_back({path.filename().string(), crc});
+  writeOwnRuns(folder, own);
+  return path.string();
+}
+
+std::vector<std::string> pruneRuns(const std::string& folder) {
+  const std::vector<FolderRun> runs = folderRuns(folder);
   std::vector<std::string> kept;
   if (runs.empty()) return kept;
-  const Run* newest = &runs.front();
-  const Run* best = nullptr;
-  for (const Run& r : runs) {
-    if (r.header.recordedAtMs > newest->header.recordedAtMs) newest = &r;
-    if (r.header.finished && (!best || betterRun(r.header, best->header))) best = &r;
-  }
-  for (const Run& r : runs) {
-    if (&r == newest || &r == best) {
+  const KeptRuns keep = keptOf(runs);
+  std::error_code ec;
+  for (const FolderRun& r : runs) {
+    if (r.path.string() == keep.newest || r.path.string() == keep.best) {
       kept.push_back(r.path.string());
       continue;
     }
     fs::remove(r.path, ec);
   }
+  // The record lists only what is still there.
+  std::vector<OwnRun> own = readOwnRuns(folder);
+  const std::size_t before = own.size();
+  own.erase(std::remove_if(own.begin(), own.end(),
+                           [&](const OwnRun& o) { return !fs::exists(fs::path(folder) / o.name, ec); }),
+            own.end());
+  if (own.size() != before) {
+    try {
+      writeOwnRuns(folder, own);
+    } catch (const ReplayError& e) {
+      log::error(std::string("replays: ") + e.what());
+    }
+  }
   std::sort(kept.begin(), kept.end());
   return kept;
+}
+
+int removePartFiles(const std::string& root) {
+  int removed = 0;
+  std::error_code ec;
+  if (root.empty() || !fs::is_directory(root, ec)) return 0;
+  fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const fs::path& p = it->path();
+    if (p.extension() != ".part") continue;
+    std::error_code rec;
+    if (it->is_directory(rec)) continue;
+    if (fs::remove(p, rec)) {
+      ++removed;
+      log::info("replays: removed the half-written " + p.filename().string());
+    }
+  }
+  return removed;
 }
 
 RunReplays::RunReplays(Engine& engine) : engine_(engine) {
@@ -147,25 +328,16 @@ std::string RunReplays::levelFolder(const std::string& level) const {
 std::string RunReplays::bestRunFile(const std::string& level) const {
   const std::string folder = levelFolder(level);
   if (folder.empty()) return {};
-  std::string bestPath;
-  ReplayHeader best;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    if (entry.path().extension() != ".slreplay") continue;
-    try {
-      ReplayHeader h = Replay::load(entry.path().string()).header;
-      if (h.finished && (bestPath.empty() || betterRun(h, best))) {
-        best = h;
-        bestPath = entry.path().string();
-      }
-    } catch (const ReplayError&) {
-    }
-  }
-  return bestPath;
+  return keptRuns(folder).best;
 }
 
 void RunReplays::beginFrame() {
   auto& replay = engine_.system<ReplaySystem>();
+  if (!cleaned_ && !replay.playing()) {
+    // Once a start: a game killed while saving, or a full disk, leaves NAME.part behind.
+    cleaned_ = true;
+    removePartFiles(replay.folder());
+  }
   if (!armed_ || replay.playing() || replay.recording() || !Motorcycle_Controller::inst) return;
   armed_ = false;
   ReplayHeader h;
@@ -194,7 +366,7 @@ void RunReplays::makeGhost() {
   if (!bike || best.empty()) return;
   try {
     ghostRun_ = Replay::load(best);
-  } catch (const ReplayError& e) {
+  } catch (const std::exception& e) {
     log::error(std::string("ghost: ") + e.what());
     return;
   }
@@ -270,12 +442,11 @@ void RunReplays::endRun(bool finished) {
   run.header.seconds = static_cast<float>(run.steps.size()) * run.header.fixedDeltaTime;
   const std::string folder = levelFolder(runLevelName(run.header));
   if (folder.empty() || run.steps.empty()) return;
-  const std::string path = (fs::path(folder) / (std::to_string(run.header.recordedAtMs) + ".slreplay")).string();
+  if (system.recordingFull()) run.header.finished = false;  // its steps stop before the finish
   try {
-    run.save(path);
-    lastSaved_ = path;
+    lastSaved_ = saveOwnRun(folder, run);
     pruneRuns(folder);
-  } catch (const ReplayError& e) {
+  } catch (const std::exception& e) {
     log::error(std::string("replays: ") + e.what());
   }
 }
