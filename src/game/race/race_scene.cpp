@@ -1,6 +1,7 @@
 #include "game/race/race_scene.h"
 
 #include <cmath>
+#include <random>
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
@@ -21,6 +22,31 @@ SL_REGISTER_COMPONENT(RaceMover) {
 }
 
 bool playsRace(int mode) { return mode == kModeRace || mode == kModeRaceLevels; }
+
+namespace {
+struct SeedState {
+  std::uint32_t seed = std::random_device{}();
+  bool held = false;
+};
+SeedState& seedState() {
+  static SeedState s;
+  return s;
+}
+}  // namespace
+
+std::uint32_t raceSeed() { return seedState().seed; }
+void newRaceSeed() {
+  if (!seedState().held) seedState().seed = std::random_device{}();
+}
+void holdRaceSeed(std::uint32_t seed) { seedState() = {seed, true}; }
+void releaseRaceSeed() { seedState().held = false; }
+
+int twoRacerTrack(std::uint32_t seed) {
+  // mt19937's sequence is fixed by the standard (a distribution's is not): a replay's track
+  // depends on the seed alone.
+  std::mt19937 rng(seed);
+  return rng() % 2 == 0 ? 10 : 11;
+}
 
 void Gameplay_Mode_Select::onCreate() {
   const bool racing = playsRace(engine().settings().getInt(GameConstant::ModePref, kModeStunt));

@@ -14,6 +14,8 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/replay/replay_system.h"
 #include "engine/settings/settings.h"
+#include "game/race/race_manager.h"
+#include "game/race/race_scene.h"
 #include "game/riding/body_trigger.h"
 #include "game/riding/motorcycle_controller.h"
 #include "game/state/game_constant.h"
@@ -49,15 +51,49 @@ void hookRideReplays(ReplaySystem& replay) {
   replay.captureGame = []() -> std::uint8_t {
     GameplayManger* m = GameplayManger::inst.get();
     RigidBody* b = m ? m->rb.get() : nullptr;
-    return b && b->isKinematic ? 1 : 0;
+    Gameplay_Script_Handler* race = Gameplay_Script_Handler::gsh.get();
+    return static_cast<std::uint8_t>((b && b->isKinematic ? 1 : 0) | (race && race->raceStarted ? 2 : 0));
   };
   replay.applyGame = [](std::uint8_t bits) {
     GameplayManger* m = GameplayManger::inst.get();
     RigidBody* b = m ? m->rb.get() : nullptr;
     const bool held = (bits & 1) != 0;
     if (b && b->isKinematic != held) b->setKinematic(held);
+    // Bit 1: the race's racers have gone (a replay from before this bit starts no race).
+    if (Gameplay_Script_Handler* race = Gameplay_Script_Handler::gsh.get()) {
+      race->startHeldByReplay = false;
+      if ((bits & 2) && !race->raceStarted) race->RccControlsActive();
+      race->startHeldByReplay = true;
+    }
   };
 }
+
+namespace {
+// The settings a ride depends on beyond the bike: which flow the gameplay scene plays, the
+// level, the race's world and its opponent's pace. Each as the game reads it, default included.
+struct RideKey {
+  const std::string& key;
+  int fallback;
+};
+const std::vector<RideKey>& rideKeys() {
+  static const std::vector<RideKey> keys = {
+      {GameConstant::ModePref, kModeStunt}, {GameConstant::Season, 0}, {GameConstant::Deficulti, 1}};
+  return keys;
+}
+
+// A whole number from a ride setting; false for anything else.
+bool settingNumber(const ReplayHeader& header, const std::string& key, long long& out) {
+  auto it = header.settings.find(key);
+  if (it == header.settings.end() || it->second.empty() || it->second.size() > 12) return false;
+  try {
+    std::size_t used = 0;
+    out = std::stoll(it->second, &used);
+    return used == it->second.size();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+}  // namespace
 
 std::map<std::string, std::string> rideSettings(Engine& engine) {
   std::map<std::string, std::string> out;
@@ -65,28 +101,40 @@ std::map<std::string, std::string> rideSettings(Engine& engine) {
   if (s.hasKey(GameConstant::currentLevelpref))
     out[GameConstant::currentLevelpref] = std::to_string(s.getInt(GameConstant::currentLevelpref, 1));
   out["vehicle"] = std::to_string(GameConstant::vehicle_no);
+  for (const RideKey& k : rideKeys()) out[k.key] = std::to_string(s.getInt(k.key, k.fallback));
+  if (playsRace(s.getInt(GameConstant::ModePref, kModeStunt))) out[kRaceSeedKey] = std::to_string(raceSeed());
   return out;
 }
 
 void applyRideSettings(Engine& engine, const ReplayHeader& header) {
-  auto number = [&](const std::string& key, int& out) {
-    auto it = header.settings.find(key);
-    if (it == header.settings.end()) return false;
-    try {
-      out = std::stoi(it->second);
-      return true;
-    } catch (const std::exception&) {
-      return false;
-    }
-  };
-  int v = 0;
-  if (number(GameConstant::currentLevelpref, v)) engine.settings().setInt(GameConstant::currentLevelpref, v);
-  if (number("vehicle", v)) GameConstant::vehicle_no = v;
+  long long v = 0;
+  auto in32 = [](long long x) { return x >= INT32_MIN && x <= INT32_MAX; };
+  if (settingNumber(header, GameConstant::currentLevelpref, v) && in32(v))
+    engine.settings().setInt(GameConstant::currentLevelpref, static_cast<int>(v));
+  if (settingNumber(header, "vehicle", v) && in32(v)) GameConstant::vehicle_no = static_cast<int>(v);
+  // A replay from before these were kept rode the stunt flow with the defaults.
+  for (const RideKey& k : rideKeys())
+    engine.settings().setInt(k.key, settingNumber(header, k.key, v) && in32(v) ? static_cast<int>(v) : k.fallback);
+  if (settingNumber(header, kRaceSeedKey, v) && v >= 0 && v <= UINT32_MAX) holdRaceSeed(static_cast<std::uint32_t>(v));
 }
 
 std::string runLevelName(const ReplayHeader& header) {
-  auto it = header.settings.find(GameConstant::currentLevelpref);
-  return it == header.settings.end() ? header.level : header.level + "-" + it->second;
+  // Every part is a number read back from the settings, so the name is a plain folder name.
+  long long mode = kModeStunt, level = 0, world = 0, pace = 1, seed = 0;
+  settingNumber(header, GameConstant::ModePref, mode);
+  const bool hasLevel = settingNumber(header, GameConstant::currentLevelpref, level);
+  settingNumber(header, GameConstant::Season, world);
+  settingNumber(header, GameConstant::Deficulti, pace);
+  const std::string tail = "-world" + std::to_string(world) + "-difficulty" + std::to_string(pace);
+  if (mode == kModeRaceLevels) return header.level + "-race" + std::to_string(level) + tail;
+  if (mode == kModeRace) {
+    // The two-racer race's track is its seed's draw.
+    const bool hasSeed = settingNumber(header, kRaceSeedKey, seed) && seed >= 0 && seed <= UINT32_MAX;
+    return header.level + "-duel" + (hasSeed ? std::to_string(twoRacerTrack(static_cast<std::uint32_t>(seed))) : "") +
+           tail;
+  }
+  // The stunt levels keep the name they always had: a level is its world and has no opponent.
+  return hasLevel ? header.level + "-" + std::to_string(level) : header.level;
 }
 
 bool betterRun(const ReplayHeader& a, const ReplayHeader& b) {
@@ -429,6 +477,7 @@ void RunReplays::physicsStep(float) {
 
 void RunReplays::sceneUnloaded() {
   if (engine_.system<ReplaySystem>().recording()) endRun(false);
+  newRaceSeed();        // the next attempt draws its own (a playback holds the one it plays)
   ghostParts_.clear();  // its objects went with the scene
   ghostRoot_.reset();
   armed_ = true;
