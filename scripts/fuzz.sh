@@ -26,10 +26,15 @@ run() {
   local args=(-rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=20 -artifact_prefix=build-fuzz/findings/"$target"-
               -print_final_stats=1)
   if [ "$SECONDS_EACH" != 0 ]; then args+=(-max_total_time="$SECONDS_EACH"); fi
-  echo "== fuzz $target ($runs runs${SECONDS_EACH:+, at most $SECONDS_EACH s}) =="
-  "build-fuzz/fuzz/$target" "${args[@]}" -runs="$runs" "build-fuzz/corpus/$corpus" "$seeds/$corpus" 2>&1 |
-    grep -E '^(#[0-9]+ +DONE|Done|stat::|==[0-9]+==|SUMMARY|INFO: (Running|seed))|ERROR' || true
-  return "${PIPESTATUS[0]}"
+  echo "== fuzz $target ($runs runs, time limit ${SECONDS_EACH} s, 0 for none) =="
+  local log=build-fuzz/$target.log status=0
+  "build-fuzz/fuzz/$target" "${args[@]}" -runs="$runs" "build-fuzz/corpus/$corpus" "$seeds/$corpus" >"$log" 2>&1 ||
+    status=$?
+  grep -E '^(Done|stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)|SUMMARY)|ERROR|runtime error' "$log" || true
+  if [ "$status" != 0 ]; then
+    echo "fuzz: $target found a fault (exit $status); the input is in build-fuzz/findings/, the log in $log"
+  fi
+  return "$status"
 }
 run replay_reader_fuzz "$REPLAY_RUNS" replay
 run scene_reader_fuzz "$SCENE_RUNS" scene

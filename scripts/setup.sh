@@ -9,6 +9,7 @@ PACKAGES=(
   libimgui-dev libgl-dev libegl-dev libgl1-mesa-dri libglx-mesa0 mesa-utils
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
   fonts-dejavu-core xvfb xauth x11-utils xdotool imagemagick python3
+  clang libclang-rt-14-dev
 )
 
 missing=()

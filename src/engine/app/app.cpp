@@ -252,7 +252,7 @@ int runApp(int argc, char** argv, const GameEntry& game) {
   if (!o.replayFile.empty()) {
     try {
       replay = Replay::load(o.replayFile);
-    } catch (const ReplayError& e) {
+    } catch (const std::exception& e) {  // ReplayError, or anything the reader did not foresee
       std::fprintf(stderr, "stuntline: %s\n", e.what());
       return 2;
     }

@@ -303,7 +303,8 @@ Replay Replay::decode(const std::string& bytes, const std::string& name) {
   std::uint64_t sum = 0;
   for (std::uint64_t i = 0; i < runs; ++i) {
     const std::uint64_t n = r.var();
-    r.u(9);
+    r.u(4);  // keys and buttons
+    r.u(5);  // acceleration and game bits
     if (n == 0 || n > total - sum) r.fail("the input runs do not add up to the header's step count");
     sum += n;
   }

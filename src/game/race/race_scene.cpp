@@ -49,6 +49,7 @@ int twoRacerTrack(std::uint32_t seed) {
 }
 
 void Gameplay_Mode_Select::onCreate() {
+  newRaceSeed();  // each attempt draws its own; a playback holds the one it plays
   const bool racing = playsRace(engine().settings().getInt(GameConstant::ModePref, kModeStunt));
   // The opponent's bike and rider share a layer: they meet the player's bike (rams) but not
   // each other, and not the player's rider, whose every touch would throw him.

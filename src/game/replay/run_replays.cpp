@@ -15,6 +15,7 @@
 #include "engine/replay/replay_system.h"
 #include "engine/settings/settings.h"
 #include "game/race/race_manager.h"
+#include "game/race/race_rules.h"
 #include "game/race/race_scene.h"
 #include "game/riding/body_trigger.h"
 #include "game/riding/motorcycle_controller.h"
@@ -472,12 +473,28 @@ void RunReplays::lateFrame() {
 
 void RunReplays::physicsStep(float) {
   auto& replay = engine_.system<ReplaySystem>();
-  if (replay.recording() && BodyTrigger::finish) endRun(true);
+  if (!replay.recording()) return;
+  if (BodyTrigger::finish) {
+    endRun(true);
+    return;
+  }
+  // A race's run ends at the step its outcome is decided (over the line, or the bike wrecked),
+  // before the result's slow motion and freeze, which run on the frame clock: the steps after
+  // it are the game's ending, not the ride.
+  Gameplay_Script_Handler* race = Gameplay_Script_Handler::gsh.get();
+  if (!race) return;
+  if (race->playerCrossedLine) {
+    endRun(true);
+    return;
+  }
+  Object* player = race->Player.get();
+  Object* body = player ? player->transform().find("Body") : nullptr;
+  PlayerHit* hit = body ? body->getComponent<PlayerHit>() : nullptr;
+  if (hit && hit->wrecks() > 0) endRun(false);
 }
 
 void RunReplays::sceneUnloaded() {
   if (engine_.system<ReplaySystem>().recording()) endRun(false);
-  newRaceSeed();        // the next attempt draws its own (a playback holds the one it plays)
   ghostParts_.clear();  // its objects went with the scene
   ghostRoot_.reset();
   armed_ = true;
