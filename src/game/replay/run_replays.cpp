@@ -487,6 +487,12 @@ void RunReplays::physicsStep(float) {
     endRun(true);
     return;
   }
+  // Lost: the clock ran out or the opponent finished first (both found on the frame clock, the
+  // ending follows some tenths of a second later), or the result is up.
+  if (race->level_complete_or_fail_event || race->timeoverToFail || race->secondposToFail) {
+    endRun(false);
+    return;
+  }
   Object* player = race->Player.get();
   Object* body = player ? player->transform().find("Body") : nullptr;
   PlayerHit* hit = body ? body->getComponent<PlayerHit>() : nullptr;
