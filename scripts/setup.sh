@@ -48,6 +48,9 @@ TEST_PACKAGES=(
   xvfb
   xdotool
   x11-utils
+  # fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes
+  clang
+  libclang-rt-14-dev
 )
 
 case "$profile" in

@@ -31,3 +31,5 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DSTUNTLINE_SANITIZE=ON -DSTUNTLINE_TESTS=ON
+echo "== fuzz targets (a fixed number of inputs each) =="
+bash scripts/fuzz.sh

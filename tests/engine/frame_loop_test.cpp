@@ -1,6 +1,8 @@
 // The clock: how many fixed physics steps a frame gets, and scaled versus real time.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/engine.h"
 #include "support/spy.h"
 
@@ -61,4 +63,55 @@ TEST(FrameLoop, ScaledAndRealFrameTimeAndFrameCount) {
   EXPECT_NEAR(e.time().realTime, 1.0, 1e-9);
   EXPECT_NEAR(e.time().time, 0.5, 1e-6);
   EXPECT_EQ(e.time().frameCount, 10);
+}
+
+// A step length out of range is taken as the nearest sane one, and one frame never runs more
+// than the cap: 1e-30 s would loop forever inside the first frame, 1e30 s never step.
+TEST(FrameLoop, StepLengthsOutOfRangeAndHugeFramesStayBounded) {
+  struct Case {
+    float step;
+    float maxFrame;  // the hitch clamp, raised to let one frame ask for far more
+    double frame;
+    float steppedWith;
+    long expectedSteps;
+  };
+  const Case cases[] = {
+      {1e-30f, 1.0f / 3, 1.0 / 60, 0.001f, 16},
+      {1e-9f, 1.0f / 3, 1.0 / 60, 0.001f, 16},
+      {0.0f, 1.0f / 3, 0.2, 0.001f, 200},
+      {-0.02f, 1.0f / 3, 0.2, 0.001f, 200},
+      {1e30f, 1.0f / 3, 0.3, 0.1f, 3},
+      {std::numeric_limits<float>::quiet_NaN(), 1.0f / 3, 0.2, 0.02f, 10},
+      {0.001f, 1e9f, 1000.0, 0.001f, sl::kMaxPhysicsStepsPerFrame},
+  };
+  for (const Case& c : cases) {
+    sl::test::CallLog log;
+    Engine e;
+    auto* spy = sl::test::addSpy(e.createObject("o"), log, "s");
+    e.time().maxFrameTime = c.maxFrame;
+    e.setFixedDeltaTime(c.step);
+    e.runFrame(c.frame);
+    EXPECT_EQ(spy->physicsSteps, c.expectedSteps) << "step " << c.step;
+    EXPECT_EQ(e.time().fixedDeltaTime, c.steppedWith) << "step " << c.step;
+    // What the cap dropped is gone: the next ordinary frame runs an ordinary count.
+    e.time().maxFrameTime = 1.0f / 3;
+    e.runFrame(0.1);
+    EXPECT_NEAR(static_cast<double>(spy->physicsSteps - c.expectedSteps), 0.1 / c.steppedWith, 1.01) << c.step;
+  }
+}
+
+// A quit asked for inside a physics step ends the frame's stepping there (a replay that ended,
+// the window closed): the frame does not run the rest of its steps first.
+TEST(FrameLoop, QuitInsideAStepEndsTheStepping) {
+  struct Quitter : sl::Component {
+    int steps = 0;
+    void onPhysicsStep() override {
+      if (++steps == 3) engine().quit(0);
+    }
+  };
+  Engine e;
+  auto* q = e.createObject("o")->addComponent<Quitter>();
+  e.runFrame(0.3);  // 15 steps asked for
+  EXPECT_EQ(q->steps, 3);
+  EXPECT_TRUE(e.quitRequested());
 }

@@ -23,6 +23,9 @@
 namespace sl {
 
 namespace {
+// An input script is text: far below this however long the ride.
+constexpr std::uint64_t kMaxInputScriptBytes = 4ull << 20;
+
 std::vector<StartupHook>& hooks() {
   static std::vector<StartupHook> h;
   return h;
@@ -165,7 +168,8 @@ std::string usage(const std::vector<GameOption>& gameOptions) {
       "  --data-dir DIR        where the settings store lives\n"
       "  --input FILE          scripted input (see docs/input-scripts.md)\n"
       "  --replay FILE         play a replay (docs/replays.md), then exit: 0 when it matched\n"
-      "                        throughout, 5 when it diverged, 2 for a file that cannot be read\n"
+      "                        throughout, 5 when it diverged, 6 when it held no checksum to\n"
+      "                        verify, 2 for a file that cannot be read\n"
       "  --settings            print every stored key as key<TAB>type<TAB>value and exit\n"
       "                        (\\\\, \\t, \\n, \\r and \\xHH stand for a backslash, tab, newline,\n"
       "                        carriage return and other control bytes in keys and values)\n"
@@ -320,7 +324,7 @@ int runApp(int argc, char** argv, const GameEntry& game) {
   if (!o.replayFile.empty()) {
     try {
       replay = Replay::load(o.replayFile);
-    } catch (const ReplayError& e) {
+    } catch (const std::exception& e) {  // ReplayError, or anything the reader did not foresee
       std::fprintf(stderr, "stuntline: %s\n", e.what());
       return 2;
     }
@@ -380,7 +384,9 @@ int runApp(int argc, char** argv, const GameEntry& game) {
   std::shared_ptr<ScriptedInput> script;
   if (!o.inputFile.empty()) {
     try {
-      script = std::make_shared<ScriptedInput>(ScriptedInput::load(o.inputFile));
+      // Like a replay: a regular file of bounded size, read once (a pipe or /dev/zero is refused).
+      script = std::make_shared<ScriptedInput>(
+          ScriptedInput::parse(readRegularFile(o.inputFile, kMaxInputScriptBytes, "input script"), o.inputFile));
     } catch (const std::exception& e) {
       std::fprintf(stderr, "stuntline: %s\n", e.what());
       return 2;
@@ -411,7 +417,10 @@ int runApp(int argc, char** argv, const GameEntry& game) {
     }
     if (replay) {
       auto& player = engine.system<ReplaySystem>();
-      player.onEnd = [&engine, &player] { engine.quit(player.divergedAtSecond() ? 5 : 0); };
+      // 6: every step played, but the file held no checksum to show the ride was the recorded one.
+      player.onEnd = [&engine, &player] {
+        engine.quit(player.divergedAtSecond() ? 5 : player.verifiedNothing() ? 6 : 0);
+      };
       // What would follow is another ride: the playback stops where it stopped matching.
       player.onDiverge = [&engine](std::uint32_t) { engine.quit(5); };
       player.startPlayback(std::move(*replay));

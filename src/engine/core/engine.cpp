@@ -3,6 +3,8 @@
 #include <cxxabi.h>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -408,9 +410,25 @@ void Engine::runFrame(double realSeconds) {
 
   // Physics: whole fixed steps out of the scaled-time accumulator.
   accumulator_ += scaled;
+  if (!(time_.fixedDeltaTime >= kMinFixedDeltaTime && time_.fixedDeltaTime <= kMaxFixedDeltaTime)) {
+    // A step length out of range would hang the frame (1e-9 s) or never step (1e30 s).
+    const float was = time_.fixedDeltaTime;
+    time_.fixedDeltaTime = std::isnan(was) ? 0.02f : std::clamp(was, kMinFixedDeltaTime, kMaxFixedDeltaTime);
+    char text[120];
+    std::snprintf(text, sizeof text, "physics step of %g s is out of range (0.001 to 0.1 s); stepping %g s",
+                  static_cast<double>(was), static_cast<double>(time_.fixedDeltaTime));
+    log::error(text);
+  }
   const double step = time_.fixedDeltaTime;
-  // A microsecond of slack absorbs float steps that are not exact in binary (0.016).
-  while (step > 0 && accumulator_ + 1e-6 >= step) {
+  // A microsecond of slack absorbs float steps that are not exact in binary (0.016). The cap
+  // and the quit check keep one frame finite whatever the clock says; time past the cap is
+  // dropped, as a hitch's is.
+  int steps = 0;
+  while (accumulator_ + 1e-6 >= step && !quitRequested_) {
+    if (steps++ == kMaxPhysicsStepsPerFrame) {
+      accumulator_ = std::fmod(accumulator_, step);
+      break;
+    }
     accumulator_ -= step;
     forEachSystem([&](Subsystem& s) { s.beforePhysicsStep(static_cast<float>(step)); });
     forEachLive([](Component* c) {

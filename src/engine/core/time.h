@@ -3,6 +3,13 @@
 
 namespace sl {
 
+// The step lengths the engine runs (a shorter one would take thousands of steps a frame, a
+// longer one is no simulation), and the most steps one frame runs: 1/3 s of game time at the
+// shortest step fits, so nothing but a hitch at that step ever meets the cap.
+inline constexpr float kMinFixedDeltaTime = 0.001f;
+inline constexpr float kMaxFixedDeltaTime = 0.1f;
+inline constexpr int kMaxPhysicsStepsPerFrame = 400;
+
 // The frame clock as components see it. Scaled values follow timeScale; real ones do not.
 struct Time {
   float timeScale = 1.0f;

@@ -105,6 +105,18 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : engine_(engine), impl_(std::make_un
 
 PhysicsWorld::~PhysicsWorld() = default;
 
+void PhysicsWorld::sceneUnloaded() {
+  if (!impl_->bodies.empty() || !impl_->colliders.empty() || !impl_->joints.empty()) return;
+  // What the world was told (gravity, which layers meet) stays; only Bullet's state is new.
+  const btVector3 g = impl_->dyn->getGravity();
+  const auto masks = impl_->layerMask;
+  const float stepDt = impl_->stepDt;
+  impl_ = std::make_unique<Impl>(*this);
+  impl_->dyn->setGravity(g);
+  impl_->layerMask = masks;
+  impl_->stepDt = stepDt;
+}
+
 Vec3 PhysicsWorld::gravity() const { return fromBt(impl_->dyn->getGravity()); }
 
 void PhysicsWorld::setGravity(const Vec3& g) {

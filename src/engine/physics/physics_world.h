@@ -78,6 +78,10 @@ class PhysicsWorld : public Subsystem {
 
   // Subsystem.
   void physicsStep(float dt) override;
+  // A scene that left no body, collider or joint behind leaves a fresh Bullet world for the
+  // next: Bullet's pair cache and manifold order carry the past scene's history, and an
+  // attempt begun after a restart must step exactly as the game's first attempt does.
+  void sceneUnloaded() override;
 
   // Registration, called by the components.
   void addBody(RigidBody* b);

@@ -1,12 +1,17 @@
 #include "engine/replay/replay_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -178,11 +183,68 @@ std::string Replay::encode() const {
   return out;
 }
 
+namespace {
+// The header's fields, each of its own type and in its own range; a field of another type
+// (a text where a number goes, a negative count, a fraction) is refused, never converted.
+struct HeaderReader {
+  const nlohmann::json& h;
+  const std::string& name;
+  [[noreturn]] void bad(const char* key, const std::string& why) const {
+    throw ReplayError(name + ": the header's \"" + key + "\" " + why);
+  }
+  const nlohmann::json& field(const char* key) const {
+    auto it = h.find(key);
+    if (it == h.end()) bad(key, "is missing");
+    return *it;
+  }
+  std::string text(const char* key) const {
+    const nlohmann::json& v = field(key);
+    if (!v.is_string()) bad(key, "is not a text");
+    std::string out = v.get<std::string>();
+    if (out.size() > 256) bad(key, "is longer than 256 characters");
+    return out;
+  }
+  // A whole number from lo to hi; JSON's 5.0 is a number with a fraction here.
+  std::int64_t whole(const char* key, std::int64_t lo, std::int64_t hi) const {
+    const nlohmann::json& v = field(key);
+    if (v.is_number_unsigned()) {
+      const auto u = v.get<std::uint64_t>();
+      if (u > static_cast<std::uint64_t>(hi) || static_cast<std::int64_t>(u) < lo)
+        bad(key, "is out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")");
+      return static_cast<std::int64_t>(u);
+    }
+    if (!v.is_number_integer()) bad(key, "is not a whole number");
+    const auto i = v.get<std::int64_t>();
+    if (i < lo || i > hi) bad(key, "is out of range (" + std::to_string(lo) + " to " + std::to_string(hi) + ")");
+    return i;
+  }
+  double number(const char* key, double lo, double hi) const {
+    const nlohmann::json& v = field(key);
+    if (!v.is_number()) bad(key, "is not a number");
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || d < lo || d > hi) bad(key, "is out of range");
+    return d;
+  }
+  bool flag(const char* key) const {
+    const nlohmann::json& v = field(key);
+    if (!v.is_boolean()) bad(key, "is not true or false");
+    return v.get<bool>();
+  }
+};
+}  // namespace
+
+std::uint64_t maxRideSteps(float fixedDeltaTime) {
+  if (!(fixedDeltaTime >= kMinFixedDeltaTime && fixedDeltaTime <= kMaxFixedDeltaTime)) return 0;
+  return static_cast<std::uint64_t>(std::ceil(kMaxRideSeconds / static_cast<double>(fixedDeltaTime)));
+}
+
 Replay Replay::decode(const std::string& bytes, const std::string& name) {
   if (bytes.size() < 4 || std::memcmp(bytes.data(), kMagic, 4) != 0)
     throw ReplayError(name + ": not a Stuntline replay (it does not start with SLRP)");
   if (bytes.size() < 4 + 2 + 4 + 4)
     throw ReplayError(name + ": the file ends early (" + std::to_string(bytes.size()) + " bytes)");
+  if (bytes.size() > kMaxReplayFileBytes)
+    throw ReplayError(name + ": larger than a replay can be (" + std::to_string(kMaxReplayFileBytes >> 20) + " MiB)");
   Reader r{bytes, 4, bytes.size() - 4, name};
   const auto version = static_cast<std::uint16_t>(r.u(2));
   if (version != kReplayFormatVersion)
@@ -193,32 +255,62 @@ Replay Replay::decode(const std::string& bytes, const std::string& name) {
   if (stored != crc32(bytes, bytes.size() - 4))
     throw ReplayError(name + ": the file is damaged or truncated (its checksum does not match)");
   Replay out;
+  out.fileCrc = stored;
   const std::uint64_t hlen = r.u(4);
   if (hlen > r.end - r.pos) r.fail("the header runs past the end");
   nlohmann::json h;
   try {
-    h = nlohmann::json::parse(bytes.substr(r.pos, hlen));
-    r.pos += hlen;
-    ReplayHeader& o = out.header;
-    o.gameVersion = h.at("gameVersion").get<std::string>();
-    o.level = h.at("level").get<std::string>();
-    o.bike = h.at("bike").get<std::string>();
-    o.settings = h.at("settings").get<std::map<std::string, std::string>>();
-    o.fixedDeltaTime = h.at("fixedDeltaTime").get<float>();
-    o.checksumEvery = h.at("checksumEvery").get<std::uint32_t>();
-    o.poseEvery = h.at("poseEvery").get<std::uint32_t>();
-    o.finished = h.at("finished").get<bool>();
-    o.seconds = h.at("seconds").get<float>();
-    o.score = h.at("score").get<std::int32_t>();
-    o.recordedAtMs = h.at("recordedAtMs").get<std::int64_t>();
+    h = nlohmann::json::parse(bytes.begin() + static_cast<std::ptrdiff_t>(r.pos),
+                              bytes.begin() + static_cast<std::ptrdiff_t>(r.pos + hlen));
   } catch (const nlohmann::json::exception& e) {
-    throw ReplayError(name + ": the header is not valid (" + e.what() + ")");
+    throw ReplayError(name + ": the header is not valid JSON (" + e.what() + ")");
   }
-  if (!(out.header.fixedDeltaTime > 0) || out.header.checksumEvery == 0)
-    r.fail("the header's step or checksum interval is not positive");
-  const std::uint64_t total = h.value("steps", std::uint64_t{0});
+  r.pos += hlen;
+  if (!h.is_object()) throw ReplayError(name + ": the header is not a JSON object");
+  const HeaderReader f{h, name};
+  ReplayHeader& o = out.header;
+  o.gameVersion = f.text("gameVersion");
+  o.level = f.text("level");
+  o.bike = f.text("bike");
+  {
+    const nlohmann::json& s = f.field("settings");
+    if (!s.is_object() || s.size() > 64) f.bad("settings", "is not an object of at most 64 texts");
+    for (auto it = s.begin(); it != s.end(); ++it) {
+      if (!it.value().is_string() || it.key().size() > 256 || it.value().get_ref<const std::string&>().size() > 256)
+        f.bad("settings", "holds \"" + it.key().substr(0, 64) + "\", which is not a text of at most 256 characters");
+      o.settings[it.key()] = it.value().get<std::string>();
+    }
+  }
+  const double dt = f.number("fixedDeltaTime", 0, 1e9);
+  o.fixedDeltaTime = static_cast<float>(dt);
+  if (!(o.fixedDeltaTime >= kMinFixedDeltaTime && o.fixedDeltaTime <= kMaxFixedDeltaTime))
+    f.bad("fixedDeltaTime", "is not a step length from 1/1000 to 1/10 s");
+  const std::uint64_t maxSteps = maxRideSteps(o.fixedDeltaTime);
+  o.checksumEvery = static_cast<std::uint32_t>(f.whole("checksumEvery", 1, UINT32_MAX));
+  o.poseEvery = static_cast<std::uint32_t>(f.whole("poseEvery", 0, UINT32_MAX));
+  o.finished = f.flag("finished");
+  o.seconds = static_cast<float>(f.number("seconds", 0, kMaxRideSeconds));
+  o.score = static_cast<std::int32_t>(f.whole("score", INT32_MIN, INT32_MAX));
+  o.recordedAtMs = f.whole("recordedAtMs", INT64_MIN, INT64_MAX);
+  const auto total = static_cast<std::uint64_t>(f.whole("steps", 0, static_cast<std::int64_t>(maxSteps)));
+
+  // Every count is checked against what the header and the file allow before anything is
+  // allocated: a short file cannot claim a long ride.
   const std::uint64_t runs = r.var();
   if (runs > (r.end - r.pos) / 10) r.fail("more input runs than the file holds");
+  if (runs > total) r.fail("more input runs than steps");
+  const std::size_t runsAt = r.pos;
+  std::uint64_t sum = 0;
+  for (std::uint64_t i = 0; i < runs; ++i) {
+    const std::uint64_t n = r.var();
+    r.u(4);  // keys and buttons
+    r.u(5);  // acceleration and game bits
+    if (n == 0 || n > total - sum) r.fail("the input runs do not add up to the header's step count");
+    sum += n;
+  }
+  if (sum != total) r.fail("the input runs do not add up to the header's step count");
+  r.pos = runsAt;
+  out.steps.reserve(total);
   for (std::uint64_t i = 0; i < runs; ++i) {
     const std::uint64_t n = r.var();
     StepInput s;
@@ -226,17 +318,26 @@ Replay Replay::decode(const std::string& bytes, const std::string& name) {
     s.pad = static_cast<std::uint16_t>(r.u(2));
     s.accelX = bitsToFloat(static_cast<std::uint32_t>(r.u(4)));
     s.game = static_cast<std::uint8_t>(r.u(1));
-    if (n == 0 || n > total - out.steps.size()) r.fail("the input runs do not add up to the header's step count");
+    if (!std::isfinite(s.accelX)) r.fail("an input run's acceleration is not a number");
     out.steps.insert(out.steps.end(), n, s);
   }
-  if (out.steps.size() != total) r.fail("the input runs do not add up to the header's step count");
+  // One checksum per whole interval of steps, no more and no fewer: a file cannot drop the
+  // checks that would show its inputs were changed.
   const std::uint64_t sums = r.var();
+  if (sums != total / o.checksumEvery)
+    r.fail("the file has " + std::to_string(sums) + " checksums where its " + std::to_string(total) +
+           " steps at one every " + std::to_string(o.checksumEvery) + " make " +
+           std::to_string(total / o.checksumEvery));
   if (sums > (r.end - r.pos) / 8) r.fail("more checksums than the file holds");
+  out.checksums.reserve(sums);
   for (std::uint64_t i = 0; i < sums; ++i) out.checksums.push_back(r.u(8));
   const std::uint64_t bodies = r.var(), samples = r.var();
   if (bodies > 1024) r.fail("more bodies in the pose track than a bike has");
   if (bodies && samples > (r.end - r.pos) / (bodies * 14)) r.fail("more pose samples than the file holds");
+  if (bodies && samples && (o.poseEvery == 0 || samples > total / o.poseEvery + 1))
+    r.fail("more pose samples than the ride's steps make");
   out.poseBodies = static_cast<std::uint16_t>(bodies);
+  out.poses.reserve(bodies ? bodies * samples : 0);
   auto s16 = [&r](float scale) { return static_cast<float>(static_cast<std::int16_t>(r.u(2))) / scale; };
   for (std::uint64_t i = 0; i < (bodies ? samples : 0); ++i) {
     Vec3 root;
@@ -246,6 +347,8 @@ Replay Replay::decode(const std::string& bytes, const std::string& name) {
         root.x = bitsToFloat(static_cast<std::uint32_t>(r.u(4)));
         root.y = bitsToFloat(static_cast<std::uint32_t>(r.u(4)));
         root.z = bitsToFloat(static_cast<std::uint32_t>(r.u(4)));
+        if (!std::isfinite(root.x) || !std::isfinite(root.y) || !std::isfinite(root.z))
+          r.fail("a pose sample is not a position");
         p.position = root;
       } else {
         const float x = s16(1000), y = s16(1000), z = s16(1000);
@@ -260,13 +363,34 @@ Replay Replay::decode(const std::string& bytes, const std::string& name) {
   return out;
 }
 
-Replay Replay::load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ReplayError(path + ": cannot open the replay");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return decode(ss.str(), path);
+std::string readRegularFile(const std::string& path, std::uint64_t maxBytes, const char* what) {
+  // O_NONBLOCK: opening a pipe must not wait for a writer; it is refused below like a device.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw ReplayError(path + ": cannot open the " + what + " (" + std::strerror(errno) + ")");
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw ReplayError(path + ": cannot open the " + what + " (" + std::strerror(errno) + ")");
+  if (!S_ISREG(st.st_mode)) throw ReplayError(path + ": not a regular file, so not a " + what);
+  if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
+    throw ReplayError(path + ": " + std::to_string(st.st_size) + " bytes, more than a " + what + " can be (" +
+                      std::to_string(maxBytes) + ")");
+  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw ReplayError(path + ": cannot read the " + what + " (" + std::strerror(errno) + ")");
+    if (n == 0) break;  // shrank while read: what is there is decoded (and its CRC judges it)
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
 }
+
+Replay Replay::load(const std::string& path) { return decode(readRegularFile(path, kMaxReplayFileBytes), path); }
 
 void Replay::save(const std::string& path) const {
   namespace fs = std::filesystem;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/time.h"
 #include "engine/input/input.h"
 
 namespace sl {
@@ -19,6 +20,14 @@ class ReplayError : public std::runtime_error {
 };
 
 constexpr std::uint16_t kReplayFormatVersion = 1;
+
+// What a reader accepts. A step length outside the engine's range, a ride longer than an hour
+// of game time or a file past 16 MiB is refused before anything is allocated for it: a real
+// hour-long ride at the default step is about 3 MB.
+constexpr double kMaxRideSeconds = 3600.0;
+constexpr std::uint64_t kMaxReplayFileBytes = 16ull << 20;
+// The most steps a ride of kMaxRideSeconds holds at the given step length.
+std::uint64_t maxRideSteps(float fixedDeltaTime);
 
 // What the game read at one physics step: the ride keys, gamepad buttons 0..15 and the
 // accelerometer's x (the only axis the bike reads), and the game's own bits.
@@ -70,13 +79,25 @@ struct Replay {
   std::vector<BodyPose> poses;
   std::size_t poseSamples() const { return poseBodies ? poses.size() / poseBodies : 0; }
 
+  // The CRC-32 a decoded file ended with (0 for a replay that was not read from bytes): the
+  // file's identity for the record of the game's own runs.
+  std::uint32_t fileCrc = 0;
+
   std::string encode() const;
-  // Throws ReplayError with a message naming what is wrong.
+  // Throws ReplayError with a message naming what is wrong: every header field is checked for
+  // its type and range, and the counts (steps, checksums, pose samples) against the header and
+  // the file's size before anything is made of them.
   static Replay decode(const std::string& bytes, const std::string& name = "replay");
+  // Opens regular files only (a pipe, a device or a link to one is refused without reading),
+  // refuses one past kMaxReplayFileBytes before reading, and reads it once.
   static Replay load(const std::string& path);
   // Writes to a temporary file and renames it, so a crash never leaves half a replay.
   void save(const std::string& path) const;
 };
+
+// The whole of a regular file of at most maxBytes, read once; throws ReplayError naming the path
+// for anything else (missing, a directory, a pipe, a device, too large).
+std::string readRegularFile(const std::string& path, std::uint64_t maxBytes, const char* what = "replay");
 
 // FNV-1a over the bits of the given floats: equal only when the state is bit-identical.
 std::uint64_t hashFloats(const float* values, std::size_t count, std::uint64_t seed = 1469598103934665603ull);

@@ -15,6 +15,8 @@ void ReplaySystem::startRecording(ReplayHeader header) {
   rec_.header.fixedDeltaTime = engine_.time().fixedDeltaTime;
   if (rec_.header.checksumEvery == 0) rec_.header.checksumEvery = 1;
   recording_ = true;
+  full_ = false;
+  stepTaken_ = false;
   step_ = 0;
 }
 
@@ -30,7 +32,13 @@ void ReplaySystem::startPlayback(Replay replay) {
   step_ = 0;
   matched_ = 0;
   divergedAt_.reset();
-  if (play_.header.fixedDeltaTime != engine_.time().fixedDeltaTime) {
+  if (!(play_.header.fixedDeltaTime >= kMinFixedDeltaTime && play_.header.fixedDeltaTime <= kMaxFixedDeltaTime) ||
+      play_.header.checksumEvery == 0) {
+    // A replay made in code past the reader's checks: nothing of it can be played.
+    log::error("replay: its step length or checksum interval is out of range; nothing is played");
+    play_.steps.clear();
+    play_.checksums.clear();
+  } else if (play_.header.fixedDeltaTime != engine_.time().fixedDeltaTime) {
     // The steps are the replay's; a different step would not be the same ride.
     engine_.time().fixedDeltaTime = play_.header.fixedDeltaTime;
   }
@@ -45,6 +53,14 @@ void ReplaySystem::beforePhysicsStep(float) {
       if (applyGame) applyGame(s.game);
     }
   } else if (recording_) {
+    // A ride past the longest a reader takes stops growing (it would be a file no one reads):
+    // the steps after it are not in the replay.
+    stepTaken_ = rec_.steps.size() < maxRideSteps(rec_.header.fixedDeltaTime);
+    if (!stepTaken_) {
+      if (!full_) log::error("replay: the ride is longer than a replay holds; the rest is not recorded");
+      full_ = true;
+      return;
+    }
     if (rec_.steps.empty()) samplePose();
     StepInput s = captureStep(engine_.input().current());
     if (captureGame) s.game = captureGame();
@@ -54,6 +70,7 @@ void ReplaySystem::beforePhysicsStep(float) {
 
 void ReplaySystem::physicsStep(float) {
   if (!playing_ && !recording_) return;
+  if (recording_ && !stepTaken_) return;
   ++step_;
   if (recording_) {
     if (step_ % rec_.header.checksumEvery == 0) rec_.checksums.push_back(stateHash());
@@ -105,6 +122,12 @@ void ReplaySystem::endPlayback() {
   if (divergedAt_)
     std::snprintf(buf, sizeof buf, "replay ended after %" PRId64 " steps: diverged at %u s, final state %016" PRIx64,
                   step_, static_cast<unsigned>(*divergedAt_), final_);
+  else if (matched_ == 0)
+    std::snprintf(buf, sizeof buf,
+                  "replay ended after %" PRId64
+                  " steps: verified nothing (the replay holds no checksum), final "
+                  "state %016" PRIx64,
+                  step_, final_);
   else
     std::snprintf(buf, sizeof buf,
                   "replay ended after %" PRId64 " steps: matches all %u checksums, final state %016" PRIx64, step_,

@@ -53,6 +53,11 @@ class ReplaySystem : public Subsystem {
   std::optional<std::uint32_t> divergedAtSecond() const { return divergedAt_; }
   std::int64_t stepsPlayed() const { return step_; }
   std::uint32_t checksumsMatched() const { return matched_; }
+  // True when a playback ended without a divergence and without one checksum compared: it
+  // played the inputs but showed nothing about them.
+  bool verifiedNothing() const { return !playing_ && !divergedAt_ && matched_ == 0; }
+  // True when the recording reached the longest ride a replay holds and stopped growing.
+  bool recordingFull() const { return full_; }
   // The state checksum right after the replay's last step (later steps of that frame are the
   // viewer's own).
   std::uint64_t finalState() const { return final_; }
@@ -73,6 +78,7 @@ class ReplaySystem : public Subsystem {
   void samplePose();
   std::string folder_;
   bool recording_ = false, playing_ = false;
+  bool full_ = false, stepTaken_ = false;
   Replay rec_, play_;
   std::int64_t step_ = 0;
   std::optional<std::uint32_t> divergedAt_;

@@ -21,6 +21,7 @@
 #include "game/frontend/menu_focus.h"
 #include "game/race/level_timers.h"
 #include "game/race/race_rules.h"
+#include "game/race/race_scene.h"
 #include "game/riding/motorcycle_controller.h"
 #include "game/state/game_constant.h"
 
@@ -170,9 +171,7 @@ void GSH::onCreate() {
 
   const bool multi = multiplayer();
   if (multi) {
-    static std::random_device seed;
-    std::mt19937 rng(seed());
-    selectedLevel_Prefs = std::uniform_int_distribution<int>(0, 1)(rng) == 0 ? 10 : 11;
+    selectedLevel_Prefs = twoRacerTrack(raceSeed());  // the attempt's seed: a replay draws the same track
   }
   if (selectedLevel_Prefs >= 0 && selectedLevel_Prefs < static_cast<int>(totalLevels.size()))
     loadNextLevel(selectedLevel_Prefs);
@@ -303,7 +302,7 @@ void GSH::StartEngine() {
 
 void GSH::RccControlsActive() {
   show(rccControls, true);
-  if (!raceStarted) {
+  if (!raceStarted && !startHeldByReplay) {
     raceStarted = true;
     raceStartTime = engine().time().time;
     freezePlayer(false);

@@ -83,6 +83,9 @@ class Gameplay_Script_Handler : public Component {
   int xp = 0;
   // The driving controls came up for the first time: the racers may go.
   bool raceStarted = false;
+  // While a replay plays, the racers go at the physics step the recording had them go (the
+  // countdown and the START ENGINE click run on the frame clock), so only the replay starts them.
+  bool startHeldByReplay = false;
   // The player's bike has crossed the finish line: a rider who falls off after it has finished.
   bool playerCrossedLine = false;
   double raceStartTime = 0;

@@ -1,6 +1,7 @@
 #include "game/race/race_scene.h"
 
 #include <cmath>
+#include <random>
 
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
@@ -22,7 +23,33 @@ SL_REGISTER_COMPONENT(RaceMover) {
 
 bool playsRace(int mode) { return mode == kModeRace || mode == kModeRaceLevels; }
 
+namespace {
+struct SeedState {
+  std::uint32_t seed = std::random_device{}();
+  bool held = false;
+};
+SeedState& seedState() {
+  static SeedState s;
+  return s;
+}
+}  // namespace
+
+std::uint32_t raceSeed() { return seedState().seed; }
+void newRaceSeed() {
+  if (!seedState().held) seedState().seed = std::random_device{}();
+}
+void holdRaceSeed(std::uint32_t seed) { seedState() = {seed, true}; }
+void releaseRaceSeed() { seedState().held = false; }
+
+int twoRacerTrack(std::uint32_t seed) {
+  // mt19937's sequence is fixed by the standard (a distribution's is not): a replay's track
+  // depends on the seed alone.
+  std::mt19937 rng(seed);
+  return rng() % 2 == 0 ? 10 : 11;
+}
+
 void Gameplay_Mode_Select::onCreate() {
+  newRaceSeed();  // each attempt draws its own; a playback holds the one it plays
   const bool racing = playsRace(engine().settings().getInt(GameConstant::ModePref, kModeStunt));
   // The opponent's bike and rider share a layer: they meet the player's bike (rams) but not
   // each other, and not the player's rider, whose every touch would throw him.

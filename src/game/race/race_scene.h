@@ -1,6 +1,7 @@
 #pragma once
 // What the gameplay scene needs around a race: the switch between the stunt flow and the race
 // flow, and the moving traffic and hurdles of the race tracks.
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -15,6 +16,17 @@ constexpr int kModeStunt = 0;
 constexpr int kModeRace = 1;
 constexpr int kModeRaceLevels = 2;
 bool playsRace(int mode);
+
+// The seed of a race's random draws (which track the two-racer race rides). Each attempt gets
+// a fresh one (newRaceSeed, when the scene goes); a replay keeps it as its ride setting
+// kRaceSeedKey and holds it while it plays, so the same track comes again.
+inline constexpr const char* kRaceSeedKey = "race seed";
+std::uint32_t raceSeed();
+void newRaceSeed();  // a no-op while a playback holds the seed
+void holdRaceSeed(std::uint32_t seed);
+void releaseRaceSeed();
+// The track the two-racer race rides for a seed: race level 10 or 11.
+int twoRacerTrack(std::uint32_t seed);
 
 // First in the gameplay scene: before anything else wakes, it leaves exactly one flow active.
 class Gameplay_Mode_Select : public Component {

@@ -48,9 +48,32 @@ inline constexpr const char* kGhostKey = "ghost";
 // the shorter time.
 bool betterRun(const ReplayHeader& a, const ReplayHeader& b);
 
-// Deletes the replays in folder except the newest and the best finished one. Files that do
-// not read as replays are left alone (and named in the log). Returns the files kept.
+// The record of the game's own runs in a level's folder (kOwnRunsFile): one line per run the
+// game saved, "<file name> <CRC-32 in hex>", oldest first. A file is the game's own only while
+// its bytes still end with that CRC; anything else in the folder (copied in, planted, edited)
+// is another's, and its header's claims (finished, score, date) never outrank the game's own.
+inline constexpr const char* kOwnRunsFile = "runs.index";
+
+// Saves a run as the game's own: the next number in the folder's order as its name
+// (<n>.slreplay), written whole then renamed, then entered in the record. Returns the path.
+// Throws ReplayError when it cannot be written.
+std::string saveOwnRun(const std::string& folder, const Replay& run);
+
+// The runs a level's folder keeps: the newest of the game's own (by the record's order, never a
+// claimed date) and the best finished one (of the game's own; of the others only when the game
+// has none finished). Empty where there is none.
+struct KeptRuns {
+  std::string newest, best;
+};
+KeptRuns keptRuns(const std::string& folder);
+
+// Deletes the replays in folder except the two keptRuns names. Files that do not read as
+// replays are left alone (and named in the log). Returns the files kept.
 std::vector<std::string> pruneRuns(const std::string& folder);
+
+// Removes the half-written files (*.part) a killed game or a full disk left anywhere under the
+// replays root; returns how many went.
+int removePartFiles(const std::string& root);
 
 class RunReplays : public Subsystem {
  public:
@@ -88,6 +111,7 @@ class RunReplays : public Subsystem {
 
   Engine& engine_;
   bool armed_ = true;
+  bool cleaned_ = false;
   std::string lastSaved_;
 };
 

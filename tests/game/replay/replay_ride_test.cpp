@@ -157,11 +157,19 @@ INSTANTIATE_TEST_SUITE_P(
                       Tuning{"Speed", [](Motorcycle_Controller& m) { m.speed *= 1.01f; }, Key::Up}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// One file in a level's folder: saved by the game (its own, in this order) or dropped in by
+// hand under a name of its own with whatever its header claims.
+struct FolderFile {
+  const char* planted;  // nullptr: the game's own
+  ReplayHeader header;
+  bool editedAfter = false;  // the game's own file, rewritten by hand with a better claim
+};
+
 struct Kept {
   const char* name;
-  std::vector<ReplayHeader> runs;  // written as <recordedAtMs>.slreplay
+  std::vector<FolderFile> files;
   bool damagedFile;
-  std::vector<std::int64_t> kept;  // recordedAtMs of the runs that stay
+  std::vector<std::string> kept;  // own runs are "1.slreplay", "2.slreplay", ... in order
 };
 
 ReplayHeader run(std::int64_t at, bool finished, std::int32_t score, float seconds) {
@@ -174,45 +182,129 @@ ReplayHeader run(std::int64_t at, bool finished, std::int32_t score, float secon
   return h;
 }
 
+FolderFile own(std::int64_t at, bool finished, std::int32_t score, float seconds) {
+  return {nullptr, run(at, finished, score, seconds)};
+}
+
 class Pruning : public ::testing::TestWithParam<Kept> {};
 
-TEST_P(Pruning, KeepsTheBestAndTheLast) {
+TEST_P(Pruning, KeepsTheBestAndTheLastOfTheGamesOwn) {
   const Kept& k = GetParam();
   const std::string dir = test::tempDir("replay_prune");
-  for (const ReplayHeader& h : k.runs) {
+  for (const FolderFile& f : k.files) {
     Replay r;
-    r.header = h;
+    r.header = f.header;
     r.steps.resize(10);
-    r.save(dir + "/" + std::to_string(h.recordedAtMs) + ".slreplay");
+    if (f.planted) {
+      r.save(dir + "/" + f.planted);
+      continue;
+    }
+    const std::string path = saveOwnRun(dir, r);
+    if (f.editedAfter) {
+      r.header.score += 10000;
+      r.save(path);
+    }
   }
   if (k.damagedFile) std::ofstream(dir + "/5.slreplay") << "scribble";
   const std::vector<std::string> kept = pruneRuns(dir);
-  std::set<std::string> want, left;
-  for (std::int64_t at : k.kept) want.insert(std::to_string(at) + ".slreplay");
+  std::set<std::string> want(k.kept.begin(), k.kept.end()), left;
   if (k.damagedFile) want.insert("5.slreplay");
-  for (const auto& e : fs::directory_iterator(dir)) left.insert(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".slreplay") left.insert(e.path().filename().string());
   EXPECT_EQ(left, want);
   EXPECT_EQ(kept.size(), k.kept.size());
 }
 
+constexpr std::int64_t kYear2100 = 4102444800000;
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Pruning,
     ::testing::Values(
-        Kept{"NoneFinished", {run(10, false, 0, 3), run(30, false, 0, 4), run(20, false, 0, 9)}, false, {30}},
+        // The claimed dates say 2 is the newest; the game saved 3 last.
+        Kept{"NoneFinished", {own(10, false, 0, 3), own(30, false, 0, 4), own(20, false, 0, 9)}, false, {"3.slreplay"}},
         Kept{"BestIsOlder",
-             {run(10, true, 500, 30), run(20, true, 900, 40), run(30, false, 0, 5), run(40, true, 100, 20)},
+             {own(10, true, 500, 30), own(20, true, 900, 40), own(30, false, 0, 5), own(40, true, 100, 20)},
              false,
-             {20, 40}},
-        Kept{"LastIsBest", {run(10, true, 500, 30), run(20, true, 600, 31)}, false, {20}},
+             {"2.slreplay", "4.slreplay"}},
+        Kept{"LastIsBest", {own(10, true, 500, 30), own(20, true, 600, 31)}, false, {"2.slreplay"}},
         Kept{"SameScoreFasterWins",
-             {run(10, true, 500, 30), run(20, true, 500, 25), run(30, false, 0, 1)},
+             {own(10, true, 500, 30), own(20, true, 500, 25), own(30, false, 0, 1)},
              false,
-             {20, 30}},
+             {"2.slreplay", "3.slreplay"}},
         Kept{"DamagedFileLeftAlone",
-             {run(10, true, 500, 30), run(20, false, 0, 9), run(30, false, 0, 2)},
+             {own(10, true, 500, 30), own(20, false, 0, 9), own(30, false, 0, 2)},
              true,
-             {10, 30}}),
+             {"1.slreplay", "3.slreplay"}},
+        Kept{"PlantedBestDoesNotEvictTheRealOne",
+             {own(10, true, 100, 30), {"planted.slreplay", run(20, true, 500, 1)}, own(30, false, 0, 2)},
+             false,
+             {"1.slreplay", "2.slreplay"}},
+        Kept{"FutureDatedIsNotTheNewest",
+             {own(10, false, 0, 3), {"4102444800000.slreplay", run(kYear2100, false, 0, 1)}, own(30, false, 0, 2)},
+             false,
+             {"2.slreplay"}},
+        Kept{"PlantedUnderTheNextOwnNameIsAnothers",
+             {own(10, true, 100, 30), {"2.slreplay", run(kYear2100, true, 900, 1)}, own(30, true, 50, 2)},
+             false,
+             {"1.slreplay", "3.slreplay"}},
+        Kept{"EditedOwnFileCountsAsAnothers",
+             {{nullptr, run(10, true, 100, 30), true}, own(30, true, 50, 2)},
+             false,
+             {"2.slreplay"}},
+        // A run copied in still counts while the game has finished none of its own.
+        Kept{"AnothersBestWhileNoneOfTheGamesFinished",
+             {own(10, false, 0, 3), {"copied.slreplay", run(20, true, 300, 40)}, own(30, false, 0, 2)},
+             false,
+             {"copied.slreplay", "2.slreplay"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What a killed game or a full disk left half-written goes at the next start, in every level's
+// folder; finished files stay.
+TEST(RunReplays, HalfWrittenFilesAreRemovedAtStart) {
+  const std::string dir = test::tempDir("replay_part");
+  fs::create_directories(dir + "/Practice");
+  fs::create_directories(dir + "/Level1-3");
+  Replay r;
+  r.header = run(10, false, 0, 1);
+  r.steps.resize(10);
+  const std::string kept = saveOwnRun(dir + "/Level1-3", r);
+  const std::string leftovers[] = {dir + "/Practice/1.slreplay.part", dir + "/Level1-3/7.slreplay.part",
+                                   dir + "/Level1-3/runs.index.part"};
+  std::ofstream{leftovers[0]};  // zero bytes, as a full disk leaves it
+  std::ofstream(leftovers[1], std::ios::binary) << r.encode().substr(0, 30);
+  std::ofstream(leftovers[2]) << "1.slreplay 0000";
+  {
+    Attempt a(dir);
+    a.ride(1.0 / 60, {}, 0.2);
+  }
+  for (const std::string& p : leftovers) EXPECT_FALSE(fs::exists(p)) << p;
+  EXPECT_TRUE(fs::exists(kept));
+  EXPECT_TRUE(fs::exists(dir + "/Level1-3/runs.index"));
+}
+
+// Files planted in the level's folder: one claiming the best finish, one dated in 2100. Every
+// attempt the game then saves stays as the newest, and the planted date never outranks it.
+TEST(RunReplays, PlantedFilesDoNotEvictTheAttemptJustSaved) {
+  const std::string dir = test::tempDir("replay_planted");
+  fs::create_directories(dir + "/Practice");
+  Replay future;
+  future.header = run(kYear2100, false, 0, 1);
+  future.steps.resize(10);
+  future.save(dir + "/Practice/4102444800000.slreplay");
+  for (int i = 0; i < 3; ++i) {
+    std::string saved;
+    {
+      Attempt a(dir, false);
+      a.ride(1.0 / 60, kRide, 1.0 + i);
+      a.engine.loadSceneNow("Practice");
+      saved = a.engine.system<RunReplays>().lastSaved();
+    }
+    ASSERT_FALSE(saved.empty());
+    EXPECT_TRUE(fs::exists(saved)) << "attempt " << i << " was deleted right after it was saved";
+    EXPECT_EQ(keptRuns(dir + "/Practice").newest, saved);
+  }
+  EXPECT_FALSE(fs::exists(dir + "/Practice/4102444800000.slreplay")) << "the planted date stayed the newest";
+}
 
 // A finished run is saved the moment it finishes and becomes the level's best.
 TEST(RunReplays, AttemptsAreSavedInTheLevelsFolderAndPruned) {
@@ -223,7 +315,8 @@ TEST(RunReplays, AttemptsAreSavedInTheLevelsFolderAndPruned) {
     a.engine.loadSceneNow("Practice");
   }
   std::vector<std::string> files;
-  for (const auto& e : fs::directory_iterator(dir + "/Practice")) files.push_back(e.path().string());
+  for (const auto& e : fs::directory_iterator(dir + "/Practice"))
+    if (e.path().extension() == ".slreplay") files.push_back(e.path().string());
   ASSERT_EQ(files.size(), 1u) << "three unfinished attempts keep only the last";
   const Replay last = Replay::load(files[0]);
   EXPECT_FALSE(last.header.finished);
@@ -237,7 +330,8 @@ TEST(Ghost, TheBestRunRidesAlongTranslucentAndTouchesNothing) {
   Recorded best = recordAttempt(dir);
   best.replay.header.finished = true;  // the practice ground has no finish; this run counts as one
   std::string bestFile;
-  for (const auto& e : fs::directory_iterator(dir + "/Practice")) bestFile = e.path().string();
+  for (const auto& e : fs::directory_iterator(dir + "/Practice"))
+    if (e.path().extension() == ".slreplay") bestFile = e.path().string();
   best.replay.save(bestFile);
   ASSERT_GT(best.replay.poseSamples(), 40u);
 
