@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/settings/settings.h"
+#include "game/state/progress.h"
 
 namespace sl::game {
 
@@ -37,7 +38,7 @@ float scorePulseScale(float t) {
 }
 
 void recordStuntTotal(Settings& settings, int runningScore) {
-  settings.setInt("sc", settings.getInt("sc", 0) + runningScore);
+  addToCounter(settings, "sc", runningScore);
 }
 
 float clampPitch(float p) { return std::clamp(p, kMinPitch, kMaxPitch); }

@@ -226,7 +226,7 @@ void GM::level_complete_dailoug() {
   phase_ = Phase::Completed;
   Settings& settings = engine().settings();
   setLabel(win.get(), std::to_string(settings.getInt("sc")));
-  settings.setInt("XP", settings.getInt("XP", 0) + 200);
+  creditXp(settings, 200);
   if (SoundManager_Script* s = sound()) {
     s->gp_Sound_Stop();
     s->levelFail_Or_CompleteSound(s->levelComplete);
@@ -314,7 +314,7 @@ void GM::resume_game_play() {
   }
   engine().setTimeScale(1);
   setActive(pause_dailoug, false);
-  engine().system<AudioSystem>().setListenerVolume(1);
+  SoundManager_Script::restorePlayerVolume(engine());
   phase_ = countdownDone_ ? Phase::Riding : resumePhase_;
   ++pauseSerial_;
 }
@@ -335,7 +335,7 @@ void GM::restart_game_play() {
   leaveLevel();
   engine().setTimeScale(1);
   engine().loadScene("level1");
-  engine().system<AudioSystem>().setListenerVolume(1);
+  SoundManager_Script::restorePlayerVolume(engine());
 }
 
 void GM::leve1(int i) {
@@ -345,7 +345,7 @@ void GM::leve1(int i) {
   engine().settings().setInt(GameConstant::currentLevelpref, i + 1);
   leaveLevel();
   engine().loadScene("level1");
-  engine().system<AudioSystem>().setListenerVolume(1);
+  SoundManager_Script::restorePlayerVolume(engine());
 }
 
 void GM::next_level() {
@@ -361,7 +361,7 @@ void GM::home() {
   leaveLevel();
   showInterstitial(MediationSettings::interOnSelectionAdUnitId);
   engine().loadScene("Main_Menu");
-  engine().system<AudioSystem>().setListenerVolume(1);
+  SoundManager_Script::restorePlayerVolume(engine());
 }
 
 void GM::ads() { showInterstitial(MediationSettings::interOnModeSelection); }
