@@ -149,6 +149,8 @@ def engine_button():
     hint over it says the keys start the engine too."""
     b = button("EngineButton", "START ENGINE", (0, 60), (300, 90), GREEN, click=["StartEngine"], font=30,
                anchor=(0.5, 0), pivot=(0.5, 0), active=False)
+    b["children"].append({"name": "HintPlate", "position": [0, 72, 0], "components": [
+        rect(size=(440, 34)), {"type": "Panel", "color": PLATE, "raycastTarget": False}]})
     b["children"].append(text("Hint", "ENTER OR GAS STARTS THE ENGINE", 20, pos=(0, 72), box=(420, 30), color=SOFT,
                               bold=True))
     return b

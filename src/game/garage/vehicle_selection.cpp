@@ -235,9 +235,7 @@ void VehicleSelection::showRewardedAd() {
   }
 }
 
-void VehicleSelection::RewardedVideoComplete() {
-  setXpText("   ", creditXp(engine().settings(), 500), false);
-}
+void VehicleSelection::RewardedVideoComplete() { setXpText("   ", creditXp(engine().settings(), 500), false); }
 
 void VehicleSelection::onRewardedVideoAdShownEvent() {
   Settings& s = engine().settings();

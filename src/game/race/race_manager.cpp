@@ -401,8 +401,8 @@ void GSH::onFrame() {
   const bool dialog = dialogOpen();
   // Enter, Space, the pad's A or gas starts the engine when its button is up, as a tap does.
   if (!dialog && phase_ == Phase::EngineWait &&
-      (in.keyDown(Key::Return) || in.keyDown(Key::Space) || in.gamepadButtonDown(kPadA) ||
-       in.axisRaw("Vertical") > 0 || in.gamepadButton(kPadGas)))
+      (in.keyDown(Key::Return) || in.keyDown(Key::Space) || in.gamepadButtonDown(kPadA) || in.axisRaw("Vertical") > 0 ||
+       in.gamepadButton(kPadGas)))
     StartEngine();
   // Arrows, Enter and the pad move between a dialog's buttons and press them; while riding
   // they are the bike's.
@@ -640,9 +640,7 @@ void GSH::onDisable() {
   rewardToken_ = closedToken_ = 0;
 }
 
-static RewardTimer* offerTimer(Object* offer) {
-  return offer ? offer->getComponentInChildren<RewardTimer>() : nullptr;
-}
+static RewardTimer* offerTimer(Object* offer) { return offer ? offer->getComponentInChildren<RewardTimer>() : nullptr; }
 
 void GSH::watchVideo() {
   const Reward want = isTime_Reward ? Reward::Time : idDoubleXP_Reward ? Reward::DoubleXp : Reward::Hit;

@@ -107,9 +107,9 @@ class Gameplay_Script_Handler : public Component {
     EngineWait,  // START ENGINE up, the bike and the clock held
     Racing,      // controls up (the finish sequence included)
     Paused,
-    HitOffer,    // the continue offer after a wreck
-    TimeOffer,   // the extra-time offer
-    RateUs,      // a completion, the rate-us dialog over it
+    HitOffer,   // the continue offer after a wreck
+    TimeOffer,  // the extra-time offer
+    RateUs,     // a completion, the rate-us dialog over it
     Complete,
     Failed,
   };
@@ -237,7 +237,7 @@ class Gameplay_Script_Handler : public Component {
   bool countdownStarted_ = false;
   bool hitOfferUsed_ = false, timeOfferUsed_ = false;
   bool resultPaid_ = false, doubleXpPaid_ = false;
-  int resultStep_ = 0;        // XP per step of the count for this result
+  int resultStep_ = 0;              // XP per step of the count for this result
   Reward videoFor_ = Reward::None;  // a rewarded video is playing for this offer
   int rewardToken_ = 0, closedToken_ = 0;
 };

@@ -21,9 +21,7 @@ int addToCounter(Settings& settings, const std::string& key, int delta) {
 
 int creditXp(Settings& settings, int delta) { return addToCounter(settings, "XP", delta); }
 
-int unlockedLevels(const Settings& settings) {
-  return std::max(1, settings.getInt(GameConstant::unlockLevelsPref, 1));
-}
+int unlockedLevels(const Settings& settings) { return std::max(1, settings.getInt(GameConstant::unlockLevelsPref, 1)); }
 
 bool levelOpen(const Settings& settings, int levelNumber) {
   return levelNumber >= 1 && levelNumber <= unlockedLevels(settings);

@@ -77,8 +77,8 @@ TEST(LevelTimer, CountsDownToZeroNeverBelowAndExpiresThere) {
     double within;
     bool offer;
   };
-  for (const Case& c : {Case{0, 0.6, true}, Case{2, 2.6, true}, Case{2, 1.4, false}, Case{1.5f, 2.6, true},
-                        Case{-3, 1.6, true}}) {
+  for (const Case& c :
+       {Case{0, 0.6, true}, Case{2, 2.6, true}, Case{2, 1.4, false}, Case{1.5f, 2.6, true}, Case{-3, 1.6, true}}) {
     RaceRun r;
     r.startRace();
     TimeScript* t = r.gsh().levelTimer();

@@ -249,9 +249,12 @@ TEST(RaceScreen, EnterOrGasStartsTheEngine) {
     int pad;  // a pad button, or -1
   };
   const Case cases[] = {
-      {"Enter", static_cast<int>(Key::Return), -1}, {"Space", static_cast<int>(Key::Space), -1},
-      {"Up arrow (gas)", static_cast<int>(Key::Up), -1}, {"W (gas)", static_cast<int>(Key::W), -1},
-      {"pad A", -1, GSH::kPadA},  {"pad gas", -1, GSH::kPadGas},
+      {"Enter", static_cast<int>(Key::Return), -1},
+      {"Space", static_cast<int>(Key::Space), -1},
+      {"Up arrow (gas)", static_cast<int>(Key::Up), -1},
+      {"W (gas)", static_cast<int>(Key::W), -1},
+      {"pad A", -1, GSH::kPadA},
+      {"pad gas", -1, GSH::kPadGas},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -388,9 +391,12 @@ TEST(RaceCounters, StoredValuesAtTheLimitsNeitherWrapNorBreakTheRace) {
     int expectedXp;
   };
   const Case cases[] = {
-      {kModeRaceLevels, INT_MIN, 0, 0},          {kModeRaceLevels, INT_MAX, 0, 0},
-      {kModeRaceLevels, -5, 0, 0},               {kModeRaceLevels, 0, 0, 0},
-      {kModeRace, INT_MIN, INT_MAX - 100, INT_MAX}, {kModeRaceLevels, 1, INT_MAX - 100, INT_MAX},
+      {kModeRaceLevels, INT_MIN, 0, 0},
+      {kModeRaceLevels, INT_MAX, 0, 0},
+      {kModeRaceLevels, -5, 0, 0},
+      {kModeRaceLevels, 0, 0, 0},
+      {kModeRace, INT_MIN, INT_MAX - 100, INT_MAX},
+      {kModeRaceLevels, 1, INT_MAX - 100, INT_MAX},
       {kModeRace, 2, INT_MIN + 100, INT_MIN},
   };
   for (const Case& c : cases) {

@@ -80,8 +80,8 @@ TEST(Counters, TheUnlockRuleKeepsLevelOneOpenAndNeverWraps) {
   EXPECT_EQ(unlockOneMoreLevel(*s), INT_MAX);
   s->setInt(GameConstant::unlockLevelsPref, -3);
   EXPECT_EQ(unlockOneMoreLevel(*s), 2);
-  for (auto [stored, lo, hi, expected] : {std::tuple{INT_MIN, 0, 11, 0}, std::tuple{INT_MAX, 0, 11, 11},
-                                          std::tuple{5, 1, 9, 5}, std::tuple{7, 1, 0, 1}})
+  for (auto [stored, lo, hi, expected] :
+       {std::tuple{INT_MIN, 0, 11, 0}, std::tuple{INT_MAX, 0, 11, 11}, std::tuple{5, 1, 9, 5}, std::tuple{7, 1, 0, 1}})
     EXPECT_EQ(clampLevel(stored, lo, hi), expected) << stored;
 }
 
