@@ -21,6 +21,7 @@
 #include "game/frontend/menu_focus.h"
 #include "game/race/level_timers.h"
 #include "game/race/race_rules.h"
+#include "game/riding/drive_buttons.h"
 #include "game/riding/motorcycle_controller.h"
 #include "game/services/ads_plugin.h"
 #include "game/services/mediation_settings.h"
@@ -814,30 +815,14 @@ namespace {
 Motorcycle_Controller* bike() { return Motorcycle_Controller::inst.get(); }
 }  // namespace
 
-void GSH::accerate() {
-  if (auto* b = bike()) b->accelerate = true;
-}
-void GSH::deaccerate() {
-  if (auto* b = bike()) b->accelerate = false;
-}
-void GSH::brakec() {
-  if (auto* b = bike()) b->brake = true;
-}
-void GSH::braked() {
-  if (auto* b = bike()) b->brake = false;
-}
-void GSH::leftmove() {
-  if (auto* b = bike()) b->left = b->leftORright = true;
-}
-void GSH::leftdmove() {
-  if (auto* b = bike()) b->left = b->leftORright = false;
-}
-void GSH::rightmove() {
-  if (auto* b = bike()) b->right = b->leftORright = true;
-}
-void GSH::rightdmove() {
-  if (auto* b = bike()) b->right = b->leftORright = false;
-}
+void GSH::accerate() { pressDriveButton(bike(), DriveButton::Gas, true); }
+void GSH::deaccerate() { pressDriveButton(bike(), DriveButton::Gas, false); }
+void GSH::brakec() { pressDriveButton(bike(), DriveButton::Brake, true); }
+void GSH::braked() { pressDriveButton(bike(), DriveButton::Brake, false); }
+void GSH::leftmove() { pressDriveButton(bike(), DriveButton::LeanBack, true); }
+void GSH::leftdmove() { pressDriveButton(bike(), DriveButton::LeanBack, false); }
+void GSH::rightmove() { pressDriveButton(bike(), DriveButton::LeanForward, true); }
+void GSH::rightdmove() { pressDriveButton(bike(), DriveButton::LeanForward, false); }
 
 // --- leaving ---
 

@@ -16,6 +16,7 @@
 #include "game/riding/body_trigger.h"
 #include "game/riding/callouts.h"
 #include "game/riding/checkpoint.h"
+#include "game/riding/drive_buttons.h"
 #include "game/riding/motorcycle_controller.h"
 #include "game/services/ads_plugin.h"
 #include "game/services/mediation_settings.h"
@@ -368,42 +369,14 @@ void GM::ads() { showInterstitial(MediationSettings::interOnModeSelection); }
 
 // --- riding buttons ---
 
-void GM::accerate() {
-  if (auto* b = activeBike()) b->accelerate = true;
-}
-void GM::deaccerate() {
-  if (auto* b = activeBike()) b->accelerate = false;
-}
-void GM::brakec() {
-  if (auto* b = activeBike()) b->brake = true;
-}
-void GM::braked() {
-  if (auto* b = activeBike()) b->brake = false;
-}
-void GM::leftmove() {
-  if (auto* b = activeBike()) {
-    b->left = true;
-    b->leftORright = true;
-  }
-}
-void GM::leftdmove() {
-  if (auto* b = activeBike()) {
-    b->leftORright = false;
-    b->left = false;
-  }
-}
-void GM::rightmove() {
-  if (auto* b = activeBike()) {
-    b->leftORright = true;
-    b->right = true;
-  }
-}
-void GM::rightdmove() {
-  if (auto* b = activeBike()) {
-    b->leftORright = false;
-    b->right = false;
-  }
-}
+void GM::accerate() { pressDriveButton(activeBike(), DriveButton::Gas, true); }
+void GM::deaccerate() { pressDriveButton(activeBike(), DriveButton::Gas, false); }
+void GM::brakec() { pressDriveButton(activeBike(), DriveButton::Brake, true); }
+void GM::braked() { pressDriveButton(activeBike(), DriveButton::Brake, false); }
+void GM::leftmove() { pressDriveButton(activeBike(), DriveButton::LeanBack, true); }
+void GM::leftdmove() { pressDriveButton(activeBike(), DriveButton::LeanBack, false); }
+void GM::rightmove() { pressDriveButton(activeBike(), DriveButton::LeanForward, true); }
+void GM::rightdmove() { pressDriveButton(activeBike(), DriveButton::LeanForward, false); }
 
 // --- helpers ---
 

@@ -426,5 +426,32 @@ TEST(RaceCounters, StoredValuesAtTheLimitsNeitherWrapNorBreakTheRace) {
   }
 }
 
+// The race screen's driving pads press and release the bike's own flags.
+TEST(RaceControls, EachPadPressesAndReleasesItsFlag) {
+  struct Case {
+    const char* pad;
+    bool Motorcycle_Controller::*flag;
+    bool lean;
+  };
+  const Case cases[] = {{"Gas", &Motorcycle_Controller::accelerate, false},
+                        {"Brake", &Motorcycle_Controller::brake, false},
+                        {"LeanBack", &Motorcycle_Controller::left, true},
+                        {"LeanForward", &Motorcycle_Controller::right, true}};
+  RaceRun r({.level = 1});
+  r.startRace();
+  Motorcycle_Controller* bike = Motorcycle_Controller::inst.get();
+  ASSERT_NE(bike, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pad);
+    Button* b = r.find(kHud + "/Primary/Controls/" + c.pad)->getComponent<Button>();
+    b->press();
+    EXPECT_TRUE(bike->*c.flag);
+    EXPECT_EQ(bike->leftORright, c.lean);
+    b->release(false);
+    EXPECT_FALSE(bike->*c.flag);
+    EXPECT_FALSE(bike->leftORright);
+  }
+}
+
 }  // namespace
 }  // namespace sl::game::testing
