@@ -537,10 +537,7 @@ void GSH::completeResult(bool multi) {
   // leaves; the count on the panel only shows it.
   resultStep_ = !multi || rank_first ? 200 : -100;
   xp = engine().settings().getInt("XP", 0);
-  if (!resultPaid_) {
-    resultPaid_ = true;
-    creditXp(engine().settings(), kXpSteps * resultStep_);
-  }
+  creditXp(engine().settings(), kXpSteps * resultStep_);
   // An offer still open (time ran out in the finish sequence) gives way to the result.
   show(RewardedVideoDialogue, false);
   show(RewardedVideoDialogue_timeover, false);

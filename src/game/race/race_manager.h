@@ -236,7 +236,7 @@ class Gameplay_Script_Handler : public Component {
   int pauseSerial_ = 0;
   bool countdownStarted_ = false;
   bool hitOfferUsed_ = false, timeOfferUsed_ = false;
-  bool resultPaid_ = false, doubleXpPaid_ = false;
+  bool doubleXpPaid_ = false;
   int resultStep_ = 0;              // XP per step of the count for this result
   Reward videoFor_ = Reward::None;  // a rewarded video is playing for this offer
   int rewardToken_ = 0, closedToken_ = 0;
