@@ -66,4 +66,49 @@ TEST(RaceWindow, TheCountdownRunsBothBikesMoveAndTheResultShows) {
   EXPECT_TRUE(late.shown("Race/Hud/Complete") || late.shown("Race/Hud/Fail")) << "a result dialog";
 }
 
+// A single-player race level in the window: the bike and the clock wait at the line under
+// START ENGINE and its hint; gas held from the line starts the engine and the clock.
+TEST(RaceWindow, ARaceLevelWaitsAtTheLineUntilGasStartsTheEngine) {
+  if (!sl::test::Xvfb::installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh)";
+  sl::test::Xvfb x;
+  ASSERT_TRUE(x.ok()) << x.log();
+  auto run = [&](const std::string& dir, const std::string& script, int frames) {
+    std::ofstream(dir + "/ride.txt") << script;
+    auto r = sl::test::run(
+        sl::test::game({"--scene", "Level1", "--data-dir", dir, "--set", "Mode=2", "--set", "Selected Level=1",
+                        "--input", dir + "/ride.txt", "--frames", std::to_string(frames), "--dump", dir + "/tree.json",
+                        "--frame-time", "0.016666666666666666"}),
+        400, {"DISPLAY=" + x.display(), "LP_NUM_THREADS=2"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::ifstream in(dir + "/tree.json");
+    return Tree{nlohmann::json::parse(in)};
+  };
+  auto timer = [](const Tree& t) {
+    const auto* o = t.at("Race/Hud/Primary/TimeBar/Timer");
+    if (!o) return -1.0f;
+    for (const auto& c : (*o)["components"])
+      if (c["type"] == "TimeScript") return c["fields"]["TimerVal"].get<float>();
+    return -1.0f;
+  };
+  auto bike = [](const Tree& t) {
+    for (int i = 0; i < 5; ++i)
+      if (t.shown("Bike_" + std::to_string(i) + "/Body")) return t.x("Bike_" + std::to_string(i) + "/Body");
+    return -1000.0f;
+  };
+
+  // Six seconds in, nothing pressed: waiting at the line, the clock untouched.
+  const Tree waiting = run(sl::test::tempDir("race_level_wait"), "# nothing\n", 360);
+  EXPECT_TRUE(waiting.shown("Race/Hud/Primary/EngineButton"));
+  EXPECT_TRUE(waiting.shown("Race/Hud/Primary/EngineButton/Hint"));
+  EXPECT_FLOAT_EQ(timer(waiting), 75.0f);
+
+  // Gas held from before the countdown ends: the race is on, the clock runs, the bike rides.
+  const Tree riding = run(sl::test::tempDir("race_level_gas"), "150 keydown Up\n", 600);
+  EXPECT_FALSE(riding.shown("Race/Hud/Primary/EngineButton"));
+  EXPECT_TRUE(riding.shown("Race/Hud/Primary/Controls"));
+  EXPECT_LT(timer(riding), 75.0f);
+  EXPECT_GT(timer(riding), 66.0f);
+  EXPECT_GT(bike(riding) - bike(waiting), 10.0f);
+}
+
 }  // namespace

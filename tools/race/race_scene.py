@@ -144,6 +144,18 @@ def distance_bar():
             marker("EnemyIcon", RIVAL_RED, -11)]}
 
 
+def engine_button():
+    """Low in the middle, where the driving controls come up: not over the bikes on the line. The
+    hint over it says the keys start the engine too."""
+    b = button("EngineButton", "START ENGINE", (0, 60), (300, 90), GREEN, click=["StartEngine"], font=30,
+               anchor=(0.5, 0), pivot=(0.5, 0), active=False)
+    b["children"].append({"name": "HintPlate", "position": [0, 72, 0], "components": [
+        rect(size=(440, 34)), {"type": "Panel", "color": PLATE, "raycastTarget": False}]})
+    b["children"].append(text("Hint", "ENTER OR GAS STARTS THE ENGINE", 20, pos=(0, 72), box=(420, 30), color=SOFT,
+                              bold=True))
+    return b
+
+
 def hud(portraits):
     def pad(name, label, anchor, x, press, release):
         return button(name, label, (x, 24), (150, 150), [0, 0, 0, 0.35], press=press, release=release, font=28,
@@ -183,9 +195,7 @@ def hud(portraits):
          "components": [rect(size=(220, 200)), {"type": "Panel", "color": [0, 0, 0, 0.5], "raycastTarget": False}],
          "children": [text(f"Step{i}", s, 150, box=(220, 200), color=GOLD, bold=True, active=False)
                       for i, s in enumerate(["3", "2", "1"])]},
-        # Low in the middle, where the driving controls come up: not over the bikes on the line.
-        button("EngineButton", "START ENGINE", (0, 60), (300, 90), GREEN, click=["StartEngine"], font=30,
-               anchor=(0.5, 0), pivot=(0.5, 0), active=False),
+        engine_button(),
         {"name": "Controls", "active": False, "components": [fill()], "children": [
             pad("LeanBack", "LEAN\nBACK", (0, 0), 110, "leftmove", "leftdmove"),
             pad("LeanForward", "LEAN\nFWD", (0, 0), 280, "rightmove", "rightdmove"),
@@ -198,7 +208,7 @@ def hud(portraits):
         text("RankFirst", "1ST PLACE", 40, pos=(0, -20), box=(W - 40, 56), color=GOLD, bold=True, active=False),
         text("RankSecond", "2ND PLACE", 40, pos=(0, -20), box=(W - 40, 56), color=SOFT, bold=True, active=False),
         button("DoubleXp", "DOUBLE XP", (0, -24), (240, 56), BLUE,
-               click=["WatchVideoClicked_DoubleXp", "AfterReward_DoubleXP"], font=24, active=False)],
+               click=["WatchVideoClicked_DoubleXp"], font=24, active=False)],
         [("Home", "HOME", GREY, ["home"]), ("Restart", "RESTART", GREY, ["restart_game_play"]),
          ("Next", "NEXT", ORANGE, ["next_button_pressed"])])
     fail = dialog("Fail", "RACE LOST", RED, [
@@ -221,9 +231,9 @@ def hud(portraits):
             [("DontLike", "NO", GREY, ["dont_like_rate"]), ("NotNow", "LATER", GREY, ["not_now_rate"]),
              ("Rate", "RATE", ORANGE, ["rateUSButton"])]),
         offer("HitOffer", "WRECKED!", "Ride on with a repaired bike and 30 more seconds?",
-              ["WatchVideoClicked_Hit", "RewardedVideoComplete"], 8),
+              ["WatchVideoClicked_Hit"], 8),
         offer("TimeOffer", "TIME IS UP!", "Take 70 more seconds?",
-              ["WatchVideoClicked_Time", "RespawnAfterReward_Time"], 8),
+              ["WatchVideoClicked_Time"], 8),
         {"name": "Loading", "active": False, "components": [fill(), {"type": "Panel", "color": [0.05, 0.06, 0.09, 1]}],
          "children": [text("Text", "LOADING", 48, bold=True, color=SOFT)]},
     ]}

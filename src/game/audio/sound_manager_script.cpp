@@ -11,11 +11,27 @@
 namespace sl::game {
 
 void SoundManager_Script::onCreate() {
-  if (!_instance)
+  if (!_instance) {
     _instance = refAs<SoundManager_Script>();
-  else if (_instance.get() != this)
+    restorePlayerVolume(engine());  // a start straight into a level hears the player's volume too
+  } else if (_instance.get() != this) {
     object().destroy();
+  }
   object().keepAcrossLoads();
+}
+
+namespace {
+float stored(Engine& e, const char* key) {
+  const float v = e.settings().getFloat(key, 1.0f);
+  return v >= 0 && v <= 1 ? v : (v > 1 ? 1.0f : 0.0f);  // NaN and anything below 0 read as silent
+}
+}  // namespace
+
+float SoundManager_Script::savedMasterVolume(Engine& e) { return stored(e, "savedVolume"); }
+float SoundManager_Script::savedMusicVolume(Engine& e) { return stored(e, "savedMusicVolume"); }
+
+void SoundManager_Script::restorePlayerVolume(Engine& e) {
+  e.system<AudioSystem>().setListenerVolume(savedMasterVolume(e));
 }
 
 void SoundManager_Script::onDestroy() {
@@ -39,7 +55,8 @@ void SoundManager_Script::playMusic_Sound(const AssetRef& clip) {
   if (!music) return;
   music->setClip(clip);
   music->play();
-  music->volume = kMusicStartVolume;
+  // The music's own level, scaled by the player's music slider: at 0 the music is silent.
+  music->volume = kMusicStartVolume * savedMusicVolume(engine());
 }
 
 void SoundManager_Script::gp_Sound_Stop() {

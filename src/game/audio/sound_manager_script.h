@@ -8,6 +8,7 @@
 
 namespace sl {
 class AudioSource;
+class Engine;
 class Slider;
 }  // namespace sl
 
@@ -53,6 +54,11 @@ class SoundManager_Script : public Component {
   void changeMusic_Vol();
   void set_AudioListinerVolume(float v);
   void set_AudioListinerMusic(float v);
+  // The player's stored volumes: the master volume on the listener (every way out of a pause
+  // or a level comes back to it, never to full), and the music slider's share.
+  static float savedMasterVolume(Engine& engine);
+  static float savedMusicVolume(Engine& engine);
+  static void restorePlayerVolume(Engine& engine);
 
   // The channel at a child position, or nullptr when the scene gives none there.
   AudioSource* channel(int index) const;

@@ -18,6 +18,7 @@
 #include "game/services/ads_plugin.h"
 #include "game/services/mediation_settings.h"
 #include "game/state/game_constant.h"
+#include "game/state/progress.h"
 
 namespace sl::game {
 
@@ -308,7 +309,7 @@ void MSH::openStrip(bool storeMode) {
     s.setInt(GameConstant::ModePref, 0);
     click();
   }
-  playerPrefUnlockValue = s.getInt(GameConstant::unlockLevelsPref, 1);
+  playerPrefUnlockValue = unlockedLevels(s);
   if (Object* p = levelParent.get()) {
     if (auto* tw = engine().findSystem<TweenSystem>()) tw->cancelAll(*p);
     p->transform().setLocalPosition(
@@ -329,7 +330,7 @@ void MSH::level_selection_initaliztion() {
 }
 
 void MSH::levelCheck() {
-  int n = engine().settings().getInt(GameConstant::unlockLevelsPref, 1);
+  int n = unlockedLevels(engine().settings());
   playerPrefUnlockValue = std::min(n, static_cast<int>(level.size()));
   if (playerPrefUnlockValue <= 0) return;
   for (int i = 0; i < playerPrefUnlockValue; ++i)
@@ -410,8 +411,7 @@ void MSH::showrewarded() {
 
 void MSH::RewardedVideoComplete() {
   Settings& s = engine().settings();
-  int next = s.getInt(GameConstant::unlockLevelsPref, 1) + 1;
-  s.setInt(GameConstant::unlockLevelsPref, next);
+  unlockOneMoreLevel(s);
   if (s.getInt(GameConstant::unlockLevelsPref, 1) >= static_cast<int>(level.size())) hide(rewardedAdsButton.get());
   levelCheck();
 }
@@ -425,8 +425,7 @@ void MSH::inter1() {
 
 void MSH::UpdateXpUi() {
   Settings& s = engine().settings();
-  xp = s.getInt("XP", 0) + kXpGrant;
-  s.setInt("XP", xp);
+  xp = creditXp(s, kXpGrant);
   if (Text* t = XPText.get()) t->setText("   " + std::to_string(xp));
   if (Text* t = XPText_garage.get()) t->setText(" " + formatGrouped(s.getInt("XP", 0)));
 }
@@ -446,7 +445,7 @@ void MSH::RaceLevels_Mode() {
 
 void MSH::raceLevelCheck() {
   // A race win raises the same count the stunt levels use (the race manager's unlock).
-  int n = engine().settings().getInt(GameConstant::unlockLevelsPref, 1);
+  int n = unlockedLevels(engine().settings());
   for (std::size_t i = 0; i < raceLevel.size(); ++i)
     if (Object* b = raceLevel[i].get())
       if (Object* lock = b->transform().child(0)) lock->setActive(static_cast<int>(i) >= n);

@@ -218,7 +218,7 @@ void VehicleSelection::BuyButtonClicked() {
   show(selectButton, true);
   show(buy_btn, false);
   s.setInt(garageKey(carNo), 1);
-  s.setInt("XP", balance - price);
+  creditXp(s, -price);
   setXpText(" ", s.getInt("XP", 0), true);
 }
 
@@ -235,15 +235,11 @@ void VehicleSelection::showRewardedAd() {
   }
 }
 
-void VehicleSelection::RewardedVideoComplete() {
-  const int value = engine().settings().getInt("XP", 0) + 500;
-  setXpText("   ", value, false);
-  engine().settings().setInt("XP", value);
-}
+void VehicleSelection::RewardedVideoComplete() { setXpText("   ", creditXp(engine().settings(), 500), false); }
 
 void VehicleSelection::onRewardedVideoAdShownEvent() {
   Settings& s = engine().settings();
-  s.setInt("XP", s.getInt("XP", 0) + 200);
+  creditXp(s, 200);
   setXpText("   ", s.getInt("XP", 0), true);
 }
 

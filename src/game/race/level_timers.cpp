@@ -1,5 +1,6 @@
 #include "game/race/level_timers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -57,7 +58,7 @@ void split(float value, float& minutes, float& seconds) {
 // One second of either timer: count down unless stopped, show the value, red when low.
 void tickSecond(const Ref<Text>& text, float& value, bool stop, bool mmSs, float& minutes, float& seconds,
                 float redThreshold) {
-  if (!stop) value -= 1;
+  if (!stop) value = countDownOneSecond(value);
   if (mmSs) {
     split(value, minutes, seconds);
     if (!stop) setLabel(text, minutesSecondsLabel(minutes, seconds));
@@ -68,6 +69,8 @@ void tickSecond(const Ref<Text>& text, float& value, bool stop, bool mmSs, float
 }
 
 }  // namespace
+
+float countDownOneSecond(float value) { return value - 1 > 0 ? value - 1 : 0; }
 
 std::string minutesSecondsLabel(float minutes, float seconds) { return twoDigits(minutes) + ":" + twoDigits(seconds); }
 
@@ -82,7 +85,19 @@ std::string plainSecondsLabel(float value) {
 
 // --- level time limit ---
 
-void TimeScript::onFirstFrame() { setLabel(TimerText, plainSecondsLabel(TimerVal)); }
+void TimeScript::onFirstFrame() { setLabel(TimerText, plainSecondsLabel(std::max(0.0f, TimerVal))); }
+
+void TimeScript::hold(bool on) {
+  if (Stop == on) return;
+  Stop = on;
+  if (on) return;
+  if (mm_ss) {
+    split(TimerVal, minutes, seconds);
+    setLabel(TimerText, minutesSecondsLabel(minutes, seconds));
+  } else {
+    setLabel(TimerText, plainSecondsLabel(TimerVal));
+  }
+}
 
 void TimeScript::onEnable() {
   ++serial_;
@@ -114,21 +129,13 @@ Routine TimeScript::delayedLevelFail(int serial) {
 }
 
 void TimeScript::WatchVideoActive() {
-  GSH* g = GSH::gsh.get();
-  if (!g) return;
-  if (g->isRewardedVideo_timeover) {
-    g->timeoverToFail = true;
-    g->level_fail_dailoug();
-    return;
-  }
-  g->RccControlsDeActive();
-  if (Object* offer = g->RewardedVideoDialogue_timeover.get()) offer->setActive(true);
-  g->freezePlayer(true);
+  // The manager decides: the extra-time offer, once a race, or the fail dialog.
+  if (GSH* g = GSH::gsh.get()) g->timeOver();
 }
 
 // --- continue offer countdown ---
 
-void RewardTimer::onFirstFrame() { setLabel(TimerText, plainSecondsLabel(TimerVal)); }
+void RewardTimer::onFirstFrame() { setLabel(TimerText, plainSecondsLabel(std::max(0.0f, TimerVal))); }
 
 void RewardTimer::onEnable() {
   ++serial_;

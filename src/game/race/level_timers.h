@@ -12,6 +12,10 @@ class Text;
 
 namespace sl::game {
 
+// A timer's next value: one second less, never below zero (a count shown behind a dialog must
+// not run on into -01:-15).
+float countDownOneSecond(float value);
+
 // "{0:00}:{1:00}" of the minutes and seconds the timers compute, signs kept: -1 s is "-01:-01".
 std::string minutesSecondsLabel(float minutes, float seconds);
 // The plain-number label: whole values without a decimal point.
@@ -25,6 +29,10 @@ class TimeScript : public Component {
   bool mm_ss = false;
   bool Stop = false;
   int expiries = 0;  // how often the expiry check saw exactly zero
+
+  // Holds or releases the count (the start line, the offers, the result); a released label
+  // shows the value at once.
+  void hold(bool on);
 
   void onFirstFrame() override;
   void onEnable() override;

@@ -221,7 +221,7 @@ float OpponentRider::trafficTarget(float target) {
 
 bool OpponentRider::raceRunning() const {
   Gameplay_Script_Handler* g = Gameplay_Script_Handler::gsh.get();
-  return !g || g->raceStarted;
+  return !g || g->raceStarted();
 }
 
 OpponentRider::Command OpponentRider::decide(float dt) {

@@ -22,8 +22,12 @@
 #include "game/race/level_timers.h"
 #include "game/race/race_rules.h"
 #include "game/race/race_scene.h"
+#include "game/riding/drive_buttons.h"
 #include "game/riding/motorcycle_controller.h"
+#include "game/services/ads_plugin.h"
+#include "game/services/mediation_settings.h"
 #include "game/state/game_constant.h"
+#include "game/state/progress.h"
 
 namespace sl::game {
 
@@ -163,17 +167,19 @@ void GSH::onCreate() {
 
   Settings& settings = e.settings();
   show(totalLevels_Parent, true);
-  selectedLevel_Prefs = settings.getInt(GameConstant::currentLevelpref, 1);
+  // The store may hold any number: 0 (the placeholder) and anything past the last level name
+  // no race level, and the arithmetic below must not overflow.
+  selectedLevel_Prefs = clampLevel(settings.getInt(GameConstant::currentLevelpref, 1), 0, 1 << 20);
   totalLevels.clear();
   if (Object* parent = totalLevels_Parent.get())
     for (Object* c : parent->transform().children()) totalLevels.push_back(c->ref());
-  unlockedLevel_Prefs = settings.getInt(GameConstant::unlockLevelsPref, 1);
+  unlockedLevel_Prefs = unlockedLevels(settings);
 
   const bool multi = multiplayer();
   if (multi) {
     selectedLevel_Prefs = twoRacerTrack(raceSeed());  // the attempt's seed: a replay draws the same track
   }
-  if (selectedLevel_Prefs >= 0 && selectedLevel_Prefs < static_cast<int>(totalLevels.size()))
+  if (selectedLevel_Prefs >= 1 && selectedLevel_Prefs < static_cast<int>(totalLevels.size()))
     loadNextLevel(selectedLevel_Prefs);
   else
     log::error("race level " + std::to_string(selectedLevel_Prefs) + " is not in this scene");
@@ -198,9 +204,15 @@ void GSH::onCreate() {
     showParent(player_DistanceFiller.get(), false);
     show(timeBar, true);
     const int i = selectedLevel_Prefs - 1;
-    if (TimeScript* t = levelTimer())
-      if (i >= 0 && i < static_cast<int>(timeAllow.size())) t->TimerVal = static_cast<float>(timeAllow[i]);
+    if (TimeScript* t = levelTimer()) {
+      if (i >= 0 && i < static_cast<int>(timeAllow.size()))
+        t->TimerVal = static_cast<float>(timeAllow[static_cast<std::size_t>(i)]);
+      // The clock starts with the race, not while the bike waits at the line.
+      t->hold(true);
+    }
   }
+  // The offers' videos are asked for ahead, so one press on an offer plays one.
+  if (AdsPlugin* ads = AdsPlugin::get()) ads->requestRewardedVideo(MediationSettings::rewardedAdUnitId);
 
   switch (settings.getInt(GameConstant::Season, 0)) {
     case 0: ForestScene(); break;
@@ -287,26 +299,44 @@ Routine GSH::counting() {
   showChild(countDown, 2, false);
   show(countDown, false);
   if (multiplayer() || isRewardedVideo_hit || isRewardedVideo_timeover) {
-    show(engineButton, false);
     RccControlsActive();
   } else {
-    show(engineButton, true);
+    (phase_ == Phase::Paused ? resumePhase_ : phase_) = Phase::EngineWait;
   }
+  refreshEngineButton();
+}
+
+void GSH::refreshEngineButton() {
+  // Only while the bike waits at the line with nothing over it: never under a dialog.
+  show(engineButton, phase_ == Phase::EngineWait);
 }
 
 void GSH::StartEngine() {
+  if (phase_ != Phase::EngineWait) return;
   if (SoundManager_Script* s = sound()) s->RaceStartSoundEffect();
-  show(engineButton, false);
   RccControlsActive();
 }
 
+bool GSH::raceStarted() const { return raceStartTime >= 0; }
+
+bool GSH::resultDecided() const {
+  return phase_ == Phase::RateUs || phase_ == Phase::Complete || phase_ == Phase::Failed;
+}
+
+void GSH::holdClock(bool on) {
+  if (TimeScript* t = levelTimer()) t->hold(on);
+}
+
 void GSH::RccControlsActive() {
+  if (resultDecided()) return;  // nothing starts behind a result
   show(rccControls, true);
-  if (!raceStarted && !startHeldByReplay) {
-    raceStarted = true;
+  if (!raceStarted() && !startHeldByReplay) {
     raceStartTime = engine().time().time;
     freezePlayer(false);
   }
+  (phase_ == Phase::Paused ? resumePhase_ : phase_) = Phase::Racing;
+  holdClock(false);
+  refreshEngineButton();
 }
 void GSH::RccControlsDeActive() { show(rccControls, false); }
 
@@ -333,7 +363,7 @@ void GSH::Ok_dailoug_pressed() {
   startRoutine(disable_game_play_buttons_on_start(2));
   // A level that opens with its objective instead of the countdown starts the countdown once
   // the player has read it: otherwise nothing would ever let the racers go.
-  if (!countdownStarted_ && !raceStarted) startRoutine(counting());
+  if (!countdownStarted_ && !raceStarted()) startRoutine(counting());
 }
 
 void GSH::hide_all_game_play_buttons() {
@@ -361,16 +391,18 @@ bool GSH::dialogOpen() const {
 void GSH::onFrame() {
   const Input& in = engine().input();
   if (in.keyDown(Key::Escape) || in.keyDown(Key::P) || in.gamepadButtonDown(kPadStart)) {
-    // The key toggles: a second press resumes, as the dialog's button does.
-    if (paused_)
+    // The key toggles: a second press resumes, as the dialog's button does. Over a result or
+    // an offer it does nothing: there is no race to pause.
+    if (phase_ == Phase::Paused)
       resume_game_play();
     else
       pause_game_play();
   }
   const bool dialog = dialogOpen();
-  // Enter or Space starts the engine when its button is up, as a tap on it does.
-  if (!dialog && engineButton && engineButton->activeInHierarchy() &&
-      (in.keyDown(Key::Return) || in.keyDown(Key::Space)))
+  // Enter, Space, the pad's A or gas starts the engine when its button is up, as a tap does.
+  if (!dialog && phase_ == Phase::EngineWait &&
+      (in.keyDown(Key::Return) || in.keyDown(Key::Space) || in.gamepadButtonDown(kPadA) || in.axisRaw("Vertical") > 0 ||
+       in.gamepadButton(kPadGas)))
     StartEngine();
   // Arrows, Enter and the pad move between a dialog's buttons and press them; while riding
   // they are the bike's.
@@ -399,13 +431,16 @@ void GSH::onDestroy() {
 // --- pause ---
 
 void GSH::pause_game_play() {
+  if (phase_ != Phase::Starting && phase_ != Phase::EngineWait && phase_ != Phase::Racing) return;
   if (SoundManager_Script* s = sound()) {
     s->buttonClickSound();
     s->gp_Sound_Stop();
   }
   hide_all_game_play_buttons();
   engine().system<AudioSystem>().setListenerVolume(0);
-  paused_ = true;
+  resumePhase_ = phase_;
+  phase_ = Phase::Paused;
+  refreshEngineButton();
   startRoutine(delayedTimeScaler_Pause(++pauseSerial_));
   show(pause_dailoug, true);
 }
@@ -414,11 +449,12 @@ Routine GSH::delayedTimeScaler_Pause(int serial) {
   co_await waitSeconds(0.5f);
   // A resume within the half second ends this pause: the freeze must not land behind a
   // closed dialog and stop the race with nothing on screen.
-  if (serial != pauseSerial_ || !paused_) co_return;
+  if (serial != pauseSerial_ || phase_ != Phase::Paused) co_return;
   engine().setTimeScale(kFrozenTimeScale);
 }
 
 void GSH::resume_game_play() {
+  if (phase_ != Phase::Paused) return;
   if (SoundManager_Script* s = sound()) {
     s->buttonClickSound();
     s->gp_Sound_Resume();
@@ -426,9 +462,10 @@ void GSH::resume_game_play() {
   show_all_game_play_buttons();
   engine().setTimeScale(1);
   show(pause_dailoug, false);
-  engine().system<AudioSystem>().setListenerVolume(1);
-  paused_ = false;
+  SoundManager_Script::restorePlayerVolume(engine());
+  phase_ = resumePhase_;
   ++pauseSerial_;
+  refreshEngineButton();
 }
 
 // --- results ---
@@ -448,34 +485,34 @@ void GSH::showResultPanel() {
 }
 
 void GSH::level_complete_dailoug() {
-  if (level_complete_or_fail_event) return;
+  if (resultDecided()) return;
+  if (phase_ == Phase::Paused) resume_game_play();
   StarsCalculation();
-  level_complete_or_fail_event = true;
   if (SoundManager_Script* s = sound()) {
     s->gp_Sound_Stop();
     s->levelFail_Or_CompleteSound(s->levelComplete);
   }
   Settings& settings = engine().settings();
-  if (settings.getInt(GameConstant::currentLevelpref, 1) == settings.getInt(GameConstant::unlockLevelsPref, 1)) {
-    settings.setInt(GameConstant::unlockLevelsPref, settings.getInt(GameConstant::unlockLevelsPref, 1) + 1);
-    unlockedLevel_Prefs = settings.getInt(GameConstant::unlockLevelsPref, 1);
-  }
+  unlockedLevel_Prefs = unlockNextLevelOnCompletion(settings);
   engine().system<DeviceServices>().vibrate();
   hide_all_game_play_buttons();
+  completeResult(false);
   const int selected = settings.getInt(GameConstant::currentLevelpref, 1);
   if (selected % 3 == 0 && settings.getInt("RatedByUser", 0) == 0) {
+    // The reward is already paid: the rate-us dialog only comes first.
+    phase_ = Phase::RateUs;
     show(rate_us_dialoug, true);
     return;
   }
-  startRoutine(delayedTimeScaler_CompleteFail());
+  phase_ = Phase::Complete;
   showResultPanel();
   show(watchVideo_reward_doublexp, true);
   XpCalculate();
 }
 
 void GSH::level_complete_dailoug_Multiple() {
-  if (level_complete_or_fail_event) return;
-  level_complete_or_fail_event = true;
+  if (resultDecided()) return;
+  if (phase_ == Phase::Paused) resume_game_play();
   if (SoundManager_Script* s = sound()) {
     s->gp_Sound_Stop();
     s->levelFail_Or_CompleteSound(s->levelComplete);
@@ -483,7 +520,8 @@ void GSH::level_complete_dailoug_Multiple() {
   engine().system<DeviceServices>().vibrate();
   hide_all_game_play_buttons();
   show(watchVideo_reward_doublexp, false);
-  startRoutine(delayedTimeScaler_CompleteFail());
+  completeResult(true);
+  phase_ = Phase::Complete;
   show(rank_first_image, rank_first);
   show(rank_second_image, !rank_first);
   showResultPanel();
@@ -491,10 +529,27 @@ void GSH::level_complete_dailoug_Multiple() {
   XpCalculate();
 }
 
+int GSH::rewardXp() const { return kXpSteps * (!multiplayer() || rank_first ? 200 : -100); }
+
+void GSH::completeResult(bool multi) {
+  // The whole result is credited at once, whatever dialog follows and however soon the player
+  // leaves; the count on the panel only shows it.
+  resultStep_ = !multi || rank_first ? 200 : -100;
+  xp = engine().settings().getInt("XP", 0);
+  creditXp(engine().settings(), kXpSteps * resultStep_);
+  // An offer still open (time ran out in the finish sequence) gives way to the result.
+  show(RewardedVideoDialogue, false);
+  show(RewardedVideoDialogue_timeover, false);
+  holdClock(true);
+  refreshEngineButton();
+  startRoutine(delayedTimeScaler_CompleteFail());
+}
+
 void GSH::level_fail_dailoug() {
   freezePlayer(true);
-  if (level_complete_or_fail_event) return;
-  level_complete_or_fail_event = true;
+  if (resultDecided()) return;
+  if (phase_ == Phase::Paused) resume_game_play();
+  phase_ = Phase::Failed;
   SoundManager_Script* s = sound();
   if (s) {
     s->gp_Sound_Stop();
@@ -502,6 +557,11 @@ void GSH::level_fail_dailoug() {
   }
   hide_all_game_play_buttons();
   engine().system<DeviceServices>().vibrate();
+  // No offer stays over the fail dialog, and the clock behind it stands still.
+  show(RewardedVideoDialogue, false);
+  show(RewardedVideoDialogue_timeover, false);
+  holdClock(true);
+  refreshEngineButton();
   show(level_fail, true);
   show(timeoverReason, timeoverToFail);
   show(secondReason, !timeoverToFail && secondposToFail);
@@ -518,40 +578,133 @@ void GSH::StarsCalculation() {
   // No star rating is kept: the level's time and allowance are all there is to look at.
 }
 
-void GSH::XpCalculate() {
-  xp = engine().settings().getInt("XP", 0);
-  startRoutine(XpCalculateAnim(!multiplayer() || rank_first ? 200 : -100));
-}
+void GSH::XpCalculate() { startRoutine(XpCalculateAnim(xp, resultStep_)); }
 
-Routine GSH::XpCalculateAnim(int step) {
+Routine GSH::XpCalculateAnim(int from, int step) {
+  // The label counts up (or down) to what the store already holds.
+  int shown = from;
   co_await waitFrame();
   for (int i = 0; i < kXpSteps; ++i) {
     if (SoundManager_Script* s = sound()) s->cashAddupSound();
-    xp += step;
-    if (Text* t = Xptext.get()) t->setText("   " + std::to_string(xp));
-    engine().settings().setInt("XP", xp);
+    shown = saturatingAdd(shown, step);
+    if (Text* t = Xptext.get()) t->setText("   " + std::to_string(shown));
     if (i + 1 < kXpSteps) co_await waitFrame();
   }
 }
 
 // --- continue offers ---
 
-void GSH::WatchVideoClicked_Hit() {}
+void GSH::wrecked() {
+  if (resultDecided() || phase_ == Phase::HitOffer) return;
+  // One repaired bike a race: a second wreck loses it.
+  if (isRewardedVideo_hit || hitOfferUsed_ || phase_ == Phase::TimeOffer) {
+    timeoverToFail = false;
+    level_fail_dailoug();
+    return;
+  }
+  hitOfferUsed_ = true;
+  if (phase_ == Phase::Paused) resume_game_play();
+  phase_ = Phase::HitOffer;
+  holdClock(true);
+  RccControlsDeActive();
+  show(RewardedVideoDialogue, true);
+}
+
+void GSH::timeOver() {
+  if (resultDecided() || phase_ == Phase::TimeOffer || phase_ == Phase::HitOffer) return;
+  timeoverToFail = true;
+  if (isRewardedVideo_timeover || timeOfferUsed_) {
+    level_fail_dailoug();
+    return;
+  }
+  timeOfferUsed_ = true;
+  if (phase_ == Phase::Paused) resume_game_play();
+  phase_ = Phase::TimeOffer;
+  holdClock(true);
+  RccControlsDeActive();
+  show(RewardedVideoDialogue_timeover, true);
+  freezePlayer(true);
+}
+
+void GSH::onEnable() {
+  rewardToken_ = AdsPlugin::onCompleteRewardedVideo.add([this] { rewardedVideoDone(); });
+  closedToken_ = AdsPlugin::onRewardedVideoClosed.add([this] { rewardedVideoClosed(); });
+}
+
+void GSH::onDisable() {
+  AdsPlugin::onCompleteRewardedVideo.remove(rewardToken_);
+  AdsPlugin::onRewardedVideoClosed.remove(closedToken_);
+  rewardToken_ = closedToken_ = 0;
+}
+
+static RewardTimer* offerTimer(Object* offer) { return offer ? offer->getComponentInChildren<RewardTimer>() : nullptr; }
+
+void GSH::watchVideo() {
+  const Reward want = isTime_Reward ? Reward::Time : idDoubleXP_Reward ? Reward::DoubleXp : Reward::Hit;
+  if (videoFor_ != Reward::None) return;  // one video at a time
+  if (want == Reward::Hit && phase_ != Phase::HitOffer) return;
+  if (want == Reward::Time && phase_ != Phase::TimeOffer) return;
+  if (want == Reward::DoubleXp && (doubleXpPaid_ || phase_ != Phase::Complete || multiplayer())) return;
+  clickSound();
+  AdsPlugin* ads = AdsPlugin::get();
+  if (!ads) {
+    // A build without the advertising service gives the reward straight away.
+    videoFor_ = want;
+    rewardedVideoDone();
+    return;
+  }
+  videoFor_ = want;
+  // The offer's countdown waits while the video plays.
+  Object* offer = want == Reward::Hit ? RewardedVideoDialogue.get() : RewardedVideoDialogue_timeover.get();
+  if (want != Reward::DoubleXp)
+    if (RewardTimer* t = offerTimer(offer)) t->Stop = true;
+  ads->showRewardedVideo();
+}
+
+void GSH::rewardedVideoDone() {
+  const Reward r = videoFor_;
+  videoFor_ = Reward::None;
+  switch (r) {
+    case Reward::Hit: RewardedVideoComplete(); break;
+    case Reward::Time: RespawnAfterReward_Time(); break;
+    case Reward::DoubleXp: AfterReward_DoubleXP(); break;
+    case Reward::None: break;
+  }
+}
+
+void GSH::rewardedVideoClosed() {
+  // Closed before the reward (or never shown): the offer's countdown goes on.
+  if (videoFor_ == Reward::None) return;
+  Object* offer = videoFor_ == Reward::Hit ? RewardedVideoDialogue.get() : RewardedVideoDialogue_timeover.get();
+  if (videoFor_ != Reward::DoubleXp)
+    if (RewardTimer* t = offerTimer(offer)) t->Stop = false;
+  videoFor_ = Reward::None;
+}
+
+void GSH::WatchVideoClicked_Hit() {
+  isDamage_Reward = true;
+  isTime_Reward = idDoubleXP_Reward = false;
+  watchVideo();
+}
 void GSH::WatchVideoClicked_Time() {
   isTime_Reward = true;
   isDamage_Reward = idDoubleXP_Reward = false;
+  watchVideo();
 }
 void GSH::WatchVideoClicked_DoubleXp() {
   idDoubleXP_Reward = true;
   isDamage_Reward = isTime_Reward = false;
+  watchVideo();
 }
 
 void GSH::RewardedVideoComplete() {
+  if (phase_ != Phase::HitOffer) return;
   engine().setTimeScale(1);
   RespawnAfterReward_Hit();
 }
 
 void GSH::RespawnAfterReward_Hit() {
+  if (resultDecided()) return;
   show(RewardedVideoDialogue, false);
   show(RewardedVideoDialogue_timeover, false);
   if (PlayerHit* hit = Player ? Player->getComponentInChildren<PlayerHit>() : nullptr) hit->recoverRider();
@@ -567,6 +720,7 @@ void GSH::RespawnAfterReward_Hit() {
 }
 
 void GSH::RespawnAfterReward_Time() {
+  if (phase_ != Phase::TimeOffer) return;
   show(RewardedVideoDialogue, false);
   show(RewardedVideoDialogue_timeover, false);
   freezePlayer(false);
@@ -578,32 +732,48 @@ void GSH::RespawnAfterReward_Time() {
   show(timeBar, true);
 }
 
-void GSH::AfterReward_DoubleXP() { XpCalculate(); }
+void GSH::AfterReward_DoubleXP() {
+  // Once a result: the same reward once more, never again on a second press.
+  if (doubleXpPaid_ || phase_ != Phase::Complete || multiplayer()) return;
+  doubleXpPaid_ = true;
+  show(watchVideo_reward_doublexp, false);
+  xp = engine().settings().getInt("XP", 0);
+  creditXp(engine().settings(), kXpSteps * resultStep_);
+  XpCalculate();
+}
 
 void GSH::CrossButton() {
+  if (phase_ != Phase::HitOffer && phase_ != Phase::TimeOffer) return;
+  clickSound();
   engine().setTimeScale(1);
   level_fail_dailoug();
-  show(RewardedVideoDialogue, false);
-  // Giving up on the extra time too: no offer may stay over the fail dialog.
-  show(RewardedVideoDialogue_timeover, false);
 }
 
 // --- rate-us ---
+
+void GSH::closeRateUs() {
+  // Every button closes it and shows the result panel with its count and DOUBLE XP.
+  if (phase_ != Phase::RateUs) return;
+  show(rate_us_dialoug, false);
+  phase_ = Phase::Complete;
+  showResultPanel();
+  show(watchVideo_reward_doublexp, true);
+  XpCalculate();
+}
 
 void GSH::rateUSButton() {
   clickSound();
   engine().system<DeviceServices>().openAddress(rateUsAddress);
   engine().settings().setInt("RatedByUser", 1);
-  showResultPanel();
+  closeRateUs();
 }
 void GSH::not_now_rate() {
   clickSound();
-  showResultPanel();
+  closeRateUs();
 }
 void GSH::dont_like_rate() {
   clickSound();
-  show(rate_us_dialoug, false);
-  showResultPanel();
+  closeRateUs();
 }
 
 void GSH::crossPromo(int index) {
@@ -641,30 +811,14 @@ namespace {
 Motorcycle_Controller* bike() { return Motorcycle_Controller::inst.get(); }
 }  // namespace
 
-void GSH::accerate() {
-  if (auto* b = bike()) b->accelerate = true;
-}
-void GSH::deaccerate() {
-  if (auto* b = bike()) b->accelerate = false;
-}
-void GSH::brakec() {
-  if (auto* b = bike()) b->brake = true;
-}
-void GSH::braked() {
-  if (auto* b = bike()) b->brake = false;
-}
-void GSH::leftmove() {
-  if (auto* b = bike()) b->left = b->leftORright = true;
-}
-void GSH::leftdmove() {
-  if (auto* b = bike()) b->left = b->leftORright = false;
-}
-void GSH::rightmove() {
-  if (auto* b = bike()) b->right = b->leftORright = true;
-}
-void GSH::rightdmove() {
-  if (auto* b = bike()) b->right = b->leftORright = false;
-}
+void GSH::accerate() { pressDriveButton(bike(), DriveButton::Gas, true); }
+void GSH::deaccerate() { pressDriveButton(bike(), DriveButton::Gas, false); }
+void GSH::brakec() { pressDriveButton(bike(), DriveButton::Brake, true); }
+void GSH::braked() { pressDriveButton(bike(), DriveButton::Brake, false); }
+void GSH::leftmove() { pressDriveButton(bike(), DriveButton::LeanBack, true); }
+void GSH::leftdmove() { pressDriveButton(bike(), DriveButton::LeanBack, false); }
+void GSH::rightmove() { pressDriveButton(bike(), DriveButton::LeanForward, true); }
+void GSH::rightdmove() { pressDriveButton(bike(), DriveButton::LeanForward, false); }
 
 // --- leaving ---
 
@@ -672,7 +826,7 @@ void GSH::leave(const std::string& scene) {
   engine().setTimeScale(1);
   if (SoundManager_Script* s = sound()) s->moveToSceneRoot();
   engine().loadScene(scene);
-  engine().system<AudioSystem>().setListenerVolume(1);
+  SoundManager_Script::restorePlayerVolume(engine());
 }
 
 void GSH::restart_game_play() {
@@ -692,6 +846,16 @@ void GSH::next_button_pressed() {
   if (SoundManager_Script* s = sound()) {
     s->buttonClickSound();
     s->Stop_levelFail_Or_CompleteSound();
+  }
+  Settings& settings = engine().settings();
+  const int next = selectedLevel_Prefs + 1;
+  // A won race level leads on to the next one; after the last one, and in the two-racer race,
+  // the mode screen.
+  if (!multiplayer() && phase_ == Phase::Complete && selectedLevel_Prefs >= 1 && next <= kLastRaceLevel &&
+      next < static_cast<int>(totalLevels.size()) && levelOpen(settings, next)) {
+    settings.setInt(GameConstant::currentLevelpref, next);
+    leave("Level1");
+    return;
   }
   GameConstant::isHomeScreen = false;
   GameConstant::isModeScreen = true;

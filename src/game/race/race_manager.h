@@ -50,7 +50,6 @@ class Gameplay_Script_Handler : public Component {
   std::vector<Ref<Object>> totalLevels;
   Ref<Object> totalLevels_Parent;
   std::vector<Ref<Object>> VehicleNo;
-  bool level_complete_or_fail_event = false;
   bool level_complete_test = false, level_fail_test = false;
   bool isRewardedVideo_hit = false;
   bool isRewardedVideo_timeover = false;
@@ -81,14 +80,12 @@ class Gameplay_Script_Handler : public Component {
   Ref<UiImage> timerFiller_sprite;
   std::vector<int> timeAllow;
   int xp = 0;
-  // The driving controls came up for the first time: the racers may go.
-  bool raceStarted = false;
   // While a replay plays, the racers go at the physics step the recording had them go (the
   // countdown and the START ENGINE click run on the frame clock), so only the replay starts them.
   bool startHeldByReplay = false;
   // The player's bike has crossed the finish line: a rider who falls off after it has finished.
   bool playerCrossedLine = false;
-  double raceStartTime = 0;
+  double raceStartTime = -1;  // game time the controls first came up; -1 before
   Ref<Object> rank_first_image, rank_second_image;
   Ref<Object> watchVideo_reward_doublexp;
   std::string rateUsAddress = "https://play.example.invalid/stuntline";
@@ -103,8 +100,31 @@ class Gameplay_Script_Handler : public Component {
   // the bike the rest of the time.
   Ref<MenuFocus> dialogFocus;
   static constexpr int kPadStart = 6;  // the pad's start button pauses, as Escape and P do
+  static constexpr int kPadA = 0, kPadGas = 2;
+  // The single-player race levels the menu offers; NEXT after the last one goes to the menu.
+  static constexpr int kLastRaceLevel = 9;
+
+  // Where the race is. The rules' outcome flags above say why; this says what is on screen.
+  enum class Phase {
+    Starting,    // loading screen, countdown or objective
+    EngineWait,  // START ENGINE up, the bike and the clock held
+    Racing,      // controls up (the finish sequence included)
+    Paused,
+    HitOffer,   // the continue offer after a wreck
+    TimeOffer,  // the extra-time offer
+    RateUs,     // a completion, the rate-us dialog over it
+    Complete,
+    Failed,
+  };
+  Phase phase() const { return phase_; }
+  // The controls have come up once: the racers may go.
+  bool raceStarted() const;
+  // The first complete or fail dialog has been shown: every later result call only freezes.
+  bool resultDecided() const;
 
   void onCreate() override;
+  void onEnable() override;
+  void onDisable() override;
   void onFrame() override;
   void onDestroy() override;
 
@@ -158,6 +178,13 @@ class Gameplay_Script_Handler : public Component {
   void RespawnAfterReward_Time();
   void AfterReward_DoubleXP();
 
+  // The race rules' and the timer's way into the offers: the offer once a race (and only
+  // while racing), else the fail dialog with that reason.
+  void wrecked();
+  void timeOver();
+  // What the single-player result pays, before any DOUBLE XP.
+  int rewardXp() const;
+
   // Shared helpers for the rules: freeze or release every body of the player's bike.
   void freezePlayer(bool frozen);
   // Makes a garage bike the race's: hides its stunt score, gives it its progress record and
@@ -173,6 +200,10 @@ class Gameplay_Script_Handler : public Component {
   // State the tests read.
   bool timeRewardChosen() const { return isTime_Reward; }
   bool doubleXpRewardChosen() const { return idDoubleXP_Reward; }
+  bool hitOfferUsed() const { return hitOfferUsed_; }
+  bool timeOfferUsed() const { return timeOfferUsed_; }
+  bool doubleXpPaid() const { return doubleXpPaid_; }
+  bool videoPending() const { return videoFor_ != Reward::None; }
 
  private:
   void loadNextLevel(int levelNumber);
@@ -188,15 +219,30 @@ class Gameplay_Script_Handler : public Component {
   Routine delayedTimeScaler_Pause(int serial);
   Routine delayedTimeScaler_CompleteFail();
   void XpCalculate();
-  Routine XpCalculateAnim(int step);
+  Routine XpCalculateAnim(int from, int step);
+  void completeResult(bool multi);
+  void closeRateUs();
+  void holdClock(bool on);
+  void watchVideo();
+  void rewardedVideoDone();
+  void rewardedVideoClosed();
+  void refreshEngineButton();
   void StarsCalculation();
   void leave(const std::string& scene);
   void showResultPanel();
 
+  enum class Reward { None, Hit, Time, DoubleXp };
+
   bool isDamage_Reward = false, isTime_Reward = false, idDoubleXP_Reward = false;
+  Phase phase_ = Phase::Starting;
+  Phase resumePhase_ = Phase::Starting;  // where resume returns
   int pauseSerial_ = 0;
-  bool paused_ = false;
   bool countdownStarted_ = false;
+  bool hitOfferUsed_ = false, timeOfferUsed_ = false;
+  bool doubleXpPaid_ = false;
+  int resultStep_ = 0;              // XP per step of the count for this result
+  Reward videoFor_ = Reward::None;  // a rewarded video is playing for this offer
+  int rewardToken_ = 0, closedToken_ = 0;
 };
 
 }  // namespace sl::game

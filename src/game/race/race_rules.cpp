@@ -104,7 +104,7 @@ void LevelViewModel_Handler::BusActive() {
     place(player, spawnPos.get());
     player->setActive(true);
     // Held at the start line until the controls come up.
-    g->freezePlayer(!g->raceStarted);
+    g->freezePlayer(!g->raceStarted());
   }
   if (Object* o = opponentPlayer.get()) {
     place(o, spawnPos_opponent.get());
@@ -196,7 +196,7 @@ void PlayerHit::onFrame() {
   Motorcycle_Controller* mc = Motorcycle_Controller::inst.get();
   if (!mc || &mc->object() != object().transform().parent()) return;
   GSH* g = manager();
-  if (!g || g->level_complete_or_fail_event || g->playerCrossedLine) return;
+  if (!g || g->resultDecided() || g->playerCrossedLine) return;
   riderDown_ = true;
   if (UiImage* bar = g->healthFiller.get()) bar->setFillAmount(0);
   startWreck();
@@ -229,13 +229,7 @@ Routine PlayerHit::WatchVideoActive() {
   e.setTimeScale(1);
   e.setFixedDeltaTime(GSH::kPhysicsStep);
   if (GSH* g = manager()) {
-    if (g->isRewardedVideo_hit) {
-      g->timeoverToFail = false;
-      g->level_fail_dailoug();
-    } else {
-      g->RccControlsDeActive();
-      if (Object* offer = g->RewardedVideoDialogue.get()) offer->setActive(true);
-    }
+    g->wrecked();
   }
   if (Object* fx = destroyedEffect()) fx->setActive(false);
 }

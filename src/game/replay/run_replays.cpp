@@ -54,7 +54,7 @@ void hookRideReplays(ReplaySystem& replay) {
     GameplayManger* m = GameplayManger::inst.get();
     RigidBody* b = m ? m->rb.get() : nullptr;
     Gameplay_Script_Handler* race = Gameplay_Script_Handler::gsh.get();
-    return static_cast<std::uint8_t>((b && b->isKinematic ? 1 : 0) | (race && race->raceStarted ? 2 : 0));
+    return static_cast<std::uint8_t>((b && b->isKinematic ? 1 : 0) | (race && race->raceStarted() ? 2 : 0));
   };
   replay.applyGame = [](std::uint8_t bits) {
     GameplayManger* m = GameplayManger::inst.get();
@@ -64,7 +64,7 @@ void hookRideReplays(ReplaySystem& replay) {
     // Bit 1: the race's racers have gone (a replay from before this bit starts no race).
     if (Gameplay_Script_Handler* race = Gameplay_Script_Handler::gsh.get()) {
       race->startHeldByReplay = false;
-      if ((bits & 2) && !race->raceStarted) race->RccControlsActive();
+      if ((bits & 2) && !race->raceStarted()) race->RccControlsActive();
       race->startHeldByReplay = true;
     }
   };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/settings/settings.h"
+#include "game/state/progress.h"
 
 namespace sl::game {
 
@@ -36,7 +37,7 @@ float scorePulseScale(float t) {
   return 1.0f + 0.3f * std::sin(3.14159265f * t / kScorePulseSeconds);
 }
 
-void recordStuntTotal(Settings& settings, int runningScore) { settings.addInt("sc", runningScore); }
+void recordStuntTotal(Settings& settings, int runningScore) { addToCounter(settings, "sc", runningScore); }
 
 float clampPitch(float p) { return std::clamp(p, kMinPitch, kMaxPitch); }
 

@@ -51,6 +51,7 @@ void AdsPlugin::onDestroy() {
 void AdsPlugin::resetForNewProcess() {
   instance.reset();
   onCompleteRewardedVideo.clear();
+  onRewardedVideoClosed.clear();
   MediationSettings::resetForNewProcess();
 }
 
@@ -60,6 +61,8 @@ void AdsPlugin::initiliazePlugin(bool userConsent) {
   ads.initialize(MediationSettings::applicationId, userConsent);
   ads.setListener(this);
   rewardedListening_ = true;
+  // Loaded ahead, so the first "watch a video" press plays one.
+  requestRewardedVideo(MediationSettings::rewardedAdUnitId);
   // Mobile builds ask for storage access here; nothing depends on the answer and the
   // desktop has nothing to ask.
 }
@@ -187,13 +190,37 @@ void AdsPlugin::requestRewardedVideo(const std::string& id) {
 }
 
 void AdsPlugin::showRewardedVideo() {
+  if (service().rewardedLoaded()) {
+    service().showRewarded();
+    return;
+  }
+  // One press is enough: a video still loading plays as soon as it is there.
+  log::info("Reward based video ad is not ready yet");
+  requestRewardedVideo(MediationSettings::rewardedAdUnitId);
+  if (!rewardedWaiting_) startRoutine(showRewardedWhenReady());
+}
+
+Routine AdsPlugin::showRewardedWhenReady() {
+  rewardedWaiting_ = true;
+  // Not for ever: a video that turns up long after the press would surprise the player.
+  for (float waited = 0; waited < kRewardedWaitSeconds && !service().rewardedLoaded(); waited += 0.1f)
+    co_await waitRealSeconds(0.1f);
+  rewardedWaiting_ = false;
   if (service().rewardedLoaded())
     service().showRewarded();
   else
-    log::info("Reward based video ad is not ready yet");
+    onRewardedVideoClosed.raise();
 }
 
-void AdsPlugin::onRewardEarned(const std::string&) { onCompleteRewardedVideo.raise(); }
+void AdsPlugin::onRewardEarned(const std::string&) {
+  onCompleteRewardedVideo.raise();
+  requestRewardedVideo(MediationSettings::rewardedAdUnitId);  // the next one, ahead
+}
+
+void AdsPlugin::onRewardedClosed(const std::string&) {
+  onRewardedVideoClosed.raise();
+  requestRewardedVideo(MediationSettings::rewardedAdUnitId);
+}
 
 // --- show-all ---
 

@@ -37,6 +37,9 @@ class AdsPlugin : public Component, public AdServiceListener {
  public:
   static inline Ref<AdsPlugin> instance;
   static inline RewardEvent onCompleteRewardedVideo;
+  // A rewarded video left the screen (after the reward, closed early, or never came): a screen
+  // that held its clock for it lets go.
+  static inline RewardEvent onRewardedVideoClosed;
   static AdsPlugin* get() { return instance.get(); }
 
   // Scene field: the "loading ad" image shown before a preloaded interstitial.
@@ -89,6 +92,9 @@ class AdsPlugin : public Component, public AdServiceListener {
   void onDestroy() override;
   void onInterstitialClosed(const std::string& id) override;
   void onRewardEarned(const std::string& id) override;
+  void onRewardedClosed(const std::string& id) override;
+  // A press while the video still loads waits this long (real seconds) for it.
+  static constexpr float kRewardedWaitSeconds = 5.0f;
 
   // Back to the state of a fresh process.
   static void resetForNewProcess();
@@ -97,6 +103,7 @@ class AdsPlugin : public Component, public AdServiceListener {
   AdService& service() const;
   Routine showPreloadedWhenReady(std::string id);
   Routine showPlainWhenReady(std::string id);
+  Routine showRewardedWhenReady();
   void setOverlay(bool on);
 
   std::set<std::string> preloadArmed_;  // requested, not yet shown
@@ -105,6 +112,7 @@ class AdsPlugin : public Component, public AdServiceListener {
   std::set<std::string> plainRetrying_;
   std::vector<Ref<Component>> showAll_;
   bool rewardedListening_ = false;
+  bool rewardedWaiting_ = false;
 };
 
 }  // namespace sl::game

@@ -16,6 +16,7 @@
 #include "game/riding/body_trigger.h"
 #include "game/riding/callouts.h"
 #include "game/riding/checkpoint.h"
+#include "game/riding/drive_buttons.h"
 #include "game/riding/motorcycle_controller.h"
 #include "game/services/ads_plugin.h"
 #include "game/services/mediation_settings.h"
@@ -226,7 +227,7 @@ void GM::level_complete_dailoug() {
   phase_ = Phase::Completed;
   Settings& settings = engine().settings();
   setLabel(win.get(), std::to_string(settings.getInt("sc")));
-  settings.addInt("XP", 200);
+  creditXp(settings, 200);
   if (SoundManager_Script* s = sound()) {
     s->gp_Sound_Stop();
     s->levelFail_Or_CompleteSound(s->levelComplete);
@@ -314,7 +315,7 @@ void GM::resume_game_play() {
   }
   engine().setTimeScale(1);
   setActive(pause_dailoug, false);
-  engine().system<AudioSystem>().setListenerVolume(1);
+  SoundManager_Script::restorePlayerVolume(engine());
   phase_ = countdownDone_ ? Phase::Riding : resumePhase_;
   ++pauseSerial_;
 }
@@ -335,7 +336,7 @@ void GM::restart_game_play() {
   leaveLevel();
   engine().setTimeScale(1);
   engine().loadScene("level1");
-  engine().system<AudioSystem>().setListenerVolume(1);
+  SoundManager_Script::restorePlayerVolume(engine());
 }
 
 void GM::leve1(int i) {
@@ -345,7 +346,7 @@ void GM::leve1(int i) {
   engine().settings().setInt(GameConstant::currentLevelpref, i + 1);
   leaveLevel();
   engine().loadScene("level1");
-  engine().system<AudioSystem>().setListenerVolume(1);
+  SoundManager_Script::restorePlayerVolume(engine());
 }
 
 void GM::next_level() {
@@ -361,49 +362,21 @@ void GM::home() {
   leaveLevel();
   showInterstitial(MediationSettings::interOnSelectionAdUnitId);
   engine().loadScene("Main_Menu");
-  engine().system<AudioSystem>().setListenerVolume(1);
+  SoundManager_Script::restorePlayerVolume(engine());
 }
 
 void GM::ads() { showInterstitial(MediationSettings::interOnModeSelection); }
 
 // --- riding buttons ---
 
-void GM::accerate() {
-  if (auto* b = activeBike()) b->accelerate = true;
-}
-void GM::deaccerate() {
-  if (auto* b = activeBike()) b->accelerate = false;
-}
-void GM::brakec() {
-  if (auto* b = activeBike()) b->brake = true;
-}
-void GM::braked() {
-  if (auto* b = activeBike()) b->brake = false;
-}
-void GM::leftmove() {
-  if (auto* b = activeBike()) {
-    b->left = true;
-    b->leftORright = true;
-  }
-}
-void GM::leftdmove() {
-  if (auto* b = activeBike()) {
-    b->leftORright = false;
-    b->left = false;
-  }
-}
-void GM::rightmove() {
-  if (auto* b = activeBike()) {
-    b->leftORright = true;
-    b->right = true;
-  }
-}
-void GM::rightdmove() {
-  if (auto* b = activeBike()) {
-    b->leftORright = false;
-    b->right = false;
-  }
-}
+void GM::accerate() { pressDriveButton(activeBike(), DriveButton::Gas, true); }
+void GM::deaccerate() { pressDriveButton(activeBike(), DriveButton::Gas, false); }
+void GM::brakec() { pressDriveButton(activeBike(), DriveButton::Brake, true); }
+void GM::braked() { pressDriveButton(activeBike(), DriveButton::Brake, false); }
+void GM::leftmove() { pressDriveButton(activeBike(), DriveButton::LeanBack, true); }
+void GM::leftdmove() { pressDriveButton(activeBike(), DriveButton::LeanBack, false); }
+void GM::rightmove() { pressDriveButton(activeBike(), DriveButton::LeanForward, true); }
+void GM::rightdmove() { pressDriveButton(activeBike(), DriveButton::LeanForward, false); }
 
 // --- helpers ---
 

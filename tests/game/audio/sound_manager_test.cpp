@@ -158,15 +158,23 @@ TEST_F(SoundManager, SliderValuesAreStoredAndTheNextMenuRestoresThem) {
   EXPECT_TRUE(ch(SoundManager_Script::kMusic).isPlaying());
 }
 
-TEST_F(SoundManager, GameplayMusicStartsAtItsOwnVolumeWhateverTheSlider) {
-  start();
-  engine_->settings().setFloat("savedMusicVolume", 0.9f);
-  menuStart(slider("V", "changeVolume"), slider("M", "changeMusic_Vol"));
-  ASSERT_FLOAT_EQ(ch(SoundManager_Script::kMusic).volume, 0.9f);
-  sm_->playMusic_Sound(sm_->gpSound);
-  EXPECT_FLOAT_EQ(ch(SoundManager_Script::kMusic).volume, 0.08f);
-  EXPECT_EQ(ch(SoundManager_Script::kMusic).clip.path, sm_->gpSound.path);
-  EXPECT_FLOAT_EQ(engine_->settings().getFloat("savedMusicVolume", -1), 0.9f);
+// Gameplay music plays at its own level scaled by the music slider: at 0 it is silent.
+TEST_F(SoundManager, GameplayMusicFollowsTheMusicSlider) {
+  struct Case {
+    float saved;  // < 0: never saved
+    float gameplay;
+  };
+  for (const Case& c : {Case{0.9f, 0.072f}, Case{0.0f, 0.0f}, Case{-1, 0.08f}, Case{0.5f, 0.04f}}) {
+    SCOPED_TRACE(c.saved);
+    dir_ = sl::test::tempDir("sound-music");  // a fresh store each time
+    start();
+    if (c.saved >= 0) engine_->settings().setFloat("savedMusicVolume", c.saved);
+    menuStart(slider("V", "changeVolume"), slider("M", "changeMusic_Vol"));
+    ASSERT_FLOAT_EQ(ch(SoundManager_Script::kMusic).volume, c.saved >= 0 ? c.saved : 1.0f);
+    sm_->playMusic_Sound(sm_->gpSound);
+    EXPECT_FLOAT_EQ(ch(SoundManager_Script::kMusic).volume, c.gameplay);
+    EXPECT_EQ(ch(SoundManager_Script::kMusic).clip.path, sm_->gpSound.path);
+  }
 }
 
 TEST_F(SoundManager, ResumeRestartsTheMusicFromItsBeginning) {

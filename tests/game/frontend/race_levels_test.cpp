@@ -142,11 +142,11 @@ TEST_F(RaceLevels, ChosenLevelLoadsLevel1AndTheRaceManagerRunsIt) {
     Gameplay_Script_Handler* gsh = Gameplay_Script_Handler::gsh.get();
     ASSERT_NE(gsh, nullptr) << "the race manager runs in the loaded scene";
     EXPECT_TRUE(gsh->object().activeInHierarchy());
-    EXPECT_FALSE(gsh->raceStarted) << "the countdown comes first";
+    EXPECT_FALSE(gsh->raceStarted()) << "the countdown comes first";
     seconds(3.5);
-    EXPECT_FALSE(gsh->raceStarted) << "the single-player race waits for the engine start";
+    EXPECT_FALSE(gsh->raceStarted()) << "the single-player race waits for the engine start";
     tap(Key::Return);
-    EXPECT_TRUE(gsh->raceStarted);
+    EXPECT_TRUE(gsh->raceStarted());
     next();
   }
 }

@@ -28,8 +28,14 @@ TEST(LevelTimer, FirstThePlainAllowanceThenMinutesAndSeconds) {
   ASSERT_TRUE(t->mm_ss);
   r.frames(1);
   EXPECT_EQ(r.label(kTimer), "75");
-  // The loading screen and the countdown count against the limit.
-  r.engine->runFor(1.0);
+  // The clock waits for the race: the loading screen, the countdown and START ENGINE are free.
+  r.engine->runFor(3.5);
+  ASSERT_FALSE(r.gsh().raceStarted());
+  r.engine->runFor(5.0);
+  EXPECT_EQ(r.label(kTimer), "75");
+  EXPECT_FLOAT_EQ(t->TimerVal, 75);
+  r.gsh().StartEngine();
+  r.engine->runFor(1.05);
   EXPECT_EQ(r.label(kTimer), "01:14");
   EXPECT_FLOAT_EQ(t->TimerVal, 74);
 }
@@ -63,19 +69,24 @@ TEST(LevelTimer, TheLabelTurnsRedBelowTwentyAndStaysRed) {
   }
 }
 
-// Only a value of exactly zero expires the limit, 0.5 s checks after the tick that reached it.
-TEST(LevelTimer, OnlyExactlyZeroExpires) {
+// The count stops at zero, whatever the allowance (a fraction, or below zero), and the expiry
+// check at most half a second after the tick that reached it opens the offer.
+TEST(LevelTimer, CountsDownToZeroNeverBelowAndExpiresThere) {
   struct Case {
     float start;
     double within;
     bool offer;
   };
-  for (const Case& c : {Case{0, 0.6, true}, Case{2, 2.6, true}, Case{1.5f, 4.0, false}, Case{-3, 3.0, false}}) {
+  for (const Case& c :
+       {Case{0, 0.6, true}, Case{2, 2.6, true}, Case{2, 1.4, false}, Case{1.5f, 2.6, true}, Case{-3, 1.6, true}}) {
     RaceRun r;
+    r.startRace();
     TimeScript* t = r.gsh().levelTimer();
     t->TimerVal = c.start;
     r.engine->runFor(c.within);
     EXPECT_EQ(r.shown("Race/Hud/TimeOffer"), c.offer) << c.start;
+    EXPECT_GE(t->TimerVal, c.offer ? 0.0f : 1.0f) << c.start;
+    EXPECT_EQ(r.label(kTimer).find('-'), std::string::npos) << r.label(kTimer);
     if (c.offer) {
       EXPECT_TRUE(r.gsh().timeoverToFail);
       EXPECT_TRUE(r.playerBody()->isKinematic) << "the offer holds the bike";

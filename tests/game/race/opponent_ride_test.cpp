@@ -65,7 +65,7 @@ TEST(OpponentRide, AScriptedPlayerRideBeatsTheEasyOpponentOnBothTracks) {
     // Whether the rival was first, as it stood when the player crossed the line (it may
     // cross too while the finish sequence plays).
     bool beatenAtTheLine = false;
-    for (int i = 0; i < 150 * 50 && !r.gsh().level_complete_or_fail_event; ++i) {
+    for (int i = 0; i < 150 * 50 && !r.gsh().resultDecided(); ++i) {
       // Lean against the pitch, as a player nudges the keys.
       const float pitch = signedPitch(body->eulerAngles().z);
       r.key(Key::Left, pitch < -12);

@@ -111,7 +111,7 @@ class RaceRun {
   // Through the countdown and the engine button: the controls are up and the racers go.
   void startRace() {
     seconds(3.2);
-    if (!gsh().raceStarted) gsh().StartEngine();
+    if (!gsh().raceStarted()) gsh().StartEngine();
     frames(1);
   }
   void key(Key k, bool down) { engine->input().raw().keys[static_cast<std::size_t>(k)] = down; }

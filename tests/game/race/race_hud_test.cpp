@@ -65,7 +65,7 @@ void advance(RaceRun& r, Stage to) {
     case Countdown: r.seconds(1.5); break;
     case StartLine: r.seconds(1.8); break;
     case Driving:
-      if (!r.gsh().raceStarted) r.gsh().StartEngine();
+      if (!r.gsh().raceStarted()) r.gsh().StartEngine();
       r.key(Key::Up, true);
       r.seconds(1.0);
       break;
@@ -123,7 +123,7 @@ TEST(RaceObjective, TheObjectiveComesFirstAndItsOkStartsTheCountdown) {
     ASSERT_TRUE(r.shown("Race/Hud/Objective")) << where;
     EXPECT_EQ(r.label("Race/Hud/Objective/Card/Text"), r.level().objectiveText) << where;
     EXPECT_FALSE(r.level().objectiveText.empty()) << where;
-    EXPECT_FALSE(r.gsh().raceStarted) << where;
+    EXPECT_FALSE(r.gsh().raceStarted()) << where;
 
     r.gsh().Ok_dailoug_pressed();
     r.frames(2);
@@ -134,7 +134,7 @@ TEST(RaceObjective, TheObjectiveComesFirstAndItsOkStartsTheCountdown) {
     EXPECT_TRUE(r.shown("Race/Hud/Primary/Gp1")) << where;
     EXPECT_FALSE(r.shown("Race/Hud/Primary/CountDown")) << where;
     if (mode == kModeRace) {
-      EXPECT_TRUE(r.gsh().raceStarted) << where;
+      EXPECT_TRUE(r.gsh().raceStarted()) << where;
       EXPECT_TRUE(r.shown("Race/Hud/Primary/Controls")) << where;
     } else {
       EXPECT_TRUE(r.shown("Race/Hud/Primary/EngineButton")) << where;

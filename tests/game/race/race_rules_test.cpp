@@ -102,7 +102,7 @@ TEST_P(RaceOutcome, TheFirstRuleToReachADialogDecidesTheRace) {
   g.isRewardedVideo_hit = g.isRewardedVideo_timeover = p.skipOffers;
   r.settings().setInt("XP", 0);
   r.startRace();
-  ASSERT_TRUE(g.raceStarted);
+  ASSERT_TRUE(g.raceStarted());
   playEvent(r, p.event);
 
   // Nothing is decided a moment before the settle time...
@@ -150,7 +150,7 @@ TEST_P(RaceOutcome, TheFirstRuleToReachADialogDecidesTheRace) {
     EXPECT_EQ(lines, 1);
   }
   if (complete || failed) {
-    EXPECT_TRUE(g.level_complete_or_fail_event);
+    EXPECT_TRUE(g.resultDecided());
   }
   r.frames(15);
   EXPECT_EQ(r.settings().getInt("XP", 0), p.xpAfter);
@@ -340,7 +340,7 @@ TEST(RaceUnlock, CompletingTheHighestLevelUnlocksTheNextAndEveryThirdAsksForARat
   };
   const Case cases[] = {
       {2, 2, 0, 3, false, 2200},
-      {3, 3, 0, 4, true, 0},  // the rating dialog instead of the XP count
+      {3, 3, 0, 4, true, 2200},  // the rating dialog comes first; the reward is paid all the same
       {3, 3, 1, 4, false, 2200},
       {1, 4, 0, 4, false, 2200},  // below the highest: nothing unlocked
   };

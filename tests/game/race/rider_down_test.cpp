@@ -37,7 +37,7 @@ TEST(RiderDown, ABodyStrikeIsAWreckAndTheContinuePutsTheRiderOnAFreshBike) {
     r.seconds(2);
     EXPECT_GT(r.playerBody()->position().x, x - 40);
     EXPECT_GT(r.playerBody()->velocity().x, 1.0f) << "the throttle drives the fresh bike";
-    EXPECT_FALSE(r.gsh().level_complete_or_fail_event);
+    EXPECT_FALSE(r.gsh().resultDecided());
   }
 }
 

@@ -235,22 +235,21 @@ TEST_F(Ads, RewardIsRaisedOnceAndOnlyWhenWatchedThrough) {
   int rewards = 0;
   int token = AdsPlugin::onCompleteRewardedVideo.add([&] { ++rewards; });
 
+  // Nothing loaded yet: one press asks for a video and plays it once it has loaded.
   ads().showRewardedVideo();
   EXPECT_TRUE(logged("Reward based video ad is not ready yet"));
   EXPECT_FALSE(house_->fullScreenShowing());
-
-  ads().requestRewardedVideo(MediationSettings::rewardedAdUnitId);
-  run(0.3);
-  ads().showRewardedVideo();
+  run(0.4);
   ASSERT_TRUE(house_->fullScreenShowing());
   run(1.0);
   house_->closeFullScreen();  // closed early
   run(2.0);
   EXPECT_EQ(rewards, 0);
 
-  ads().requestRewardedVideo(MediationSettings::rewardedAdUnitId);
+  // Closed: the next one is already asked for, so the press plays it at once.
   run(0.3);
   ads().showRewardedVideo();
+  ASSERT_TRUE(house_->fullScreenShowing());
   run(1.9);
   EXPECT_EQ(rewards, 0);
   EXPECT_GT(house_->surfaces(1280, 720).back().secondsLeft, 0.0f);

@@ -265,7 +265,7 @@ TEST(StuntFail, ARespawnAtACheckpointBeforeTheDialogRidesOnWithTheChosenBike) {
 
 // --- pause ---
 
-TEST(StuntPause, PauseSilencesAndFreezesResumeRestoresFullVolumeEvenInsideTheFirstHalfSecond) {
+TEST(StuntPause, PauseSilencesAndFreezesResumeRestoresThePlayersVolumeEvenInsideTheFirstHalfSecond) {
   struct Case {
     double resumeAfter;
     bool frozeBeforeResume;
@@ -288,7 +288,7 @@ TEST(StuntPause, PauseSilencesAndFreezesResumeRestoresFullVolumeEvenInsideTheFir
     run.manager().resume_game_play();
     EXPECT_FALSE(run.shown("Hud/Pause"));
     EXPECT_FLOAT_EQ(run.timeScale(), 1.0f);
-    EXPECT_FLOAT_EQ(run.listener(), 1.0f);
+    EXPECT_FLOAT_EQ(run.listener(), 0.3f) << "back to the player's volume, not to full";
     EXPECT_TRUE(run.channelPlays(SoundManager_Script::kMusic, run.sound()->gpSound));
     // Long after the pause routine's wait the game still runs.
     run.seconds(1.5);
