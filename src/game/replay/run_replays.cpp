@@ -490,7 +490,7 @@ void RunReplays::physicsStep(float) {
   }
   // Lost: the clock ran out or the opponent finished first (both found on the frame clock, the
   // ending follows some tenths of a second later), or the result is up.
-  if (race->level_complete_or_fail_event || race->timeoverToFail || race->secondposToFail) {
+  if (race->resultDecided() || race->timeoverToFail || race->secondposToFail) {
     endRun(false);
     return;
   }

@@ -62,7 +62,7 @@ Recorded recordRace(const RaceStart& start, int track) {
   auto key = [&](Key k, bool down) { engine->input().raw().keys[static_cast<std::size_t>(k)] = down; };
   for (int f = 0; f < 60 * 14; ++f) {
     Gameplay_Script_Handler* g = Gameplay_Script_Handler::gsh.get();
-    if (f == 60 * 4 && g && !g->raceStarted) g->StartEngine();
+    if (f == 60 * 4 && g && !g->raceStarted()) g->StartEngine();
     if (f == 60 * 4) key(Key::Up, true);
     if (f == 60 * 7) key(Key::Left, true);
     if (f == 60 * 7 + 20) key(Key::Left, false);
@@ -70,7 +70,7 @@ Recorded recordRace(const RaceStart& start, int track) {
     if (f == 60 * 9 + 15) key(Key::Right, false);
     engine->runFrame(1.0 / 60);
   }
-  EXPECT_TRUE(Gameplay_Script_Handler::gsh && Gameplay_Script_Handler::gsh->raceStarted);
+  EXPECT_TRUE(Gameplay_Script_Handler::gsh && Gameplay_Script_Handler::gsh->raceStarted());
   if (auto* g = Gameplay_Script_Handler::gsh.get()) out.track = g->selectedLevel_Prefs;
   if (replay.recording()) {
     out.finalState = bikeStateHash();
