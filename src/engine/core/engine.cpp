@@ -155,7 +155,10 @@ Object* Engine::findWithTag(std::string_view tag) const {
 }
 
 void Engine::registerComponent(Component* c) {
-  c->seq_ = nextSeq_++;
+  if (seqRange_ && seqRange_->next < seqRange_->end)
+    c->seq_ = seqRange_->next++;
+  else
+    c->seq_ = nextSeq_++;
   components_.push_back(c);
 }
 

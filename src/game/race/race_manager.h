@@ -172,6 +172,7 @@ class Gameplay_Script_Handler : public Component {
   bool doubleXpRewardChosen() const { return idDoubleXP_Reward; }
 
  private:
+  void buildRaceContent();
   void loadNextLevel(int levelNumber);
   void ForestScene();
   void DesertScene();
