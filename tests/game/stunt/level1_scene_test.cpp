@@ -120,10 +120,11 @@ std::vector<std::string> builtSlots(Engine& e) {
   return out;
 }
 
-// Objects in the scene at the start of a level. With every level, world and bike built at
-// once, the scene held about 11,200; the screens of both flows, one level with its world and
-// one bike (two in a race, with the opponent's) stay well under this.
-constexpr std::size_t kObjectsAtStart = 3000;
+// Objects in the scene at the start of a level: the screens of both flows, one level with its
+// world and one bike (in a race, the opponent's too) come to about 1,000 for the heaviest
+// level or a race track. Twice that leaves room for longer levels and for the screens to grow;
+// building every level, world and bike at once, as the scene once did, is about 11,200.
+constexpr std::size_t kObjectsAtStart = 2000;
 
 }  // namespace
 
