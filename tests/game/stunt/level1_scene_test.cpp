@@ -211,6 +211,23 @@ TEST(Level1Scene, LoadingAndReleasingEachLevelLeavesTheSceneAsItWas) {
   EXPECT_EQ(run.manager().phase(), GameplayManger::Phase::Riding);
 }
 
+TEST(Level1Scene, ARestartBuildsTheSameSceneAgain) {
+  // R reloads the scene: the level and bike come back from their files, nothing stays over.
+  StuntRun run({7, 3});
+  const std::size_t atStart = run.engine->objectCount();
+  const std::vector<std::string> built = builtSlots(*run.engine);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    SCOPED_TRACE("restart " + std::to_string(attempt + 1));
+    run.seconds(1);
+    const Ref<GameplayManger> before = GameplayManger::inst;
+    run.tapKey(Key::R);
+    EXPECT_FALSE(before) << "the scene was loaded again";
+    EXPECT_EQ(run.engine->objectCount(), atStart);
+    EXPECT_EQ(builtSlots(*run.engine), built);
+    EXPECT_EQ(&run.bike().object(), run.find("Bike_3"));
+  }
+}
+
 TEST(Level1Scene, DialogsFitAndTheirTextsReadAtCommonScreenSizes) {
   struct Screen {
     int w, h;
