@@ -1,5 +1,6 @@
 // The heaviest stunt level (the largest level file): loading the gameplay scene with it
-// selected, and 60 s of its proof ride headless.
+// selected, and 60 s of its proof ride headless; loading a race; and how much of the gameplay
+// scene is in memory at the start of each (objects, components, colliders, the live share).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,8 +11,13 @@
 #include <string>
 
 #include "engine/core/engine.h"
+#include "engine/core/object.h"
 #include "engine/input/scripted_input.h"
+#include "engine/physics/colliders.h"
 #include "engine/physics/physics_world.h"
+#include "engine/scene/project.h"
+#include "engine/settings/settings.h"
+#include "game/riding/motorcycle_controller.h"
 #include "game/stunt/course/course_ride.h"
 
 namespace {
@@ -96,5 +102,79 @@ void BM_ShowAndHideALevel(benchmark::State& state) {
   state.SetLabel("level 12");
 }
 BENCHMARK(BM_ShowAndHideALevel)->Unit(benchmark::kMillisecond);
+
+// The race the project's race benchmark rides: single-player race level 10 (a race track).
+std::unique_ptr<sl::Engine> startRace() {
+  sl::game::resetCourseStatics();
+  auto engine = std::make_unique<sl::Engine>();
+  sl::loadProject(*engine);
+  auto& s = engine->settings();
+  s.setInt("Mode", 2);
+  s.setInt("Selected Level", 10);
+  s.setInt("Deficulti_Level", 1);
+  engine->loadSceneNow("Level1");
+  engine->runFrame(0.02);
+  return engine;
+}
+
+void BM_LoadRace(benchmark::State& state) {
+  for (auto _ : state) {
+    auto engine = startRace();
+    benchmark::DoNotOptimize(engine->objectCount());
+    state.PauseTiming();
+    engine.reset();
+    state.ResumeTiming();
+  }
+  state.SetLabel("race level 10");
+}
+BENCHMARK(BM_LoadRace)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+struct Census {
+  double objects = 0, components = 0, colliders = 0, liveColliders = 0;
+};
+
+Census census(const sl::Engine& e) {
+  Census c;
+  std::vector<sl::Object*> stack = e.roots();
+  while (!stack.empty()) {
+    sl::Object* o = stack.back();
+    stack.pop_back();
+    c.objects += 1;
+    c.components += static_cast<double>(o->components().size());
+    for (auto* col : o->getComponents<sl::Collider>()) {
+      c.colliders += 1;
+      if (col->isActiveAndEnabled()) c.liveColliders += 1;
+    }
+    for (sl::Object* ch : o->transform().children()) stack.push_back(ch);
+  }
+  return c;
+}
+
+void report(benchmark::State& state, const Census& c) {
+  state.counters["objects"] = c.objects;
+  state.counters["components"] = c.components;
+  state.counters["colliders"] = c.colliders;
+  state.counters["live_colliders"] = c.liveColliders;
+}
+
+// A count, not a time: the content of the gameplay scene after the first frame of the heaviest
+// stunt level (argument 0) and of the race (argument 1).
+void BM_SceneContentAtStart(benchmark::State& state) {
+  Census c;
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      sl::game::CourseRideOptions o;
+      o.level = heaviestLevel();
+      sl::game::CourseRide ride(o, nullptr);
+      ride.frame();
+      c = census(ride.engine());
+    } else {
+      c = census(*startRace());
+    }
+  }
+  report(state, c);
+  state.SetLabel(state.range(0) == 0 ? "stunt level " + std::to_string(heaviestLevel()) : "race level 10");
+}
+BENCHMARK(BM_SceneContentAtStart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -325,3 +325,272 @@ TEST(ContentReaders, TheGamesTemplatesAreWithinTheLimits) {
   }
   EXPECT_GT(count, 0);
 }
+
+// --- template instances built when first activated ---
+
+namespace {
+
+// A content folder of its own: the files given, and the project's layers.
+struct LazyContent {
+  explicit LazyContent(const std::map<std::string, std::string>& files) : dir(sl::test::tempDir("lazy")) {
+    std::filesystem::create_directories(dir + "/scenes");
+    std::filesystem::create_directories(dir + "/templates");
+    std::ofstream(dir + "/project.json") << R"({"scenes":["Lazy","Eager"],"layers":{"8":"Obstacle"}})";
+    write(files);
+    sl::SceneLoader::clearCache();
+  }
+  ~LazyContent() {
+    sl::SceneLoader::clearCache();
+    std::filesystem::remove_all(dir);
+  }
+  void write(const std::map<std::string, std::string>& files) const {
+    for (auto& [path, text] : files) std::ofstream(dir + "/" + path) << text;
+  }
+  std::unique_ptr<sl::Engine> engine() const {
+    sl::EngineOptions o;
+    o.assetsDir = dir;
+    auto e = std::make_unique<sl::Engine>(o);
+    sl::loadProject(*e);
+    return e;
+  }
+  std::string dir;
+};
+
+// A root with its own tag, layer and pose, a part that refers back, and a template inside.
+const std::map<std::string, std::string> kLazyTemplates = {
+    {"templates/part.json",
+     R"({"objects":[{"name":"Thing","tag":"hurdle","layer":8,"position":[0,1,0],"rotation":[0,0,30],
+         "components":[{"type":"TestHolder","count":3,"peer":"Thing/Part"}],
+         "children":[{"name":"Part","position":[1,0,0],"components":[{"type":"TestHolder","peer":"Thing"}]},
+                     {"name":"Inner","template":"templates/leaf.json","position":[2,0,0]}]}]})"},
+    {"templates/leaf.json", R"({"objects":[{"name":"Leaf","components":[{"type":"TestHolder","label":"leaf"}]}]})"},
+};
+
+// The scene tree of a dump, without the scene's name and clock.
+std::string objectsOf(const std::string& dump) { return dump.substr(dump.find("\"objects\"")); }
+
+std::string slotScene(const std::string& overrides, bool active) {
+  return R"({"objects":[{"name":"Root","position":[10,0,0],"children":[{"name":"Slot","template":"templates/part.json",)" +
+         overrides + R"("active":)" + (active ? "true" : "false") + "}]}]}";
+}
+
+}  // namespace
+
+TEST(LazyInstances, AnInstanceBuiltOnActivationIsTheOneTheLoaderWouldHaveBuilt) {
+  struct Case {
+    const char* name;
+    std::string overrides;  // the instance's own keys in the scene file
+    bool moveFirst;         // the game places the slot before activating it (a bike on its spawn)
+  };
+  const Case cases[] = {
+      {"the template's own tag, layer and pose", "", false},
+      {"the scene's position and tag", R"("position":[5,0,0],"tag":"Player",)", false},
+      {"the scene's rotation, scale and layer", R"("rotation":[0,0,90],"scale":[2,2,2],"layer":"Obstacle",)", false},
+      {"placed by the game before activation", R"("rotation":[0,0,90],)", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto files = kLazyTemplates;
+    files["scenes/Lazy.json"] = slotScene(c.overrides, false);
+    files["scenes/Eager.json"] = slotScene(c.overrides, true);
+    LazyContent content(files);
+
+    auto eager = content.engine();
+    eager->loadSceneNow("Eager");
+    auto lazy = content.engine();
+    lazy->loadSceneNow("Lazy");
+    sl::Object* slot = lazy->find("Root/Slot");
+    ASSERT_NE(slot, nullptr);
+    EXPECT_TRUE(slot->placeholder());
+    EXPECT_EQ(slot->lazyTemplate(), "templates/part.json");
+    EXPECT_EQ(slot->transform().childCount(), 0u);
+    EXPECT_TRUE(slot->components().empty());
+    EXPECT_LT(lazy->objectCount(), eager->objectCount());
+
+    if (c.moveFirst) {
+      slot->transform().setPosition({3, 3, 0});
+      eager->find("Root/Slot")->transform().setPosition({3, 3, 0});
+    }
+    slot->setActive(true);
+    EXPECT_FALSE(slot->placeholder());
+    EXPECT_EQ(lazy->objectCount(), eager->objectCount());
+    auto* h = slot->getComponent<TestHolder>();
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(h->created() && h->enabled()) << "activation wakes what it built";
+    EXPECT_EQ(h->peer.get(), lazy->find("Root/Slot/Part"));
+    EXPECT_EQ(lazy->find("Root/Slot/Part")->getComponent<TestHolder>()->peer.get(), slot);
+    ASSERT_NE(lazy->find("Root/Slot/Inner"), nullptr);
+    EXPECT_EQ(lazy->find("Root/Slot/Inner")->getComponent<TestHolder>()->label, "leaf");
+    EXPECT_EQ(objectsOf(sl::dumpScene(*lazy)), objectsOf(sl::dumpScene(*eager)));
+  }
+}
+
+TEST(LazyInstances, ReleasingReturnsThePlaceholderAndLeavesNothingBehind) {
+  auto files = kLazyTemplates;
+  files["scenes/Lazy.json"] = slotScene(R"("position":[5,0,0],)", false);
+  LazyContent content(files);
+  auto e = content.engine();
+  e->loadSceneNow("Lazy");
+  sl::Object* slot = e->find("Root/Slot");
+  const std::size_t before = e->objectCount();
+  const std::string asLoaded = objectsOf(sl::dumpScene(*e));
+
+  slot->transform().setPosition({40, 2, 0});
+  slot->setActive(true);
+  const std::string firstBuild = objectsOf(sl::dumpScene(*e));
+  sl::Ref<TestHolder> first = slot->getComponent<TestHolder>()->refAs<TestHolder>();
+  sl::SceneLoader(*e).release(*slot);
+  e->flushDestroyed();
+  EXPECT_TRUE(slot->placeholder());
+  EXPECT_FALSE(slot->activeSelf());
+  EXPECT_FALSE(first) << "the template's components went with it";
+  EXPECT_TRUE(slot->components().empty());
+  EXPECT_EQ(e->objectCount(), before);
+  EXPECT_EQ(objectsOf(sl::dumpScene(*e)), asLoaded) << "the placeholder as its file has it";
+
+  for (int i = 0; i < 200; ++i) {
+    slot->transform().setPosition({40, 2, 0});
+    slot->setActive(true);
+    ASSERT_EQ(objectsOf(sl::dumpScene(*e)), firstBuild) << "round " << i;
+    sl::SceneLoader(*e).release(*slot);
+    e->runFrames(1);  // the end of a frame frees what was released
+    ASSERT_EQ(e->objectCount(), before) << "round " << i;
+  }
+  sl::SceneLoader(*e).release(*slot);  // a placeholder stays as it is
+  EXPECT_EQ(objectsOf(sl::dumpScene(*e)), asLoaded);
+}
+
+TEST(LazyInstances, ABadTemplateIsNamedWhenItIsActivatedAndThePlaceholderStays) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> files;
+    std::vector<std::string> mentions;
+  };
+  const Case cases[] = {
+      {"a wrong field value",
+       {{"templates/part.json", R"({"objects":[{"name":"T","children":[{"name":"A","components":[
+          {"type":"TestHolder","speed":"fast"}]}]}]})"}},
+       {"templates/part.json", "object \"T/A\"", "TestHolder.speed", "found a string \"fast\""}},
+      {"a template inside that is not there",
+       {{"templates/part.json",
+         R"({"objects":[{"name":"T","children":[{"name":"In","template":"templates/gone.json"}]}]})"}},
+       {"templates/part.json", "object \"T/In\"", "templates/gone.json"}},
+      {"a template that contains itself",
+       {{"templates/part.json",
+         R"({"objects":[{"name":"T","children":[{"name":"Again","template":"templates/part.json"}]}]})"}},
+       {"template cycle: templates/part.json -> templates/part.json"}},
+      {"invalid JSON",
+       {{"templates/part.json", R"({"objects":[{"name":"T",]})"}},
+       {"templates/part.json", "invalid JSON"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto files = c.files;
+    files["scenes/Lazy.json"] = slotScene("", false);
+    LazyContent content(files);
+    auto e = content.engine();
+    ASSERT_NO_THROW(e->loadSceneNow("Lazy")) << "the template is read when it is needed";
+    sl::Object* slot = e->find("Root/Slot");
+    const std::size_t before = e->objectCount();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        slot->setActive(true);
+        ADD_FAILURE() << "activated without error";
+      } catch (const sl::ContentError& err) {
+        const std::string msg = err.what();
+        for (const std::string& m : c.mentions) EXPECT_NE(msg.find(m), std::string::npos) << msg << "\n  lacks: " << m;
+      }
+      e->flushDestroyed();
+      EXPECT_TRUE(slot->placeholder());
+      EXPECT_FALSE(slot->activeSelf());
+      EXPECT_TRUE(slot->components().empty());
+      EXPECT_EQ(e->objectCount(), before) << "nothing half-built stays";
+    }
+  }
+
+  // A template file that is not there at all is still refused when the scene loads.
+  LazyContent missing({{"scenes/Lazy.json", slotScene("", false)}});
+  auto e = missing.engine();
+  try {
+    e->loadSceneNow("Lazy");
+    ADD_FAILURE() << "loaded a scene whose template is missing";
+  } catch (const sl::ContentError& err) {
+    EXPECT_NE(std::string(err.what()).find("existing template file"), std::string::npos) << err.what();
+  }
+}
+
+TEST(LazyInstances, WhatKeepsAnInstanceFromWaiting) {
+  auto files = kLazyTemplates;
+  files["scenes/Lazy.json"] = R"({"objects":[
+      {"name":"Referenced","template":"templates/part.json","active":false},
+      {"name":"Extended","template":"templates/part.json","active":false,"children":[{"name":"Extra"}]},
+      {"name":"Active","template":"templates/part.json"},
+      {"name":"Waiting","template":"templates/part.json","active":false},
+      {"name":"Watcher","components":[{"type":"TestHolder","peer":"Referenced/Part"}]}]})";
+  LazyContent content(files);
+  auto e = content.engine();
+  e->loadSceneNow("Lazy");
+  EXPECT_TRUE(e->find("Waiting")->placeholder());
+  EXPECT_FALSE(e->find("Active")->placeholder());
+  // An instance that the scene adds to is built with the scene, as the addition needs its root.
+  EXPECT_FALSE(e->find("Extended")->placeholder());
+  EXPECT_NE(e->find("Extended/Extra"), nullptr);
+  EXPECT_NE(e->find("Extended/Part"), nullptr);
+  // A reference into an instance builds it with the scene, inactive as the file has it.
+  sl::Object* referenced = e->find("Referenced");
+  EXPECT_FALSE(referenced->placeholder());
+  EXPECT_FALSE(referenced->activeSelf());
+  sl::Object* part = e->find("Referenced/Part");
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(e->find("Watcher")->getComponent<TestHolder>()->peer.get(), part);
+  EXPECT_FALSE(part->getComponent<TestHolder>()->created()) << "built, not woken";
+  referenced->setActive(true);
+  EXPECT_TRUE(part->getComponent<TestHolder>()->created());
+}
+
+TEST(LazyInstances, ASlotTakesATemplateFromAFileOutsideTheAssets) {
+  LazyContent content(kLazyTemplates);
+  const std::string outside = sl::test::tempDir("lazy-outside");
+  const std::string file = outside + "/mine.json";
+  auto level = [&](int count) {
+    std::ofstream(file) << R"({"objects":[{"name":"Mine","components":[{"type":"TestHolder","count":)" +
+                               std::to_string(count) +
+                               R"(}],"children":[{"name":"In","template":"templates/leaf.json"}]}]})";
+  };
+  level(1);
+  auto e = content.engine();
+  sl::SceneLoader loader(*e);
+  sl::Object* slot = e->createObject("Slot");
+  slot->setActive(false);
+  loader.defer(*slot, file);
+  EXPECT_TRUE(slot->placeholder());
+  EXPECT_EQ(slot->lazyTemplate(), file);
+  slot->setActive(true);
+  ASSERT_NE(slot->getComponent<TestHolder>(), nullptr);
+  EXPECT_EQ(slot->getComponent<TestHolder>()->count, 1);
+  EXPECT_EQ(slot->name, "Slot") << "the slot keeps its name";
+  ASSERT_NE(e->find("Slot/In"), nullptr) << "templates inside come from the assets";
+  EXPECT_EQ(e->find("Slot/In")->getComponent<TestHolder>()->label, "leaf");
+
+  // A player's file changes between loads: each load reads it afresh.
+  level(2);
+  loader.release(*slot);
+  e->flushDestroyed();
+  slot->setActive(true);
+  EXPECT_EQ(slot->getComponent<TestHolder>()->count, 2);
+
+  // Another file into the same active slot: the old one goes, the new one starts at once.
+  loader.defer(*slot, "templates/leaf.json");
+  e->flushDestroyed();
+  ASSERT_NE(slot->getComponent<TestHolder>(), nullptr);
+  EXPECT_EQ(slot->getComponent<TestHolder>()->label, "leaf");
+  EXPECT_TRUE(slot->getComponent<TestHolder>()->created());
+  EXPECT_EQ(e->find("Slot/In"), nullptr);
+
+  EXPECT_THROW(loader.defer(*slot, outside + "/missing.json"), sl::ContentError);
+  EXPECT_THROW(loader.defer(*slot, "../outside.json"), sl::ContentError);
+  sl::Object* full = e->createObject("Full");
+  full->addComponent<TestHolder>();
+  EXPECT_THROW(loader.defer(*full, file), std::logic_error) << "a slot that holds other content";
+  std::filesystem::remove_all(outside);
+}

@@ -1,5 +1,7 @@
 """The race part of the gameplay scene: the race manager, its level container (race levels 1-11,
-child 0 an empty placeholder so that child n is level n), the race camera and the race screen.
+child 0 an empty object so that child n is level n), the three worlds, the race camera and the
+race screen. The levels and worlds are inactive instances: each is loaded from its file when a
+race starts on it.
 tools/stunt/make_level1.py puts race_root() into assets/scenes/Level1.json.
 """
 import os
@@ -288,11 +290,10 @@ def race_root(bike_count):
         "playerMarker": f"{P}/Distance/PlayerIcon", "enemyMarker": f"{P}/Distance/EnemyIcon",
         "dialogFocus": f"{ROOT_NAME}/Focus",
     }
+    # Each world is built only when its race starts: the manager takes the sky and the sun from
+    # the world it shows (a reference into it here would build all three at load).
     for w in ("forest", "desert", "snow"):
-        W = w.capitalize()
-        manager[f"{w}World"] = f"{ROOT_NAME}/Worlds/{W}"
-        manager[f"{w}Skybox"] = f"{ROOT_NAME}/Worlds/{W}/Materials/Sky"
-        manager[f"{w}light"] = f"{ROOT_NAME}/Worlds/{W}/Sun"
+        manager[f"{w}World"] = f"{ROOT_NAME}/Worlds/{w.capitalize()}"
     return {"name": ROOT_NAME, "active": False, "children": [
         {"name": "Worlds", "children": [
             {"name": w.capitalize(), "template": f"templates/worlds/{w}.json", "active": False}

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Writes the stunt gameplay scene, assets/scenes/Level1.json.
 
-The scene holds every stunt level of assets/levels/ (level_NN.json, in play order) as an
-inactive instance under "Levels", the five garage bikes (inactive, garage order), the side-view
-camera, the level manager and its screen: countdown, pause button, riding buttons, and the pause,
-level-complete and level-fail dialogs. The look comes from the level being played; the scene has
-none of its own.
+The scene holds a slot for every stunt level of assets/levels/ (level_NN.json, in play order):
+an inactive instance under "Levels" that the game loads from its file only when the level is
+played, and its spawn point under "Spawns" (taken from the level file, so the bike can be placed
+before the level is built). Then the five garage bikes (inactive slots in garage order, built
+only for the bike ridden), the side-view camera, the level manager and its screen: countdown,
+pause button, riding buttons, and the pause, level-complete and level-fail dialogs. The look
+comes from the level being played; the scene has none of its own.
 
 Run from the repository root:   python3 tools/stunt/make_level1.py
 Check without writing:           python3 tools/stunt/make_level1.py --print
@@ -38,7 +40,18 @@ GREY = [0.3, 0.34, 0.42, 1]
 ORANGE = [0.92, 0.5, 0.12, 1]
 
 
+def spawn_position(root, path):
+    """World position of the level's Spawn: the level's root is placed at the origin of the scene
+    and carries neither rotation nor scale, so the spawn is the root's position plus its own."""
+    if any(k in root and root[k] != d for k, d in (("rotation", [0, 0, 0]), ("scale", [1, 1, 1]))):
+        sys.exit(f"{path}: the level root may not be rotated or scaled")
+    spawn = next(c for c in root.get("children", []) if c.get("name") == "Spawn")
+    base, own = root.get("position", [0, 0, 0]), spawn.get("position", [0, 0, 0])
+    return [round(a + b, 6) for a, b in zip(base, own)]
+
+
 def levels():
+    """(name, spawn position) of each level file, in play order."""
     found = []
     for path in sorted(glob.glob(os.path.join(ROOT, "assets", "levels", "level_*.json"))):
         m = re.fullmatch(r"level_(\d\d)\.json", os.path.basename(path))
@@ -52,8 +65,8 @@ def levels():
             sys.exit(f"{path}: expected one root object named {name}")
         if not any(c.get("name") == "Spawn" for c in roots[0].get("children", [])):
             sys.exit(f"{path}: the root has no child named Spawn")
-        found.append(name)
-    numbers = [int(n[-2:]) for n in found]
+        found.append((name, spawn_position(roots[0], path)))
+    numbers = [int(n[-2:]) for n, _ in found]
     if numbers != list(range(1, len(found) + 1)):
         sys.exit(f"assets/levels: level files must be numbered 01, 02, ... without gaps, found {numbers}")
     return found
@@ -168,13 +181,17 @@ def hud():
             ]}
 
 
-def scene(level_names, with_callouts):
+def scene(level_list, with_callouts):
+    level_names = [n for n, _ in level_list]
     objects = [
         {"name": "Main Camera", "position": [0, 1.5, -14],
          "components": [{"type": "Camera", "fieldOfView": 50, "farClip": 400}, {"type": "CameraFollow2D"},
                         {"type": "CameraLookAhead"}]},
+        # Inactive and bare, each level is a placeholder until the manager activates it.
         {"name": "Levels", "children": [
             {"name": n, "template": f"levels/level_{n[-2:]}.json", "active": False} for n in level_names]},
+        {"name": "Spawns", "children": [
+            {"name": n, "active": False, "position": p} for n, p in level_list]},
     ]
     objects += [{"name": f"Bike_{i}", "template": f"templates/bike_{i}.json", "active": False}
                 for i in range(BIKE_COUNT)]
@@ -183,7 +200,7 @@ def scene(level_names, with_callouts):
         "type": "GameplayManger",
         "bikes": [f"Bike_{i}" for i in range(BIKE_COUNT)],
         "bikeTemplates": [f"templates/bike_{i}.json" for i in range(BIKE_COUNT)],
-        "spawn_Point": [f"Levels/{n}/Spawn" for n in level_names],
+        "spawn_Point": [f"Spawns/{n}" for n in level_names],
         "level": [f"Levels/{n}" for n in level_names],
         "win": "Hud/LevelComplete/Card/Score",
         "failed": "Hud/LevelFail/Card/Score",

@@ -117,7 +117,8 @@ Object* Engine::newObject(std::string name, Object* parent, bool staged) {
   Object* raw = o.get();
   raw->name = std::move(name);
   raw->staged_ = staged;
-  raw->seq_ = nextObjectSeq_++;
+  raw->seq_ = objectSeqRange_ && objectSeqRange_->next < objectSeqRange_->end ? objectSeqRange_->next++
+                                                                              : nextObjectSeq_++;
   objects_.push_back(std::move(o));
   if (parent) {
     raw->transform_.parent_ = parent;
@@ -163,7 +164,10 @@ bool Engine::listedBefore(const Component* a, const Component* b) {
 }
 
 void Engine::registerComponent(Component* c) {
-  c->seq_ = nextSeq_++;
+  if (seqRange_ && seqRange_->next < seqRange_->end)
+    c->seq_ = seqRange_->next++;
+  else
+    c->seq_ = nextSeq_++;
   components_.push_back(c);
   for (auto& [type, index] : typeIndex_) {
     if (!index.matches(c)) continue;

@@ -211,6 +211,27 @@ class Engine {
   std::size_t staleLive_ = 0;        // disables since the last merge
   unsigned long long liveVersion_ = 0;
   unsigned long long nextSeq_ = 1;
+  // A lazily built template instance (SceneLoader) takes the registration numbers that its
+  // placeholder reserved when the scene loaded: its parts keep the place in every pass that
+  // they would have had if the scene had built them.
+  struct SeqRange {
+    unsigned long long next = 0, end = 0;
+  };
+  static constexpr unsigned long long kSeqRange = 1ull << 24;
+  SeqRange reserveSeqRange() {
+    SeqRange r{nextSeq_, nextSeq_ + kSeqRange};
+    nextSeq_ += kSeqRange;
+    return r;
+  }
+  SeqRange* seqRange_ = nullptr;  // while such an instance is built
+  // Its objects likewise keep the creation order the scene would have given them, which orders
+  // the by-type component index as the engine's object list is ordered.
+  SeqRange reserveObjectSeqRange() {
+    SeqRange r{nextObjectSeq_, nextObjectSeq_ + kSeqRange};
+    nextObjectSeq_ += kSeqRange;
+    return r;
+  }
+  SeqRange* objectSeqRange_ = nullptr;
   std::vector<Object*> destroyQueue_;
   std::vector<Component*> componentDestroyQueue_;
   std::unique_ptr<RoutineScheduler> routines_;

@@ -6,6 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/routine_scheduler.h"
+#include "engine/scene/scene_loader.h"
 
 namespace sl {
 
@@ -123,12 +124,20 @@ bool Object::activeInHierarchy() const {
 
 void Object::setActive(bool on) {
   if (on == active_) return;
+  if (on && placeholder()) SceneLoader(*engine_).realize(*this);
   bool was = activeInHierarchy();
   active_ = on;
   if (staged_) return;
   bool now = activeInHierarchy();
   if (!was && now) engine_->activateTree(this);
   if (was && !now) engine_->deactivateTree(this);
+}
+
+bool Object::placeholder() const { return lazy_ && !lazy_->built; }
+
+const std::string& Object::lazyTemplate() const {
+  static const std::string none;
+  return lazy_ ? lazy_->file : none;
 }
 
 void Object::keepAcrossLoads() {

@@ -14,6 +14,7 @@ namespace sl {
 
 class Engine;
 class Object;
+struct LazyInstance;
 
 // Local position, rotation and scale, relative to the parent; world values are derived.
 // Every write goes through a setter, so a cache of a derived value (a collider's world pose)
@@ -110,7 +111,14 @@ class Object {
 
   bool activeSelf() const { return active_; }
   bool activeInHierarchy() const;
+  // Activating a placeholder builds its template into it first (SceneLoader::realize).
   void setActive(bool on);
+
+  // A template instance that its scene file left inactive stands in the scene as a placeholder
+  // until it is activated: its name, transform, tag and layer, no children and no components.
+  bool placeholder() const;
+  // The template file of a lazily built instance (placeholder or built), else empty.
+  const std::string& lazyTemplate() const;
 
   // Survives scene loads; only root objects may be so marked.
   void keepAcrossLoads();
@@ -174,6 +182,7 @@ class Object {
   friend class Transform;
   friend class Component;
   friend class SceneBuild;
+  friend class SceneLoader;
   explicit Object(Engine* engine);
   void attach(std::unique_ptr<Component> c, std::string typeName);
   template <class T>
@@ -191,8 +200,9 @@ class Object {
   bool active_ = true;
   bool keep_ = false;
   bool destroyPending_ = false;
-  bool staged_ = false;         // built by the loader, not yet activated
-  unsigned long long seq_ = 0;  // creation order (the order of the engine's object list)
+  bool staged_ = false;                 // built by the loader, not yet activated
+  unsigned long long seq_ = 0;          // creation order (the order of the engine's object list)
+  std::shared_ptr<LazyInstance> lazy_;  // what builds this instance on activation
 };
 
 }  // namespace sl

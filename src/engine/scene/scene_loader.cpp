@@ -131,7 +131,8 @@ class SceneBuild {
   SceneBuild(Engine& engine, std::string file, std::vector<std::string> chain = {})
       : engine_(engine), file_(std::move(file)), chain_(std::move(chain)) {}
 
-  Object* object(const json& j, Object* parent, const std::string& parentPath) {
+  // into: an existing object (a placeholder) that takes the place of the root being built.
+  Object* object(const json& j, Object* parent, const std::string& parentPath, Object* into = nullptr) {
     std::string name = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "";
     std::string path = parentPath.empty() ? name : parentPath + "/" + name;
     if (!j.is_object()) fail(path.empty() ? "(root)" : path, "", "an object", j);
@@ -140,12 +141,22 @@ class SceneBuild {
 
     Object* o;
     if (j.contains("template")) {
-      o = templateInstance(j, parent, path);
+      if (lazy_ && !into && deferrable(j)) return placeholder(j, parent, path);
+      o = templateInstance(j, parent, path, into);
+    } else if (into) {
+      o = into;
+      byPath_.emplace(path, o);
     } else {
       o = engine_.newObject(name, parent, true);
       byPath_.emplace(path, o);
       built_.push_back(o);
     }
+    keys(j, o, parent, path);
+    return o;
+  }
+
+  // The instance's own values over its template's, and what it adds.
+  void keys(const json& j, Object* o, Object* parent, const std::string& path) {
     for (auto& [key, v] : j.items()) {
       if (key == "name" || key == "template") continue;
       if (key == "tag") {
@@ -187,7 +198,6 @@ class SceneBuild {
              json("unknown key \"" + key + "\""));
       }
     }
-    return o;
   }
 
   void applyFields() {
@@ -219,6 +229,9 @@ class SceneBuild {
 
   const std::vector<Object*>& built() const { return built_; }
   static void discard(Engine& engine, const std::vector<Object*>& built);
+  // Builds a placeholder's template into it; on failure the placeholder is left as it was.
+  static std::unique_ptr<SceneBuild> expand(Engine& engine, Object& slot);
+  static void remember(Object& slot);
   std::map<std::string, Object*>& byPath() { return byPath_; }
 
  private:
@@ -228,6 +241,9 @@ class SceneBuild {
     const json* doc;
     std::string path;
   };
+
+  // A reference into a placeholder of this file: the instance is built now, inactive.
+  bool buildPlaceholderAbove(const std::string& path);
 
   [[noreturn]] void fail(const std::string& objPath, const std::string& field, const std::string& expected,
                          const json& found) const {
@@ -245,13 +261,49 @@ class SceneBuild {
     return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
   }
 
-  Object* templateInstance(const json& j, Object* parent, const std::string& path) {
+  std::string templatePath(const json& j, const std::string& path) const {
     if (!j["template"].is_string()) fail(path, "template", "a template file path", j["template"]);
     std::string tpl = j["template"].get<std::string>();
     if (tpl.find("..") != std::string::npos || (!tpl.empty() && tpl.front() == '/'))
       fail(path, "template", "a template file path inside assets/", j["template"]);
+    if (!fs::is_regular_file(engine_.assetPath(tpl)))
+      fail(path, "template", "an existing template file under assets/", j["template"]);
+    return tpl;
+  }
+
+  // Inactive, and only the instance's own name, place, tag and layer: nothing that the
+  // template's content would have to be there for.
+  static bool deferrable(const json& j) {
+    if (!j.contains("active") || !j["active"].is_boolean() || j["active"].get<bool>()) return false;
+    for (auto& [key, v] : j.items())
+      if (key != "name" && key != "template" && key != "active" && key != "tag" && key != "layer" &&
+          key != "position" && key != "rotation" && key != "scale" && key != "keepAcrossLoads")
+        return false;
+    return true;
+  }
+
+  Object* placeholder(const json& j, Object* parent, const std::string& path) {
+    std::string tpl = templatePath(j, path);
+    Object* o = engine_.newObject(j["name"].get<std::string>(), parent, true);
+    byPath_.emplace(path, o);
+    built_.push_back(o);
+    keys(j, o, parent, path);
+    auto lazy = std::make_shared<LazyInstance>();
+    lazy->file = tpl;
+    lazy->setTag = j.contains("tag");
+    lazy->setLayer = j.contains("layer");
+    lazy->setPosition = j.contains("position");
+    lazy->setRotation = j.contains("rotation");
+    lazy->setScale = j.contains("scale");
+    o->lazy_ = std::move(lazy);
+    remember(*o);
+    placeholders_.emplace(path, o);
+    return o;
+  }
+
+  Object* templateInstance(const json& j, Object* parent, const std::string& path, Object* into) {
+    std::string tpl = templatePath(j, path);
     std::string full = engine_.assetPath(tpl);
-    if (!fs::is_regular_file(full)) fail(path, "template", "an existing template file under assets/", j["template"]);
     std::vector<std::string> chain = chain_;
     std::string key = fs::path(tpl).lexically_normal().string();
     if (std::find(chain.begin(), chain.end(), key) != chain.end()) {
@@ -266,7 +318,7 @@ class SceneBuild {
     SceneBuild inner(engine_, tpl, std::move(chain));
     Object* root;
     try {
-      root = inner.buildTemplateRoot(full, parent);
+      root = inner.buildTemplateRoot(full, parent, into);
     } catch (...) {
       // What the inner file built goes with the rest when the load is discarded.
       for (Object* o : inner.built()) built_.push_back(o);
@@ -283,21 +335,21 @@ class SceneBuild {
   }
 
  public:
-  Object* buildTemplateRoot(const std::string& fullPath, Object* parent) {
+  Object* buildTemplateRoot(const std::string& fullPath, Object* parent, Object* into = nullptr) {
     auto& cache = templateCache();
-    auto it = cache.find(fullPath);
+    auto it = uncached_ ? cache.end() : cache.find(fullPath);
     std::shared_ptr<const json> doc;
     if (it != cache.end()) {
       doc = it->second;
     } else {
       doc = readJsonFile(fullPath, file_);
-      cache[fullPath] = doc;
+      if (!uncached_) cache[fullPath] = doc;
     }
     const json& d = *doc;
     if (!d.is_object() || !d.contains("objects") || !d["objects"].is_array() || d["objects"].size() != 1)
       throw ContentError(file_ + ": expected {\"objects\": [one root object]} for a template");
     keepAlive_ = doc;
-    Object* root = object(d["objects"][0], parent, "");
+    Object* root = object(d["objects"][0], parent, "", into);
     applyFields();
     fieldsApplied();
     return root;
@@ -319,17 +371,17 @@ class SceneBuild {
     pending_.push_back({comp, t, &c, path});
   }
 
-  Object* resolve(const json& v, const std::string& path, const std::string& field) const {
+  Object* resolve(const json& v, const std::string& path, const std::string& field) {
     if (v.is_null()) return nullptr;
     if (!v.is_string()) fail(path, field, "an object path", v);
     auto it = byPath_.find(v.get<std::string>());
+    if (it == byPath_.end() && buildPlaceholderAbove(v.get<std::string>())) it = byPath_.find(v.get<std::string>());
     if (it == byPath_.end())
       fail(path, field, "a path to an object in this file", json("dangling reference " + v.dump()));
     return it->second;
   }
 
-  Component* resolveComponent(const FieldInfo& f, const json& v, const std::string& path,
-                              const std::string& field) const {
+  Component* resolveComponent(const FieldInfo& f, const json& v, const std::string& path, const std::string& field) {
     Object* o = resolve(v, path, field);
     if (!o) return nullptr;
     Component* c = f.refOps->find(o);
@@ -364,7 +416,7 @@ class SceneBuild {
     return {};
   }
 
-  EventCall eventCall(const json& v, const std::string& path, const std::string& field) const {
+  EventCall eventCall(const json& v, const std::string& path, const std::string& field) {
     if (!v.is_object() || !v.contains("target") || !v.contains("component") || !v.contains("op"))
       fail(path, field, "a call {\"target\", \"component\", \"op\"[, \"arg\"]}", v);
     EventCall call;
@@ -484,10 +536,113 @@ class SceneBuild {
   std::string file_;
   std::vector<std::string> chain_;
   std::map<std::string, Object*> byPath_;
+  std::map<std::string, Object*> placeholders_;  // by path, not built yet
   std::vector<PendingComponent> pending_;
   std::vector<Object*> built_;
   std::shared_ptr<const json> keepAlive_;
+
+ public:
+  bool lazy_ = false;      // inactive template instances become placeholders (scene files)
+  bool uncached_ = false;  // the file is read afresh (files outside assets/)
 };
+
+void SceneBuild::remember(Object& slot) {
+  LazyInstance& l = *slot.lazy_;
+  l.seqBase = slot.engine_->reserveSeqRange().next;
+  l.objectSeqBase = slot.engine_->reserveObjectSeqRange().next;
+  l.tag = slot.tag;
+  l.layer = slot.layer_;
+  l.position = slot.transform_.localPosition();
+  l.rotation = slot.transform_.localRotation();
+  l.scale = slot.transform_.localScale();
+}
+
+namespace {
+bool same(const Quat& a, const Quat& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+}  // namespace
+
+std::unique_ptr<SceneBuild> SceneBuild::expand(Engine& engine, Object& slot) {
+  LazyInstance& lazy = *slot.lazy_;
+  const std::string key = lazy.external ? lazy.file : fs::path(lazy.file).lexically_normal().string();
+  auto b = std::make_unique<SceneBuild>(engine, lazy.file, std::vector<std::string>{key});
+  b->uncached_ = lazy.external;
+  // What the slot is now: its scene file's values and whatever the game changed since.
+  Transform& t = slot.transform_;
+  const std::string name = slot.name, tag = slot.tag;
+  const int layer = slot.layer_;
+  const bool active = slot.active_, keep = slot.keep_, staged = slot.staged_;
+  const Vec3 position = t.localPosition(), scale = t.localScale();
+  const Quat rotation = t.localRotation();
+  const std::size_t ownComponents = slot.components_.size();
+  const std::size_t firstNew = engine.objects_.size();
+  slot.staged_ = true;  // nothing wakes while it is half-built
+  Engine::SeqRange range{lazy.seqBase, lazy.seqBase + Engine::kSeqRange};
+  Engine::SeqRange objectRange{lazy.objectSeqBase, lazy.objectSeqBase + Engine::kSeqRange};
+  Engine::SeqRange* outer = engine.seqRange_;
+  Engine::SeqRange* outerObjects = engine.objectSeqRange_;
+  engine.seqRange_ = lazy.seqBase ? &range : nullptr;
+  engine.objectSeqRange_ = lazy.objectSeqBase ? &objectRange : nullptr;
+  try {
+    b->buildTemplateRoot(lazy.external ? lazy.file : engine.assetPath(lazy.file), t.parent(), &slot);
+    engine.seqRange_ = outer;
+    engine.objectSeqRange_ = outerObjects;
+  } catch (...) {
+    engine.seqRange_ = outer;
+    engine.objectSeqRange_ = outerObjects;
+    for (std::size_t i = ownComponents; i < slot.components_.size(); ++i)
+      engine.scheduleDestroy(slot.components_[i].get());
+    discard(engine, b->built());
+    slot.name = name;
+    slot.tag = tag;
+    slot.layer_ = layer;
+    slot.active_ = active;
+    slot.keep_ = keep;
+    slot.staged_ = staged;
+    t.setLocalPosition(position);
+    t.setLocalRotation(rotation);
+    t.setLocalScale(scale);
+    throw;
+  }
+  // The template's root has its own values; the slot's win where its file set them or the game
+  // changed them (a bike put on its spawn point before it is activated).
+  slot.name = name;
+  slot.active_ = active;
+  slot.keep_ = keep;
+  slot.staged_ = staged;
+  if (lazy.setTag || tag != lazy.tag) slot.tag = tag;
+  if (lazy.setLayer || layer != lazy.layer) slot.layer_ = layer;
+  if (lazy.setPosition || !(position == lazy.position)) t.setLocalPosition(position);
+  if (lazy.setRotation || !same(rotation, lazy.rotation)) t.setLocalRotation(rotation);
+  if (lazy.setScale || !(scale == lazy.scale)) t.setLocalScale(scale);
+  // The new objects follow their root in the engine's list, as if the scene had built them.
+  auto& objects = engine.objects_;
+  auto at = std::find_if(objects.begin(), objects.begin() + static_cast<std::ptrdiff_t>(firstNew),
+                         [&](const std::unique_ptr<Object>& o) { return o.get() == &slot; });
+  if (at != objects.begin() + static_cast<std::ptrdiff_t>(firstNew))
+    std::rotate(at + 1, objects.begin() + static_cast<std::ptrdiff_t>(firstNew), objects.end());
+  lazy.built = true;
+  return b;
+}
+
+bool SceneBuild::buildPlaceholderAbove(const std::string& path) {
+  for (auto slash = path.rfind('/'); slash != std::string::npos; slash = path.rfind('/', slash - 1)) {
+    auto it = placeholders_.find(path.substr(0, slash));
+    if (it != placeholders_.end()) {
+      const std::string at = it->first;
+      Object* slot = it->second;
+      placeholders_.erase(it);
+      auto inner = expand(engine_, *slot);
+      for (auto& [p, obj] : inner->byPath()) {
+        auto s = p.find('/');
+        if (s != std::string::npos) byPath_.emplace(at + p.substr(s), obj);
+      }
+      for (Object* o : inner->built()) built_.push_back(o);
+      return true;
+    }
+    if (slash == 0) break;
+  }
+  return false;
+}
 
 // Objects built by a failed load must not linger half-made.
 void SceneBuild::discard(Engine& engine, const std::vector<Object*>& built) {
@@ -505,6 +660,7 @@ void SceneLoader::loadScene(const std::string& relativePath) {
   if (!doc->is_object() || !doc->contains("objects") || !(*doc)["objects"].is_array())
     throw ContentError(relativePath + ": expected {\"objects\": [...]} at the top level");
   SceneBuild b(engine_, relativePath);
+  b.lazy_ = true;
   std::vector<Object*> roots;
   try {
     for (const json& o : (*doc)["objects"]) roots.push_back(b.object(o, nullptr, ""));
@@ -534,6 +690,47 @@ Object* SceneLoader::instantiate(const std::string& relativePath, const Vec3& po
   b.unstage();
   if (root->activeInHierarchy()) engine_.activateTree(root);
   return root;
+}
+
+void SceneLoader::realize(Object& slot) {
+  if (!slot.placeholder()) return;
+  SceneBuild::expand(engine_, slot)->unstage();
+}
+
+void SceneLoader::release(Object& slot) {
+  if (!slot.lazy_ || !slot.lazy_->built) return;
+  slot.setActive(false);
+  const std::vector<Object*> children = slot.transform().children();
+  for (Object* c : children) engine_.scheduleDestroy(c);
+  for (auto& c : slot.components_) engine_.scheduleDestroy(c.get());
+  LazyInstance& l = *slot.lazy_;
+  slot.tag = l.tag;
+  slot.layer_ = l.layer;
+  slot.transform_.setLocalPosition(l.position);
+  slot.transform_.setLocalRotation(l.rotation);
+  slot.transform_.setLocalScale(l.scale);
+  l.built = false;
+}
+
+void SceneLoader::defer(Object& slot, const std::string& file) {
+  const bool external = fs::path(file).is_absolute();
+  if (external) {
+    if (!fs::is_regular_file(file)) throw ContentError(file + ": cannot open the file");
+  } else if (file.empty() || file.find("..") != std::string::npos || !fs::is_regular_file(engine_.assetPath(file))) {
+    throw ContentError(file + ": expected a template file under assets/");
+  }
+  const bool holdsContent = slot.transform().childCount() > 0 || slot.getComponent<Component>() != nullptr;
+  if (!slot.lazy_ && holdsContent)
+    throw std::logic_error("only an empty object or a lazy instance can take a template: " + slot.path());
+  const bool active = slot.activeSelf();
+  if (slot.lazy_ && slot.lazy_->built) release(slot);
+  slot.setActive(false);
+  auto lazy = std::make_shared<LazyInstance>();
+  lazy->external = external;
+  lazy->file = file;
+  slot.lazy_ = std::move(lazy);
+  SceneBuild::remember(slot);
+  if (active) slot.setActive(true);
 }
 
 }  // namespace sl

@@ -15,6 +15,7 @@
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/registry.h"
+#include "engine/scene/scene_loader.h"
 #include "engine/settings/settings.h"
 #include "engine/ui/widgets.h"
 #include "game/audio/sound_manager_script.h"
@@ -179,6 +180,7 @@ void GSH::onCreate() {
   if (multi) {
     selectedLevel_Prefs = twoRacerTrack(raceSeed());  // the attempt's seed: a replay draws the same track
   }
+  buildRaceContent();
   if (selectedLevel_Prefs >= 1 && selectedLevel_Prefs < static_cast<int>(totalLevels.size()))
     loadNextLevel(selectedLevel_Prefs);
   else
@@ -244,6 +246,21 @@ TimeScript* GSH::levelTimer() const {
   return first ? first->getComponent<TimeScript>() : nullptr;
 }
 
+void GSH::buildRaceContent() {
+  // The scene holds the bikes and the worlds as bare slots, each built from its file when
+  // activated. The bike ridden and the world shown are built here, inactive, ahead of the level
+  // (which its activation builds): the bike's parts come first in the engine's order, then the
+  // world's, then the level's, as when the scene built them all. The rules fit the bike for the
+  // race before it is shown, so it has to be there.
+  SceneLoader loader(engine());
+  const int v = GameConstant::vehicle_no;
+  if (v >= 0 && v < static_cast<int>(VehicleNo.size()))
+    if (Object* bike = VehicleNo[static_cast<std::size_t>(v)].get()) loader.realize(*bike);
+  Object* worlds[] = {forestWorld.get(), desertWorld.get(), snowWorld.get()};
+  const int season = engine().settings().getInt(GameConstant::Season, 0);
+  if (season >= 0 && season < 3 && worlds[season]) loader.realize(*worlds[season]);
+}
+
 void GSH::loadNextLevel(int n) {
   if (Object* l = totalLevels[static_cast<std::size_t>(n)].get()) l->setActive(true);
 }
@@ -259,6 +276,11 @@ void GSH::worldLook(int area, Material* sky, Light* sun, const Color& fog, Objec
   GameConstant::area = area;
   for (Object* w : {forestWorld.get(), desertWorld.get(), snowWorld.get()})
     if (w) w->setActive(w == world);
+  // A scene that names no sky or sun for the world takes the world's own.
+  if (world && !sky)
+    if (Object* m = world->transform().find("Materials/Sky")) sky = m->getComponent<Material>();
+  if (world && !sun)
+    if (Object* l = world->transform().find("Sun")) sun = l->getComponent<Light>();
   auto& renderer = engine().system<Renderer>();
   if (sky) renderer.setSkyMaterial(sky);
   if (sun) {

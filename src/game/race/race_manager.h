@@ -206,6 +206,7 @@ class Gameplay_Script_Handler : public Component {
   bool videoPending() const { return videoFor_ != Reward::None; }
 
  private:
+  void buildRaceContent();
   void loadNextLevel(int levelNumber);
   void ForestScene();
   void DesertScene();

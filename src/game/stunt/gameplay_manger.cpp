@@ -10,6 +10,7 @@
 #include "engine/physics/physics.h"
 #include "engine/replay/replay_system.h"
 #include "engine/scene/registry.h"
+#include "engine/scene/scene_loader.h"
 #include "engine/settings/settings.h"
 #include "engine/ui/widgets.h"
 #include "game/audio/sound_manager_script.h"
@@ -107,19 +108,38 @@ void GM::onCreate() {
     log::error("vehicle_no " + std::to_string(bikeIndex_) + " names no bike of this level; riding bike 0");
     bikeIndex_ = 0;
   }
+  buildLevel(GameConstant::level_no);
   if (Object* bike = at(bikes, bikeIndex_)) {
     // Placed before it wakes so that its bodies are built where it starts.
-    if (Object* spawn = at(spawn_Point, GameConstant::level_no))
+    if (Object* spawn = spawnPoint(GameConstant::level_no))
       bike->transform().setPosition(spawn->transform().position());
     bike->setActive(true);
     hasBike_ = true;
   }
 }
 
+// --- the level's content ---
+
+void GM::buildLevel(int n) {
+  // Only the level played is built, from its own file; the scene holds the others as bare
+  // slots. It is built here, inactive, before the bike: so its parts come before the bike's in
+  // the engine's order, as when every level was built with the scene.
+  if (Object* course = at(level, n)) SceneLoader(engine()).realize(*course);
+}
+
+Object* GM::spawnPoint(int n) {
+  if (Object* spawn = at(spawn_Point, n)) return spawn;
+  // A level without a spawn point in the scene (one loaded from a player's file) brings its own.
+  Object* course = at(level, n);
+  if (!course) return nullptr;
+  SceneLoader(engine()).realize(*course);
+  return course->transform().find("Spawn");
+}
+
 void GM::onFirstFrame() {
   if (SoundManager_Script* s = sound()) s->playMusic_Sound(s->gpSound);
   const int n = GameConstant::level_no;
-  if (Object* spawn = at(spawn_Point, n)) spawn->setActive(true);
+  if (Object* spawn = spawnPoint(n)) spawn->setActive(true);
   if (Object* course = at(level, n)) course->setActive(true);
 
   const std::string title = "LEVEL " + std::to_string(n + 1);
@@ -135,7 +155,7 @@ void GM::onFirstFrame() {
     setActive(countDown ? countDown->object().ref() : Ref<Object>(), false);
     return;
   }
-  if (Object* spawn = at(spawn_Point, n)) {
+  if (Object* spawn = spawnPoint(n)) {
     const Vec3 p = spawn->transform().position();
     if (!(bike->transform().position() == p)) bike->transform().setPosition(p);
   }

@@ -35,9 +35,11 @@ class GameplayManger : public Component {
   enum class Phase { Starting, Riding, Paused, Completed, Failed };
 
   // Scene content.
+  // Indexed by what is shipped (garage order, level order). The bikes and levels are inactive
+  // slots that the scene builds from their templates when activated (SceneLoader).
   std::vector<Ref<Object>> bikes;          // garage order, all inactive
   std::vector<TemplateRef> bikeTemplates;  // the template of each bike, for the checkpoint respawn
-  std::vector<Ref<Object>> spawn_Point;    // one per stunt level, inactive
+  std::vector<Ref<Object>> spawn_Point;    // one per stunt level, inactive (empty: the level's own)
   std::vector<Ref<Object>> level;          // one per stunt level, inactive
   Ref<Text> win;                           // score line of the complete dialog
   Ref<Text> failed;                        // score line of the fail dialog
@@ -99,6 +101,9 @@ class GameplayManger : public Component {
   void quietBikeFinish();
   void holdBike(bool held);
   void leaveLevel();
+  // The level slot n built from its file (inactive until play starts), and its spawn point.
+  void buildLevel(int n);
+  Object* spawnPoint(int n);
 
   Phase phase_ = Phase::Starting;
   Phase resumePhase_ = Phase::Riding;  // where resume returns (the countdown may still run)
