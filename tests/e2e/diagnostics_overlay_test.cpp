@@ -141,6 +141,11 @@ TEST(DiagnosticsFilter, TypedTextFiltersTheLog) {
   ASSERT_GT(redPixels(*before, viewer), 40) << "the provoked error is not in the viewer";
   // The filter box sits right of the two checkboxes on the viewer's first row.
   xdo({"mousemove", "500", "122", "click", "1"});
+  // A shot taken after the click means the game has had the frames to give the box the focus
+  // before any text arrives, however slowly it runs.
+  auto focused = screen();
+  ASSERT_TRUE(focused) << app.errSoFar();
+  EXPECT_GT(redPixels(*focused, viewer), 40) << "an empty filter shows every line";
   xdo({"type", "--delay", "60", "STORE:"});
   auto kept = screen();
   ASSERT_TRUE(kept) << app.errSoFar();
