@@ -96,8 +96,8 @@ TEST(RaceWindow, ARaceLevelWaitsAtTheLineUntilGasStartsTheEngine) {
     return -1000.0f;
   };
 
-  // Six seconds in, nothing pressed: waiting at the line, the clock untouched.
-  const Tree waiting = run(sl::test::tempDir("race_level_wait"), "# nothing\n", 360);
+  // Five seconds in, nothing pressed: waiting at the line, the clock untouched.
+  const Tree waiting = run(sl::test::tempDir("race_level_wait"), "# nothing\n", 300);
   EXPECT_TRUE(waiting.shown("Race/Hud/Primary/EngineButton"));
   EXPECT_TRUE(waiting.shown("Race/Hud/Primary/EngineButton/Hint"));
   EXPECT_FLOAT_EQ(timer(waiting), 75.0f);

@@ -633,7 +633,8 @@ void GSH::wrecked() {
 }
 
 void GSH::timeOver() {
-  if (resultDecided() || phase_ == Phase::TimeOffer || phase_ == Phase::HitOffer) return;
+  // Before the start the clock is held: an allowance of 0 runs out once the race is on.
+  if (!raceStarted() || resultDecided() || phase_ == Phase::TimeOffer || phase_ == Phase::HitOffer) return;
   timeoverToFail = true;
   if (isRewardedVideo_timeover || timeOfferUsed_) {
     level_fail_dailoug();

@@ -34,6 +34,11 @@ TEST(LevelTimer, FirstThePlainAllowanceThenMinutesAndSeconds) {
   r.engine->runFor(5.0);
   EXPECT_EQ(r.label(kTimer), "75");
   EXPECT_FLOAT_EQ(t->TimerVal, 75);
+  // Even an allowance of 0 waits for the start.
+  t->TimerVal = 0;
+  r.engine->runFor(1.0);
+  EXPECT_FALSE(r.shown("Race/Hud/TimeOffer"));
+  t->TimerVal = 75;
   r.gsh().StartEngine();
   r.engine->runFor(1.05);
   EXPECT_EQ(r.label(kTimer), "01:14");
