@@ -89,13 +89,20 @@ BUTTON_W, BUTTON_H = 176, 68
 
 
 def button_row(buttons):
-    """Buttons spread along the bottom of a card, primary last (right)."""
+    """Buttons spread along the bottom of a card, primary last (right). A button may bring its
+    own width and label size as fifth and sixth items."""
     gap = 20
-    total = len(buttons) * BUTTON_W + (len(buttons) - 1) * gap
-    x0 = -total / 2 + BUTTON_W / 2
+    widths = [b[4] if len(b) > 4 else BUTTON_W for b in buttons]
+    total = sum(widths) + (len(buttons) - 1) * gap
+    x = -total / 2
     y = -CARD_H / 2 + 30 + BUTTON_H / 2
-    return [button(n, label, (x0 + i * (BUTTON_W + gap), y), (BUTTON_W, BUTTON_H), color, on_click=op)
-            for i, (n, label, color, op) in enumerate(buttons)]
+    row = []
+    for b, w in zip(buttons, widths):
+        n, label, color, op = b[:4]
+        font = b[5] if len(b) > 5 else 26
+        row.append(button(n, label, (x + w / 2, y), (w, BUTTON_H), color, on_click=op, font=font))
+        x += w + gap
+    return row
 
 
 def dialog(name, title, accent, body, buttons, hint):
@@ -162,9 +169,12 @@ def hud():
                        [("Home", "HOME", GREY, "home"), ("Restart", "RESTART", GREY, "restart_game_play"),
                         ("Next", "NEXT", ORANGE, "next_level")],
                        "Enter: next level  \u00b7  R: restart"),
+                # The checkpoint button shows only when one was passed; the manager then names
+                # it in the hint.
                 dialog("LevelFail", "CRASHED!", RED, score_lines(),
-                       [("Home", "HOME", GREY, "home"), ("Restart", "RESTART", ORANGE, "restart_game_play")],
-                       "Enter or R: restart"),
+                       [("Home", "HOME", GREY, "home", 150), ("Restart", "RESTART", ORANGE, "restart_game_play", 150),
+                        ("Continue", "CONTINUE FROM\nCHECKPOINT", GREEN, "continue_from_checkpoint", 260, 22)],
+                       "Enter, A or R: restart"),
             ]}
 
 
@@ -196,6 +206,8 @@ def scene(level_names, with_callouts):
         "levelLabel": "Hud/LevelLabel",
         "levelTitles": [f"Hud/{d}/Card/LevelName" for d in ("Pause", "LevelComplete", "LevelFail")],
         "nextButton": "Hud/LevelComplete/Card/Next",
+        "continueButton": "Hud/LevelFail/Card/Continue",
+        "failHint": "Hud/LevelFail/Card/Hint",
     }
     if with_callouts:
         objects.append({"name": "Callouts", "template": CALLOUTS})

@@ -306,7 +306,7 @@ void MSH::DataIatialize() { openStrip(false); }
 void MSH::openStrip(bool storeMode) {
   Settings& s = engine().settings();
   if (storeMode) {
-    s.setInt(GameConstant::ModePref, 0);
+    s.setInt(GameConstant::ModePref, kStuntMode);
     click();
   }
   playerPrefUnlockValue = s.getInt(GameConstant::unlockLevelsPref, 1);
@@ -340,12 +340,13 @@ void MSH::levelCheck() {
 }
 
 void MSH::MultiPlayer_Mode() {
-  engine().settings().setInt(GameConstant::ModePref, 1);
   click();
   if (playerPrefUnlockValue < 2) {
+    // A tap on the locked card chooses nothing: the stored mode stays what the last ride was.
     startRoutine(dialogueHide());
     return;
   }
+  engine().settings().setInt(GameConstant::ModePref, kRaceMode);
   hide(multiplayerCardLock.get());
   show(DifficultiScreen.get());
   hide(modeScreen.get());
@@ -388,6 +389,9 @@ void MSH::PlayLevel(int levelNumber) {
   if (Object* lock = b->transform().child(0); lock && lock->activeSelf()) return;
   click();
   Settings& s = engine().settings();
+  // The strip is reached from home and from the mode screen alike, and a race may have
+  // stored its mode since: a stunt level chosen here is always played as one.
+  s.setInt(GameConstant::ModePref, kStuntMode);
   s.setInt(GameConstant::currentLevelpref, levelNumber);
   show(vehicleSelection.get());
   hide(level_selection.get());

@@ -142,7 +142,10 @@ class Menus_Script_Handler : public Component {
   static constexpr float kShakeOn = 0.5f;
   // Read by the replays: 1 shows the best run's ghost, 0 hides it.
   static constexpr const char* kGhostKey = "ghost";
-  // "Mode" of the single-player race levels.
+  // "Mode" as the gameplay scene reads it: the stunt levels, the race against the rival,
+  // the single-player race levels.
+  static constexpr int kStuntMode = 0;
+  static constexpr int kRaceMode = 1;
   static constexpr int kRaceLevelsMode = 2;
 
  private:

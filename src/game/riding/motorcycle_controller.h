@@ -82,7 +82,8 @@ class Motorcycle_Controller : public Component {
   void detectFlips();
   void lean(float stepTime);
   void crashResponse();
-  // Reads C and R once a step; after a crash they respawn or restart. True if the bike is going.
+  // Reads C, a tap and R once a step. C returns to the last checkpoint at any moment of the
+  // ride; after a crash a tap does too, and R restarts. True if the bike is going.
   bool respawnKeys();
   void setRearLocked(bool locked);
   void stopSpin(float share);
@@ -97,7 +98,8 @@ class Motorcycle_Controller : public Component {
   float scorePulseAge_ = kScorePulseSeconds;  // since the score last changed
   Ref<AudioSource> audioSource_;
   HeldFlags keyboardHeld_, tiltHeld_;
-  StepKeyEdge respawnKey_, restartKey_;  // C (or a tap) and R, acted on in the physics step
+  StepKeyEdge respawnKey_, restartKey_;  // C and R, acted on in the physics step
+  bool tapLatched_ = false;              // a tap since the last step (respawns after a crash)
   struct Axes {
     bool x = false, y = false, z = false;
   } rearFree_;  // the rear wheel's own rotation constraints, restored when it is unlocked

@@ -42,7 +42,9 @@ SL_REGISTER_COMPONENT(GameplayManger) {
       .field("touchControls", &GM::touchControls)
       .field("levelLabel", &GM::levelLabel)
       .field("levelTitles", &GM::levelTitles)
-      .field("nextButton", &GM::nextButton);
+      .field("nextButton", &GM::nextButton)
+      .field("continueButton", &GM::continueButton)
+      .field("failHint", &GM::failHint);
   reg.op("pause_game_play", &GM::pause_game_play)
       .op("resume_game_play", &GM::resume_game_play)
       .op("restart", &GM::restart)
@@ -51,6 +53,7 @@ SL_REGISTER_COMPONENT(GameplayManger) {
       .op("ads", &GM::ads)
       .op("leve1", &GM::leve1)
       .op("next_level", &GM::next_level)
+      .op("continue_from_checkpoint", &GM::continue_from_checkpoint)
       .op("level_complete_dailoug", &GM::level_complete_dailoug)
       .op("level_fail_dailoug", &GM::level_fail_dailoug)
       .op("accerate", &GM::accerate)
@@ -204,11 +207,28 @@ void GM::onFrame() {
       pause_game_play();
   }
   if (in.keyDown(Key::R) || in.gamepadButtonDown(kPadBack)) restart_game_play();
-  if (in.keyDown(Key::Return)) {
+
+  if (phase_ == Phase::Failed) {
+    // The crashed bike respawned itself at the checkpoint (C before the dialog came up).
+    if (hasBike_ && !failedBike_) {
+      rideOnAfterRespawn();
+      return;
+    }
+    // Behind the dialog the bike is hidden and cannot hear C: the dialog takes it.
+    const bool dialogUp = level_fail && level_fail->activeSelf();
+    if (dialogUp && in.keyDown(Key::C) && Checkpoint::lastPoint) {
+      continue_from_checkpoint();
+      return;
+    }
+  }
+  const bool choose = in.keyDown(Key::Return) || (phase_ == Phase::Failed && in.gamepadButtonDown(kPadA));
+  if (choose) {
     if (phase_ == Phase::Paused)
       resume_game_play();
     else if (phase_ == Phase::Completed && nextButton && nextButton->activeSelf())
       next_level();
+    else if (phase_ == Phase::Failed && Checkpoint::lastPoint)
+      continue_from_checkpoint();
     else if (phase_ == Phase::Failed)
       restart_game_play();
   }
@@ -271,16 +291,43 @@ Routine GM::failRoutine(int serial) {
   if (serial != failSerial_ || phase_ != Phase::Failed) co_return;
   if (!failedBike_) {
     // The rider tapped to start again at a checkpoint before the dialog came up: ride on.
-    phase_ = Phase::Riding;
-    if (SoundManager_Script* s = sound()) s->gp_Sound_Resume();
+    rideOnAfterRespawn();
     co_return;
   }
+  const bool checkpoint = static_cast<bool>(Checkpoint::lastPoint);
+  setActive(continueButton, checkpoint);
+  setLabel(failHint.get(),
+           checkpoint ? "C, Enter or A: continue from checkpoint  \u00b7  R: restart" : "Enter, A or R: restart");
   setActive(level_fail, true);
   if (Object* b = failedBike_.get()) b->setActive(false);
   co_await waitSeconds(1);
   if (serial != failSerial_ || phase_ != Phase::Failed) co_return;
   showInterstitial(MediationSettings::interOnSelectionAdUnitId);
   freeze();
+}
+
+void GM::rideOnAfterRespawn() {
+  if (phase_ != Phase::Failed) return;
+  ++failSerial_;
+  phase_ = Phase::Riding;
+  if (SoundManager_Script* s = sound()) s->gp_Sound_Resume();
+}
+
+void GM::continue_from_checkpoint() {
+  if (phase_ != Phase::Failed || !Checkpoint::lastPoint) return;
+  clickSound();
+  engine().setTimeScale(1);
+  setActive(level_fail, false);
+  if (Object* b = failedBike_.get()) b->destroy();
+  failedBike_ = {};
+  ActiveBikE_Controller = {};
+  if (Object* fresh = Checkpoint::Reset()) {
+    if (auto* c = fresh->getComponent<Motorcycle_Controller>()) {
+      ActiveBikE_Controller = c->refAs<Motorcycle_Controller>();
+      rb = c->body;
+    }
+  }
+  rideOnAfterRespawn();
 }
 
 // --- pause ---

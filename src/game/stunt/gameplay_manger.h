@@ -28,6 +28,7 @@ class GameplayManger : public Component {
 
   // Gamepad buttons (SDL game-controller numbering) read by the level itself; the bike reads
   // its own (gas and brake).
+  static constexpr int kPadA = 0;
   static constexpr int kPadBack = 4;
   static constexpr int kPadStart = 6;
   static constexpr float kFrozenTimeScale = 0.00001f;
@@ -50,6 +51,10 @@ class GameplayManger : public Component {
   Ref<Text> levelLabel;       // "LEVEL n" on the screen and the dialogs
   std::vector<Ref<Text>> levelTitles;
   Ref<Object> nextButton;  // hidden on the last level
+  // The fail dialog's way back to the last checkpoint passed, shown only when there is one,
+  // and the dialog's key hint, which names it then.
+  Ref<Object> continueButton;
+  Ref<Text> failHint;
 
   // Run time.
   Ref<Motorcycle_Controller> ActiveBikE_Controller;
@@ -72,6 +77,7 @@ class GameplayManger : public Component {
   void ads();
   void leve1(int i);
   void next_level();
+  void continue_from_checkpoint();
 
   // Riding buttons, press and release.
   void accerate();
@@ -93,6 +99,8 @@ class GameplayManger : public Component {
   Routine pauseRoutine(int pauseSerial);
   Routine completeRoutine();
   Routine failRoutine(int failSerial);
+  // The rider is on a new bike at the checkpoint: the fail flow ends and the ride goes on.
+  void rideOnAfterRespawn();
   void clickSound();
   void showInterstitial(const std::string& adUnitId);
   void freeze();

@@ -69,7 +69,7 @@ TEST_F(MainMenu, RaceModeLockedUntilTwoLevels) {
     m.modeButton();  // the mode screen runs the level check
     silence();
     m.MultiPlayer_Mode();
-    EXPECT_EQ(store().getInt("Mode", -1), 1) << "the mode is stored whether or not it is locked";
+    EXPECT_EQ(store().getInt("Mode", -1), c.opens ? 1 : -1) << "a tap on the locked card chooses nothing";
     EXPECT_TRUE(clicked());
     EXPECT_EQ(shown("Canvas/Difficulty"), c.opens);
     EXPECT_EQ(shown("Canvas/Mode"), !c.opens);

@@ -226,10 +226,10 @@ TEST_P(GarageIn, SelectingInEachModeHandsOverToTheLoadingScreen) {
   const Case cases[] = {{"stunt levels", 0, 0.0}, {"race", 1, 4.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GarageScene g(GetParam(), [&](Settings& s) {
-      s.setInt("Mode", c.mode);
-      s.setInt(garageKey(2), 1);
-    });
+    GarageScene g(GetParam(), [&](Settings& s) { s.setInt(garageKey(2), 1); });
+    // Stored once the garage is open: the way in (the level strip stores the stunt mode) is
+    // the menu's test; here the garage reads what is stored.
+    g.settings().setInt("Mode", c.mode);
     browseTo(g, 2);
     g.garage().SelectButton();
     EXPECT_EQ(GameConstant::vehicle_no, 2);
