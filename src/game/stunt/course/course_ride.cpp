@@ -8,6 +8,7 @@
 #include "game/riding/body_trigger.h"
 #include "game/riding/motorcycle_controller.h"
 #include "game/state/game_constant.h"
+#include "game/state/game_statics.h"
 #include "game/stunt/gameplay_manger.h"
 
 namespace sl::game {
@@ -21,18 +22,14 @@ EngineOptions engineOptions(const CourseRideOptions& o) {
 }
 }  // namespace
 
-void resetCourseStatics() {
-  Motorcycle_Controller::resetForNewProcess();
-  GameplayManger::inst.reset();
-  GameConstant::resetForNewProcess();
-}
+void resetCourseStatics() { resetGameStatics(); }
 
 CourseRide::CourseRide(const CourseRideOptions& o, std::shared_ptr<InputSource> input) : engine_(engineOptions(o)) {
   resetCourseStatics();
   engine_.setSettings(Settings::inMemory());
   if (o.level > 0) engine_.settings().setInt(GameConstant::currentLevelpref, o.level);
+  installGameSubsystems(engine_);  // a fresh game's statics: the bike is chosen after it
   GameConstant::vehicle_no = o.vehicle;
-  installGameSubsystems(engine_);
   loadProject(engine_);
   if (input) engine_.input().addSource(std::move(input));
   engine_.loadSceneNow(o.scene);
