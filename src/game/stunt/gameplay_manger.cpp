@@ -104,6 +104,10 @@ void GM::onCreate() {
   }
   GameConstant::level_no = playable - 1;
 
+  // Every attempt (a first start, a restart, the next level) scores from nothing.
+  Motorcycle_Controller::score = 0;
+  Checkpoint::scoreAtLastPoint = 0;
+
   bikeIndex_ = GameConstant::vehicle_no;
   if (!bikes.empty() && !at(bikes, bikeIndex_)) {
     log::error("vehicle_no " + std::to_string(bikeIndex_) + " names no bike of this level; riding bike 0");
@@ -245,7 +249,8 @@ void GM::level_complete_dailoug() {
   if (phase_ == Phase::Paused) resume_game_play();
   phase_ = Phase::Completed;
   Settings& settings = engine().settings();
-  setLabel(win.get(), std::to_string(settings.getInt("sc")));
+  // This ride's score; the stored "sc" is the running total of every ride and stays as it is.
+  setLabel(win.get(), std::to_string(Motorcycle_Controller::score));
   settings.setInt("XP", settings.getInt("XP", 0) + 200);
   if (SoundManager_Script* s = sound()) {
     s->gp_Sound_Stop();
@@ -273,7 +278,7 @@ Routine GM::completeRoutine() {
 void GM::level_fail_dailoug() {
   if (phase_ == Phase::Completed || phase_ == Phase::Failed) return;
   phase_ = Phase::Failed;
-  setLabel(failed.get(), std::to_string(engine().settings().getInt("sc")));
+  setLabel(failed.get(), std::to_string(Motorcycle_Controller::score));
   if (SoundManager_Script* s = sound()) {
     s->gp_Sound_Stop();
     s->levelFail_Or_CompleteSound(s->levelFail);

@@ -106,7 +106,7 @@ TEST(StuntStartUp, TheCountdownCountsUpWhileTheBikeIsHeldAndLetsGoAtFourSeconds)
 
 // --- complete ---
 
-TEST(StuntComplete, CreditsXpUnlocksOnlyFromTheHighestLevelShowsTheStoredTotalAndFreezesAfterTwoSeconds) {
+TEST(StuntComplete, CreditsXpUnlocksOnlyFromTheHighestLevelShowsTheRidesScoreAndFreezesAfterTwoSeconds) {
   struct Case {
     int selected, unlocked, expectUnlocked;
   };
@@ -116,7 +116,7 @@ TEST(StuntComplete, CreditsXpUnlocksOnlyFromTheHighestLevelShowsTheStoredTotalAn
     StuntRun run({c.selected, 0, true, c.unlocked});
     run.settings().setInt("XP", 350);
     run.settings().setInt("sc", 1250);
-    Motorcycle_Controller::score = 100;  // the running score is not what the dialog shows
+    Motorcycle_Controller::score = 100;  // this ride's; "sc" is the total of every ride
     run.seconds(4.2);
     log::clear();
     const int adsBefore = run.interstitialRequests();
@@ -125,7 +125,8 @@ TEST(StuntComplete, CreditsXpUnlocksOnlyFromTheHighestLevelShowsTheStoredTotalAn
     EXPECT_EQ(run.settings().getInt("XP"), 550);
     EXPECT_EQ(run.settings().getInt("Levels Unlocked"), c.expectUnlocked);
     EXPECT_TRUE(run.shown("Hud/LevelComplete"));
-    EXPECT_EQ(run.label("Hud/LevelComplete/Card/Score"), "1250");
+    EXPECT_EQ(run.label("Hud/LevelComplete/Card/Score"), "100");
+    EXPECT_EQ(run.settings().getInt("sc"), 1250) << "the stored total stays";
     EXPECT_EQ(run.label("Hud/LevelComplete/Card/LevelName"), "LEVEL " + std::to_string(c.selected));
     EXPECT_EQ(run.shown("Hud/LevelComplete/Card/Next"), c.selected < run.manager().levelCount());
     EXPECT_TRUE(run.bike().body->isKinematic);
@@ -186,17 +187,18 @@ TEST(StuntComplete, TheBikesOwnFinishPromptStaysQuietBehindTheDialog) {
 
 // --- fail ---
 
-TEST(StuntFail, ShowsTheStoredTotalOpensTheDialogAfterOneSecondAndFreezesAfterTwoWithOrWithoutSound) {
+TEST(StuntFail, ShowsTheRidesScoreOpensTheDialogAfterOneSecondAndFreezesAfterTwoWithOrWithoutSound) {
   for (bool withServices : {true, false}) {
     SCOPED_TRACE(withServices ? "the game's way in" : "Level1 opened directly, no sound manager");
     StuntRun run({1, 0, withServices});
     ASSERT_EQ(run.sound() != nullptr, withServices);
     run.settings().setInt("sc", 400);
     run.seconds(4.2);
+    Motorcycle_Controller::score = 250;
     const auto before = run.settings().all();
     log::clear();
     run.manager().level_fail_dailoug();
-    EXPECT_EQ(run.label("Hud/LevelFail/Card/Score"), "400");
+    EXPECT_EQ(run.label("Hud/LevelFail/Card/Score"), "250");
     EXPECT_EQ(countLogged("Vibrate"), 1);
     if (withServices) {
       EXPECT_TRUE(run.channelPlays(SoundManager_Script::kResult, run.sound()->levelFail));
