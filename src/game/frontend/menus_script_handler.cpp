@@ -18,6 +18,7 @@
 #include "game/services/ads_plugin.h"
 #include "game/services/mediation_settings.h"
 #include "game/state/game_constant.h"
+#include "game/stunt/stunt_flow.h"
 
 namespace sl::game {
 
@@ -309,7 +310,8 @@ void MSH::openStrip(bool storeMode) {
     s.setInt(GameConstant::ModePref, kStuntMode);
     click();
   }
-  playerPrefUnlockValue = s.getInt(GameConstant::unlockLevelsPref, 1);
+  // A count past the last level (all done) shows the last one in the home slot.
+  playerPrefUnlockValue = shownUnlockCount(s.getInt(GameConstant::unlockLevelsPref, 1), static_cast<int>(level.size()));
   if (Object* p = levelParent.get()) {
     if (auto* tw = engine().findSystem<TweenSystem>()) tw->cancelAll(*p);
     p->transform().setLocalPosition(
@@ -416,7 +418,7 @@ void MSH::showrewarded() {
 
 void MSH::RewardedVideoComplete() {
   Settings& s = engine().settings();
-  int next = s.getInt(GameConstant::unlockLevelsPref, 1) + 1;
+  const int next = storableUnlockCount(s.getInt(GameConstant::unlockLevelsPref, 1) + 1, static_cast<int>(level.size()));
   s.setInt(GameConstant::unlockLevelsPref, next);
   if (s.getInt(GameConstant::unlockLevelsPref, 1) >= static_cast<int>(level.size())) hide(rewardedAdsButton.get());
   levelCheck();

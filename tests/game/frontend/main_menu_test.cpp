@@ -1,5 +1,6 @@
 // The main menu on its real scene: the level strip and its locks, the race-mode lock, the back
 // key, the opening screen, the rewarded grant, XP, quality and volumes, the way into "Level1".
+#include <algorithm>
 #include <optional>
 
 #include "engine/render/renderer.h"
@@ -32,8 +33,10 @@ TEST_F(MainMenu, StripFollowsTheStoredUnlockCount) {
       {2, 2, true, true, kInitX - 300},
       {11, 11, true, true, kInitX - 3000},
       {12, 12, true, false, kInitX - 3300},
-      // Above the number of buttons: every overlay goes, the offset uses the unclamped count.
-      {14, 12, true, false, kInitX - 3900},
+      // Past the last level (all done, or a store from elsewhere): every overlay goes and the
+      // strip stops with the last level in its home slot.
+      {13, 12, true, false, kInitX - 3300},
+      {20, 12, true, false, kInitX - 3300},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "fresh");
@@ -363,7 +366,9 @@ TEST_F(MainMenu, RewardedVideoGrantsALevelOnlyWhileTheMenuListens) {
     int after;
     bool rewardedShown;
   };
-  const Case cases[] = {{1, true, 2, true}, {11, true, 12, false}, {3, false, 3, true}};
+  // The store never holds more than the levels shipped plus one (the last one done).
+  const Case cases[] = {{1, true, 2, true},    {11, true, 12, false}, {3, false, 3, true},
+                        {12, true, 13, false}, {13, true, 13, false}, {40, true, 13, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.stored) + (c.menuEnabled ? " enabled" : " disabled"));
     store().setInt("Levels Unlocked", c.stored);
@@ -372,7 +377,7 @@ TEST_F(MainMenu, RewardedVideoGrantsALevelOnlyWhileTheMenuListens) {
     if (!c.menuEnabled) m.setEnabled(false);
     AdsPlugin::onCompleteRewardedVideo.raise();
     EXPECT_EQ(store().getInt("Levels Unlocked", 0), c.after);
-    EXPECT_EQ(12 - lockedCount(m), c.after);
+    EXPECT_EQ(12 - lockedCount(m), std::min(c.after, 12));
     EXPECT_EQ(find("Canvas/Mode/RaceCard/Lock")->activeSelf(), c.after < 2);
     EXPECT_EQ(find("Canvas/Levels/Rewarded")->activeSelf(), c.rewardedShown);
     next();
