@@ -213,7 +213,29 @@ void MSH::onLateFrame() {
   // The flag stands for "in the strip opened through a mode choice": once the strip is gone (the
   // garage's BACK goes home without any of this controller's back operations) it no longer holds.
   if (inLevelSelection && !(level_selection && level_selection->activeSelf())) inLevelSelection = false;
-  if (inLevelSelection) return;
+  // Every screen below home goes one step back; only home asks to leave the game.
+  auto up = [](const Ref<Object>& o) { return o && o->activeSelf(); };
+  if (up(level_selection)) {
+    if (inLevelSelection)
+      backmyself();  // the strip came from the mode choice
+    else
+      backButton();
+    return;
+  }
+  if (up(worldScreen)) {
+    click();
+    show(DifficultiScreen.get());
+    hide(worldScreen.get());
+    return;
+  }
+  if (up(DifficultiScreen) || up(raceLevelScreen)) {
+    backmyself();
+    return;
+  }
+  if (up(modeScreen)) {
+    backButton();
+    return;
+  }
   if (Object* e = exit.get(); e && e->activeSelf()) {
     no();  // the back key again answers "no"
     return;
@@ -593,12 +615,16 @@ void MSH::moreAppsButton1() {
 
 void MSH::refreshComfortMarkers() {
   Settings& s = engine().settings();
-  if (Button* b = cameraShakeButton.get())
-    if (Object* m = b->marker()) m->setActive(s.getFloat(kShakeKey, kShakeOn) > 0.0f);
-  if (Button* b = lookAheadButton.get())
-    if (Object* m = b->marker()) m->setActive(s.getInt(kLookAheadKey, 1) != 0);
-  if (Button* b = ghostButton.get())
-    if (Object* m = b->marker()) m->setActive(s.getInt(kGhostKey, 1) != 0);
+  // The marker's colour alone does not say which state is on: the label says it in words.
+  auto mark = [](Button* b, const char* name, bool on) {
+    if (!b) return;
+    if (Object* m = b->marker()) m->setActive(on);
+    if (Object* l = b->object().transform().find("Label"))
+      if (Text* t = l->getComponent<Text>()) t->setText(std::string(name) + (on ? ": ON" : ": OFF"));
+  };
+  mark(cameraShakeButton.get(), "CAMERA SHAKE", s.getFloat(kShakeKey, kShakeOn) > 0.0f);
+  mark(lookAheadButton.get(), "LOOK-AHEAD", s.getInt(kLookAheadKey, 1) != 0);
+  mark(ghostButton.get(), "GHOST", s.getInt(kGhostKey, 1) != 0);
 }
 
 void MSH::toggleGhost() {

@@ -1,6 +1,7 @@
 // The main menu on its real scene: the level strip and its locks, the race-mode lock, the back
 // key, the opening screen, the rewarded grant, XP, quality and volumes, the way into "Level1".
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "engine/render/renderer.h"
@@ -97,35 +98,41 @@ TEST_F(MainMenu, RaceModeBeforeAnyLevelCheckCountsAsLocked) {
   EXPECT_FALSE(find("Canvas/Difficulty")->activeSelf());
 }
 
-TEST_F(MainMenu, BackKeyInEachScreen) {
+TEST_F(MainMenu, BackKeyGoesOneStepBackOnEachScreen) {
   struct Case {
     const char* name;
     void (*go)(Menus_Script_Handler&);
-    bool exitOpens;
+    const char* after;  // the screen shown after the back key; nullptr: the exit dialog opens
   };
   const Case cases[] = {
-      {"home", [](Menus_Script_Handler&) {}, true},
-      {"mode", [](Menus_Script_Handler& m) { m.modeButton(); }, true},
-      {"difficulty",
+      {"home", [](Menus_Script_Handler&) {}, nullptr},
+      {"mode", [](Menus_Script_Handler& m) { m.modeButton(); }, "Canvas/Home"},
+      {"opponent",
        [](Menus_Script_Handler& m) {
          m.modeButton();
          m.MultiPlayer_Mode();
        },
-       true},
+       "Canvas/Mode"},
       {"world",
        [](Menus_Script_Handler& m) {
          m.modeButton();
          m.MultiPlayer_Mode();
          m.Easy_Opponent();
        },
-       true},
-      {"strip from the home screen", [](Menus_Script_Handler& m) { m.playButton(); }, true},
+       "Canvas/Difficulty"},
+      {"race levels",
+       [](Menus_Script_Handler& m) {
+         m.modeButton();
+         m.RaceLevels_Mode();
+       },
+       "Canvas/Mode"},
+      {"strip from the home screen", [](Menus_Script_Handler& m) { m.playButton(); }, "Canvas/Home"},
       {"strip from the mode choice",
        [](Menus_Script_Handler& m) {
          m.modeButton();
          m.SinglePlayer_Mode();
        },
-       false},
+       "Canvas/Mode"},
       {"garage after a world (both controllers on: the key is the garage's)",
        [](Menus_Script_Handler& m) {
          m.modeButton();
@@ -133,14 +140,14 @@ TEST_F(MainMenu, BackKeyInEachScreen) {
          m.Easy_Opponent();
          m.DesertSelect();
        },
-       false},
+       "Canvas/Home"},
       {"garage after a level",
        [](Menus_Script_Handler& m) {
          m.modeButton();
          m.SinglePlayer_Mode();
          m.PlayLevel(1);
        },
-       false},
+       "Canvas/Home"},
       {"garage, then its back button home",
        [](Menus_Script_Handler& m) {
          m.modeButton();
@@ -149,7 +156,7 @@ TEST_F(MainMenu, BackKeyInEachScreen) {
          VehicleSelection::instance->BackButton();
          VehicleSelection::instance->compoentoff();
        },
-       true},
+       nullptr},
   };
   for (bool pad : {false, true}) {
     for (const Case& c : cases) {
@@ -163,8 +170,15 @@ TEST_F(MainMenu, BackKeyInEachScreen) {
         padTap(1);
       else
         tap(Key::Escape);
-      EXPECT_EQ(shown("Canvas/ExitDialog"), c.exitOpens);
-      if (c.exitOpens) {
+      EXPECT_EQ(shown("Canvas/ExitDialog"), c.after == nullptr);
+      if (c.after) {
+        EXPECT_TRUE(shown(c.after));
+        int screens = 0;
+        for (const char* s :
+             {"Canvas/Home", "Canvas/Mode", "Canvas/Difficulty", "Canvas/World", "Canvas/Levels", "Canvas/RaceLevels"})
+          screens += shown(s);
+        EXPECT_LE(screens, 1) << "one screen at a time";
+      } else {
         tap(Key::Escape);
         EXPECT_FALSE(shown("Canvas/ExitDialog")) << "the back key again answers no";
       }
@@ -476,11 +490,19 @@ TEST_F(MainMenu, SettingsDialogAndComfortSwitches) {
         Case{"LookAhead", &Menus_Script_Handler::toggleLookAhead}, Case{"Ghost", &Menus_Script_Handler::toggleGhost}}) {
     SCOPED_TRACE(c.button);
     Object* marker = find(std::string("Canvas/SettingsDialog/Card/") + c.button + "/Marker");
+    Text* label = find(std::string("Canvas/SettingsDialog/Card/") + c.button + "/Label")->getComponent<Text>();
+    auto says = [&](const char* state) {
+      const std::string& t = label->text;
+      return t.size() >= std::strlen(state) && t.compare(t.size() - std::strlen(state), std::string::npos, state) == 0;
+    };
     EXPECT_TRUE(marker->activeSelf()) << "on by default";
+    EXPECT_TRUE(says(": ON")) << label->text;
     (m.*c.toggle)();
     EXPECT_FALSE(marker->activeSelf());
+    EXPECT_TRUE(says(": OFF")) << label->text;
     (m.*c.toggle)();
     EXPECT_TRUE(marker->activeSelf());
+    EXPECT_TRUE(says(": ON")) << label->text;
     (m.*c.toggle)();
   }
   EXPECT_FLOAT_EQ(store().getFloat("cameraShake", -1), 0.0f);
@@ -490,6 +512,7 @@ TEST_F(MainMenu, SettingsDialogAndComfortSwitches) {
   m.settingsDialoug(false);
   m.settingsDialoug(true);
   EXPECT_FALSE(find("Canvas/SettingsDialog/Card/Ghost/Marker")->activeSelf());
+  EXPECT_EQ(find("Canvas/SettingsDialog/Card/Ghost/Label")->getComponent<Text>()->text, "GHOST: OFF");
 }
 
 TEST_F(MainMenu, LinksOpenTheBuildsAddresses) {
