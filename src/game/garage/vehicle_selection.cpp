@@ -11,6 +11,7 @@
 #include "engine/settings/settings.h"
 #include "engine/ui/widgets.h"
 #include "game/audio/sound_manager_script.h"
+#include "game/frontend/menu_focus.h"
 #include "game/garage/states_handler.h"
 #include "game/services/ads_plugin.h"
 #include "game/services/mediation_settings.h"
@@ -86,12 +87,27 @@ constexpr int kPadB = 1, kPadBack = 4, kPadLeftShoulder = 9, kPadRightShoulder =
 void VehicleSelection::onCreate() {
   if (!instance) instance = refAs<VehicleSelection>();
   carNo = 0;
-  engine().settings().setInt(garageKey(0), 1);
-  CheckCar(0);
+  Settings& s = engine().settings();
+  s.setInt(garageKey(0), 1);
+  // The garage opens on the bike last ridden, while it is still the player's.
+  const int last = s.getInt(kLastBikeKey, 0);
+  if (last > 0 && last < kBikes && owned(last)) carNo = last;
+  CheckCar(carNo);
+  for (auto& c : cars) show(c, false);
+  if (carNo < static_cast<int>(cars.size())) show(cars[static_cast<std::size_t>(carNo)], true);
 }
 
 void VehicleSelection::onEnable() {
   setXpText("   ", engine().settings().getInt("XP", 0), true);
+  // Enter through the menus rides: the garage opens on its main choice, not on BACK.
+  if (auto* focus = engine().findComponent<MenuFocus>()) {
+    Object* main = selectButton && selectButton->activeSelf() ? selectButton.get() : buy_btn.get();
+    if (main)
+      for (Button* b : main->getComponentsInChildren<Button>()) {
+        focus->focus(b);
+        break;
+      }
+  }
   Ref<VehicleSelection> self = refAs<VehicleSelection>();
   rewardToken_ = AdsPlugin::onCompleteRewardedVideo.add([self] {
     if (VehicleSelection* v = self.get()) v->RewardedVideoComplete();
@@ -271,6 +287,7 @@ void VehicleSelection::setXpText(const std::string& spaces, int value, bool grou
 void VehicleSelection::SelectButton() {
   click();
   GameConstant::vehicle_no = carNo;
+  engine().settings().setInt(kLastBikeKey, carNo);
   if (Component* m = menu()) m->setEnabled(true);
   setEnabled(false);
   if (engine().settings().getInt(GameConstant::ModePref, 0) == 0)

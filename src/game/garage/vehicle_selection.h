@@ -24,6 +24,8 @@ std::string formatGrouped(int value);
 class VehicleSelection : public Component {
  public:
   static constexpr int kBikes = 5;
+  // Settings key (int): the garage index of the bike last chosen to ride.
+  static constexpr const char* kLastBikeKey = "lastBike";
   static inline Ref<VehicleSelection> instance;
 
   Ref<Object> left, right;

@@ -149,6 +149,7 @@ void GM::onFirstFrame() {
     ActiveBikE_Controller = c->refAs<Motorcycle_Controller>();
     if (!rb && c->body) rb = c->body;
   }
+  log::info("stunt level " + std::to_string(n + 1) + " starts on bike " + std::to_string(bikeIndex_));
   startRoutine(countdownRoutine());
 }
 

@@ -7,6 +7,7 @@
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_system.h"
 #include "frontend_fixture.h"
+#include "game/frontend/menu_focus.h"
 #include "game/garage/vehicle_selection.h"
 #include "game/services/ad_placements.h"
 #include "game/services/ads_plugin.h"
@@ -592,6 +593,37 @@ TEST_F(MenuBanners, AHouseBannerOnTheHomeScreenWhenTheSwitchAllows) {
     }
     next();
   }
+}
+
+}  // namespace
+}  // namespace sl::game
+
+namespace sl::game {
+namespace {
+
+using namespace sl::game::testing;
+using MenuKeys = FrontEnd;
+
+// Enter all the way through: the garage opens with the focus on its ride button, so the next
+// Enter rides instead of going back.
+TEST_F(MenuKeys, EnterThroughTheMenusRidesTheBikeTheGarageOpensOn) {
+  menu();
+  auto* focus = game().findComponent<MenuFocus>();
+  ASSERT_NE(focus, nullptr);
+  tap(Key::Down);  // the first key shows the focus (on PLAY)
+  tap(Key::Return);
+  ASSERT_TRUE(shown("Canvas/Mode"));
+  tap(Key::Return);  // the first card: STUNT
+  ASSERT_TRUE(shown("Canvas/Levels"));
+  Menus_Script_Handler::msh->PlayLevel(1);
+  frames(2);
+  ASSERT_TRUE(shown("Garage/Showcase/Hud/Panel"));
+  ASSERT_NE(focus->focused(), nullptr);
+  EXPECT_EQ(focus->focused()->object().path().rfind("Garage/Showcase/Hud/SelectAnchor", 0), 0u)
+      << focus->focused()->object().path();
+  tap(Key::Return);
+  EXPECT_TRUE(shown("Canvas/Loading")) << "Enter rode";
+  EXPECT_FALSE(Menus_Script_Handler::msh->leveload);
 }
 
 }  // namespace
