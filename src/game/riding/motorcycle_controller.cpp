@@ -310,6 +310,14 @@ void MC::onPhysicsStep() {
     dust->stop();
   }
 
+  // A zone's brake lets go once the rider asks for gas anew.
+  if (zoneBraking_) {
+    if (!accelerate)
+      gasSinceZone_ = false;
+    else if (!gasSinceZone_)
+      leaveBrakeZone();
+  }
+
   // The brake is a locked rear wheel.
   setRearLocked(brake);
 
@@ -368,5 +376,17 @@ void MC::stopSpin(float share) {
 }
 
 void MC::restart() { engine().loadScene(engine().activeSceneIndex()); }
+
+void MC::enterBrakeZone() {
+  brake = true;
+  zoneBraking_ = true;
+  gasSinceZone_ = accelerate;
+}
+
+void MC::leaveBrakeZone() {
+  if (!zoneBraking_) return;
+  zoneBraking_ = false;
+  if (!keyboardHeld_.brake) brake = false;
+}
 
 }  // namespace sl::game
