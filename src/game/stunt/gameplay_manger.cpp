@@ -1,5 +1,6 @@
 #include "game/stunt/gameplay_manger.h"
 
+#include <cctype>
 #include <string>
 
 #include "engine/audio/audio.h"
@@ -13,6 +14,8 @@
 #include "engine/settings/settings.h"
 #include "engine/ui/widgets.h"
 #include "game/audio/sound_manager_script.h"
+#include "game/frontend/control_bindings.h"
+#include "game/frontend/menu_focus.h"
 #include "game/riding/body_trigger.h"
 #include "game/riding/callouts.h"
 #include "game/riding/checkpoint.h"
@@ -44,7 +47,13 @@ SL_REGISTER_COMPONENT(GameplayManger) {
       .field("levelTitles", &GM::levelTitles)
       .field("nextButton", &GM::nextButton)
       .field("continueButton", &GM::continueButton)
-      .field("failHint", &GM::failHint);
+      .field("failHint", &GM::failHint)
+      .field("focusLayer", &GM::focusLayer)
+      .field("pausePrimary", &GM::pausePrimary)
+      .field("completePrimary", &GM::completePrimary)
+      .field("restartPrimary", &GM::restartPrimary)
+      .field("failPrimary", &GM::failPrimary)
+      .field("pauseNote", &GM::pauseNote);
   reg.op("pause_game_play", &GM::pause_game_play)
       .op("resume_game_play", &GM::resume_game_play)
       .op("restart", &GM::restart)
@@ -81,6 +90,24 @@ void setActive(const Ref<Object>& o, bool on) {
 template <class V>
 auto* at(const V& list, int i) {
   return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(i)].get() : nullptr;
+}
+
+// The key a riding action is bound to, as the hints name it ("C", "Up").
+std::string boundKey(const Settings& s, ControlBindings::Action a) {
+  std::string name(keyName(ControlBindings::load(s).keys[static_cast<std::size_t>(a)]));
+  if (name.size() == 1) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+  return name;
+}
+
+std::string ridingKeysLine(const Settings& s) {
+  using CB = ControlBindings;
+  const CB b = CB::load(s);
+  const std::string respawn = boundKey(s, CB::kRespawn) + ": last checkpoint";
+  if (b.keys[CB::kGas] == Key::Up && b.keys[CB::kBrake] == Key::Down && b.keys[CB::kLeanBack] == Key::Left &&
+      b.keys[CB::kLeanForward] == Key::Right)
+    return "Arrows or WASD ride  \u00b7  " + respawn;
+  return boundKey(s, CB::kGas) + " gas, " + boundKey(s, CB::kBrake) + " brake, " + boundKey(s, CB::kLeanBack) + "/" +
+         boundKey(s, CB::kLeanForward) + " lean  \u00b7  " + respawn;
 }
 
 }  // namespace
@@ -204,6 +231,13 @@ void GM::onFrame() {
 
   if (phase_ == Phase::Completed) quietBikeFinish();
 
+  // Behind the complete and fail dialogs the back key goes back one step: home.
+  const bool endDialog = (level_complete && level_complete->activeSelf()) || (level_fail && level_fail->activeSelf());
+  if ((phase_ == Phase::Completed || phase_ == Phase::Failed) && endDialog &&
+      (in.keyDown(Key::Escape) || in.gamepadButtonDown(kPadB))) {
+    home();
+    return;
+  }
   const bool pauseKey = in.keyDown(Key::Escape) || in.keyDown(Key::P) || in.gamepadButtonDown(kPadStart);
   if (pauseKey) {
     if (phase_ == Phase::Paused)
@@ -226,7 +260,9 @@ void GM::onFrame() {
       return;
     }
   }
-  const bool choose = in.keyDown(Key::Return) || (phase_ == Phase::Failed && in.gamepadButtonDown(kPadA));
+  // With the ring shown, Enter and A press the focused button instead (the focus does that).
+  const bool choose =
+      !focusTakesKeys() && (in.keyDown(Key::Return) || (phase_ == Phase::Failed && in.gamepadButtonDown(kPadA)));
   if (choose) {
     if (phase_ == Phase::Paused)
       resume_game_play();
@@ -265,6 +301,7 @@ void GM::level_complete_dailoug() {
   BodyTrigger::finish = true;
   quietBikeFinish();
   setActive(level_complete, true);
+  focusDialog(nextButton && nextButton->activeSelf() ? completePrimary.get() : restartPrimary.get());
   Callouts::announce(CalloutKind::Finish);
   startRoutine(completeRoutine());
 }
@@ -302,9 +339,12 @@ Routine GM::failRoutine(int serial) {
   }
   const bool checkpoint = static_cast<bool>(Checkpoint::lastPoint);
   setActive(continueButton, checkpoint);
+  const std::string respawnKey = boundKey(engine().settings(), ControlBindings::kRespawn);
   setLabel(failHint.get(),
-           checkpoint ? "C, Enter or A: continue from checkpoint  \u00b7  R: restart" : "Enter, A or R: restart");
+           checkpoint ? respawnKey + " or Enter: continue from checkpoint  \u00b7  R: restart  \u00b7  Esc: home"
+                      : std::string("Enter or R: restart  \u00b7  Esc: home"));
   setActive(level_fail, true);
+  focusDialog(checkpoint ? continueButton.get() : failPrimary.get());
   if (Object* b = failedBike_.get()) b->setActive(false);
   co_await waitSeconds(1);
   if (serial != failSerial_ || phase_ != Phase::Failed) co_return;
@@ -324,6 +364,7 @@ void GM::continue_from_checkpoint() {
   clickSound();
   engine().setTimeScale(1);
   setActive(level_fail, false);
+  unfocusDialogs();
   if (Object* b = failedBike_.get()) b->destroy();
   failedBike_ = {};
   ActiveBikE_Controller = {};
@@ -348,7 +389,9 @@ void GM::pause_game_play() {
   resumePhase_ = phase_;
   phase_ = Phase::Paused;
   startRoutine(pauseRoutine(++pauseSerial_));
+  setLabel(pauseNote.get(), ridingKeysLine(engine().settings()));
   setActive(pause_dailoug, true);
+  focusDialog(pausePrimary.get());
 }
 
 Routine GM::pauseRoutine(int serial) {
@@ -367,6 +410,7 @@ void GM::resume_game_play() {
   }
   engine().setTimeScale(1);
   setActive(pause_dailoug, false);
+  unfocusDialogs();
   engine().system<AudioSystem>().setListenerVolume(1);
   phase_ = countdownDone_ ? Phase::Riding : resumePhase_;
   ++pauseSerial_;
@@ -484,5 +528,25 @@ void GM::quietBikeFinish() {
 }
 
 void GM::freeze() { engine().setTimeScale(kFrozenTimeScale); }
+
+void GM::focusDialog(Object* primary) {
+  Object* layer = focusLayer.get();
+  if (!layer) return;
+  layer->setActive(true);
+  auto* focus = layer->getComponent<MenuFocus>();
+  if (!focus || !primary) return;
+  for (Button* b : primary->getComponentsInChildren<Button>()) {
+    focus->focus(b);
+    break;
+  }
+}
+
+void GM::unfocusDialogs() { setActive(focusLayer, false); }
+
+bool GM::focusTakesKeys() const {
+  Object* layer = focusLayer.get();
+  auto* focus = layer && layer->activeInHierarchy() ? layer->getComponent<MenuFocus>() : nullptr;
+  return focus && focus->ringVisible();
+}
 
 }  // namespace sl::game

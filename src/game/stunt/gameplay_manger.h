@@ -29,6 +29,7 @@ class GameplayManger : public Component {
   // Gamepad buttons (SDL game-controller numbering) read by the level itself; the bike reads
   // its own (gas and brake).
   static constexpr int kPadA = 0;
+  static constexpr int kPadB = 1;
   static constexpr int kPadBack = 4;
   static constexpr int kPadStart = 6;
   static constexpr float kFrozenTimeScale = 0.00001f;
@@ -55,6 +56,12 @@ class GameplayManger : public Component {
   // and the dialog's key hint, which names it then.
   Ref<Object> continueButton;
   Ref<Text> failHint;
+  // The keyboard and pad focus over the dialogs (on only while one is open, the arrows ride the
+  // bike otherwise) and each dialog's main choice, focused as it opens.
+  Ref<Object> focusLayer;
+  Ref<Object> pausePrimary, completePrimary, restartPrimary, failPrimary;
+  // The pause card's line naming the riding keys as bound.
+  Ref<Text> pauseNote;
 
   // Run time.
   Ref<Motorcycle_Controller> ActiveBikE_Controller;
@@ -101,6 +108,11 @@ class GameplayManger : public Component {
   Routine failRoutine(int failSerial);
   // The rider is on a new bike at the checkpoint: the fail flow ends and the ride goes on.
   void rideOnAfterRespawn();
+  // The focus ring over an open dialog, on its main choice; off again when the dialog goes.
+  void focusDialog(Object* primary);
+  void unfocusDialogs();
+  // A key the focus ring would take this frame instead of the manager.
+  bool focusTakesKeys() const;
   void clickSound();
   void showInterstitial(const std::string& adUnitId);
   void freeze();
