@@ -29,6 +29,7 @@ class MenuFocus : public Component {
   void move(int dx, int dy);
   void activate();
 
+  void onEnable() override;
   void onFrame() override;
   void onLateFrame() override;
 

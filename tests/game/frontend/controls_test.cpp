@@ -90,6 +90,29 @@ TEST(ControlBindingsStore, DamagedEntriesKeepTheDefaults) {
   EXPECT_EQ(b.keys[3], Key::J);
 }
 
+// Every pad button a binding can name, A (0) included, comes back from the store as saved, for
+// every action; and so does every key the rebinding accepts, in a store reopened from disk.
+TEST(ControlBindingsStore, EveryPadButtonAndKeySurvivesASaveAndAReload) {
+  const std::string dir = sl::test::tempDir("bindings");
+  for (int button = 0; button < kMaxGamepadButtons; ++button) {
+    for (int a = 0; a < ControlBindings::kActionCount; ++a) {
+      SCOPED_TRACE("button " + std::to_string(button) + " for " + ControlBindings::kNames[static_cast<std::size_t>(a)]);
+      ControlBindings b;
+      b.pad[static_cast<std::size_t>(a)] = button;
+      b.keys[static_cast<std::size_t>(a)] = static_cast<Key>(static_cast<int>(Key::A) + (button % 26));
+      {
+        auto s = Settings::open(dir);
+        b.save(*s);
+      }
+      auto reopened = Settings::open(dir);
+      const ControlBindings back = ControlBindings::load(*reopened);
+      EXPECT_EQ(back.pad, b.pad);
+      EXPECT_EQ(back.keys, b.keys);
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
 // Run 1 rebinds through the menu's controls screen with keys; run 2 is a fresh process on the
 // practice ground holding that key.
 TEST(RebindingEndToEnd, AReboundKeyDrivesTheBikeInTheNextRideAndSurvivesARestart) {
