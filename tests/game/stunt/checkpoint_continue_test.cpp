@@ -14,6 +14,7 @@
 #include "engine/input/scripted_input.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/ui/widgets.h"
+#include "game/frontend/menu_focus.h"
 #include "game/riding/checkpoint.h"
 #include "game/riding/motorcycle_controller.h"
 #include "game/stunt/course/course_ride.h"
@@ -161,6 +162,10 @@ TEST(StuntCheckpoint, TheFailDialogOffersTheCheckpointOnlyWhenOneWasPassedAndEac
     while (!ride.crashed() && ride.time() < 90) ride.frame();
     for (int f = 0; f < 150; ++f) ride.frame();
     ASSERT_TRUE(shown(e, "Hud/LevelFail/Card/Continue"));
+    auto* focus = e.findComponent<MenuFocus>();
+    ASSERT_NE(focus, nullptr);
+    ASSERT_NE(focus->focused(), nullptr);
+    EXPECT_EQ(focus->focused()->object().path(), "Hud/LevelFail/Card/Continue") << "the dialog's main choice";
     c.choose(e, *input, ride.frameCount() + 1);
     for (int f = 0; f < 10; ++f) ride.frame();
     EXPECT_EQ(manager().phase(), Phase::Riding);
