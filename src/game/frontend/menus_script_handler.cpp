@@ -620,7 +620,7 @@ void MSH::refreshComfortMarkers() {
     if (!b) return;
     if (Object* m = b->marker()) m->setActive(on);
     if (Object* l = b->object().transform().find("Label"))
-      if (Text* t = l->getComponent<Text>()) t->setText(std::string(name) + (on ? ": ON" : ": OFF"));
+      if (Text* t = l->getComponent<Text>()) t->setText(std::string(name) + (on ? "\nON" : "\nOFF"));
   };
   mark(cameraShakeButton.get(), "CAMERA SHAKE", s.getFloat(kShakeKey, kShakeOn) > 0.0f);
   mark(lookAheadButton.get(), "LOOK-AHEAD", s.getInt(kLookAheadKey, 1) != 0);

@@ -2,6 +2,7 @@
 // The flow of one stunt level in the gameplay scene: the chosen bike on the chosen level's
 // spawn point, the countdown, the riding buttons, pause, and the complete and fail dialogs
 // with their ways out (restart, next level, home).
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,8 @@ class GameplayManger : public Component {
   int pauseSerial_ = 0;
   int failSerial_ = 0;
   bool countdownDone_ = false;
-  bool hasBike_ = false;  // this level started a bike (a practice scene has none)
+  bool hasBike_ = false;             // this level started a bike (a practice scene has none)
+  std::uint64_t focusReleases_ = 0;  // the input's count of focus losses last seen
   Ref<Object> failedBike_;
 };
 

@@ -497,13 +497,16 @@ TEST_F(MainMenu, SettingsDialogAndComfortSwitches) {
       return t.size() >= std::strlen(state) && t.compare(t.size() - std::strlen(state), std::string::npos, state) == 0;
     };
     EXPECT_TRUE(marker->activeSelf()) << "on by default";
-    EXPECT_TRUE(says(": ON")) << label->text;
+    EXPECT_TRUE(says("\nON")) << label->text;
+    const Vec3 box = find(std::string("Canvas/SettingsDialog/Card/") + c.button)->getComponent<RectTransform>()->size;
+    EXPECT_LE(label->preferredWidth(), box.x) << "each line fits the switch";
+    EXPECT_LE(label->preferredHeight(), box.y);
     (m.*c.toggle)();
     EXPECT_FALSE(marker->activeSelf());
-    EXPECT_TRUE(says(": OFF")) << label->text;
+    EXPECT_TRUE(says("\nOFF")) << label->text;
     (m.*c.toggle)();
     EXPECT_TRUE(marker->activeSelf());
-    EXPECT_TRUE(says(": ON")) << label->text;
+    EXPECT_TRUE(says("\nON")) << label->text;
     (m.*c.toggle)();
   }
   EXPECT_FLOAT_EQ(store().getFloat("cameraShake", -1), 0.0f);
@@ -513,7 +516,7 @@ TEST_F(MainMenu, SettingsDialogAndComfortSwitches) {
   m.settingsDialoug(false);
   m.settingsDialoug(true);
   EXPECT_FALSE(find("Canvas/SettingsDialog/Card/Ghost/Marker")->activeSelf());
-  EXPECT_EQ(find("Canvas/SettingsDialog/Card/Ghost/Label")->getComponent<Text>()->text, "GHOST: OFF");
+  EXPECT_EQ(find("Canvas/SettingsDialog/Card/Ghost/Label")->getComponent<Text>()->text, "GHOST\nOFF");
 }
 
 TEST_F(MainMenu, LinksOpenTheBuildsAddresses) {
@@ -624,6 +627,30 @@ TEST_F(MenuKeys, EnterThroughTheMenusRidesTheBikeTheGarageOpensOn) {
   tap(Key::Return);
   EXPECT_TRUE(shown("Canvas/Loading")) << "Enter rode";
   EXPECT_FALSE(Menus_Script_Handler::msh->leveload);
+}
+
+}  // namespace
+}  // namespace sl::game
+
+namespace sl::game {
+namespace {
+
+using namespace sl::game::testing;
+using MenuLayout = FrontEnd;
+
+// Each mode card's title reads inside its card, on one line.
+TEST_F(MenuLayout, TheModeCardTitlesFitTheirCards) {
+  menu().modeButton();
+  frames(2);
+  for (const char* card : {"StuntCard", "RaceCard", "RaceLevelsCard"}) {
+    SCOPED_TRACE(card);
+    Object* c = find(std::string("Canvas/Mode/") + card);
+    Text* title = find(std::string("Canvas/Mode/") + card + "/Label")->getComponent<Text>();
+    ASSERT_NE(title, nullptr);
+    const float cardWidth = c->getComponent<RectTransform>()->size.x;
+    EXPECT_LE(title->preferredWidth(), cardWidth - 20.0f) << title->text;
+    EXPECT_LE(title->preferredHeight(), title->object().getComponent<RectTransform>()->size.y) << "one line";
+  }
 }
 
 }  // namespace

@@ -444,6 +444,40 @@ TEST(StuntPause, ThePauseAndCrashHintsNameTheKeysAsBound) {
   }
 }
 
+// Switching to another window pauses the ride (the window's focus loss lets go of every key);
+// behind a dialog, or paused already, nothing changes.
+TEST(StuntPause, LosingTheWindowsFocusPausesTheRide) {
+  struct Case {
+    const char* when;
+    double at;  // seconds into the level
+    bool failFirst;
+    Phase after;
+  };
+  const Case cases[] = {{"in the countdown", 1.0, false, Phase::Paused},
+                        {"riding", 4.5, false, Phase::Paused},
+                        {"behind the crash dialog", 4.5, true, Phase::Failed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    StuntRun run;
+    run.seconds(c.at);
+    if (c.failFirst) {
+      run.manager().level_fail_dailoug();
+      run.seconds(1.2);
+    }
+    run.engine->input().releaseAll();
+    run.frames(2);
+    EXPECT_EQ(run.manager().phase(), c.after);
+    EXPECT_EQ(run.shown("Hud/Pause"), c.after == Phase::Paused);
+  }
+  // Back in the window, the player resumes as from any pause.
+  StuntRun run;
+  run.seconds(4.5);
+  run.engine->input().releaseAll();
+  run.frames(2);
+  run.tapKey(Key::Escape);
+  EXPECT_EQ(run.manager().phase(), Phase::Riding);
+}
+
 // --- leaving ---
 
 TEST(StuntLeave, EveryWayOutRunsAtNormalSpeedIntoTheRightSceneAndLevel) {
