@@ -15,6 +15,7 @@
 #include "game/audio/sound_manager_script.h"
 #include "game/frontend/control_bindings.h"
 #include "game/frontend/frontend_config.h"
+#include "game/garage/vehicle_selection.h"
 #include "game/services/ads_plugin.h"
 #include "game/services/mediation_settings.h"
 #include "game/state/game_constant.h"
@@ -279,10 +280,8 @@ void MSH::hide(Object* o) {
 }
 
 Component* MSH::garageController() const {
-  const TypeInfo* t = ComponentRegistry::global().find("VehicleSelection");
-  if (!t) return nullptr;
   for (auto& c : object().components())
-    if (t->isInstance(c.get())) return c.get();
+    if (auto* g = dynamic_cast<game::VehicleSelection*>(c.get())) return g;
   return nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/ui/widgets.h"
 #include "game/audio/sound_manager_script.h"
 #include "game/frontend/menu_focus.h"
+#include "game/garage/garage_host.h"
 #include "game/garage/states_handler.h"
 #include "game/services/ads_plugin.h"
 #include "game/services/mediation_settings.h"
@@ -44,7 +45,6 @@ SL_REGISTER_COMPONENT(VehicleSelection) {
       .field("Handling", &VehicleSelection::Handling)
       .field("Acceleration", &VehicleSelection::Acceleration)
       .field("presentationName", &VehicleSelection::presentationName)
-      .field("menuController", &VehicleSelection::menuController)
       .op("OnNextButton", &VehicleSelection::OnNextButton)
       .op("OnBackButton", &VehicleSelection::OnBackButton)
       .op("BuyButtonClicked", &VehicleSelection::BuyButtonClicked)
@@ -290,10 +290,11 @@ void VehicleSelection::SelectButton() {
   engine().settings().setInt(kLastBikeKey, carNo);
   if (Component* m = menu()) m->setEnabled(true);
   setEnabled(false);
-  if (engine().settings().getInt(GameConstant::ModePref, 0) == 0)
-    callMenu("GamePlaySceneLoad");
-  else
+  if (engine().settings().getInt(GameConstant::ModePref, 0) == 0) {
+    if (GarageHost* h = host()) h->GamePlaySceneLoad();
+  } else {
     startRoutine(SelectCharacter_Delay());
+  }
 }
 
 Routine VehicleSelection::SelectCharacter_Delay() {
@@ -303,13 +304,15 @@ Routine VehicleSelection::SelectCharacter_Delay() {
     presentationName->setText(name);
   }
   show(characterSelectScreen, true);
-  if (Object* o = menuObjectField("vehicleSelection")) o->setActive(false);
-  if (Object* o = menuObjectField("garage")) o->setActive(false);
+  if (GarageHost* h = host()) {
+    if (Object* o = h->garageScreen()) o->setActive(false);
+    if (Object* o = h->garagePanel()) o->setActive(false);
+  }
   if (auto* sound = SoundManager_Script::get()) sound->CharacterSelectSound();
   co_await waitSeconds(3.0f);
   if (auto* sound = SoundManager_Script::get()) sound->CharacterSelectSoundStop();
   co_await waitSeconds(1.0f);
-  callMenu("GamePlaySceneLoad");
+  if (GarageHost* h = host()) h->GamePlaySceneLoad();
 }
 
 void VehicleSelection::BackButton() {
@@ -328,24 +331,10 @@ void VehicleSelection::compoentoff() {
 
 Component* VehicleSelection::menu() const {
   for (auto& c : object().components())
-    if (c.get() != this && c->typeName() == menuController) return c.get();
+    if (c.get() != this && dynamic_cast<GarageHost*>(c.get())) return c.get();
   return nullptr;
 }
 
-Object* VehicleSelection::menuObjectField(const char* name) const {
-  Component* m = menu();
-  if (!m) return nullptr;
-  const TypeInfo* type = ComponentRegistry::global().find(menuController);
-  const FieldInfo* f = type ? type->field(name) : nullptr;
-  if (!f || f->kind != FieldKind::ObjectRef || f->isArray) return nullptr;
-  return static_cast<Ref<Object>*>(f->access(m))->get();
-}
-
-void VehicleSelection::callMenu(const char* op) const {
-  Component* m = menu();
-  if (!m) return;
-  const TypeInfo* type = ComponentRegistry::global().find(menuController);
-  if (const OpInfo* o = type ? type->op(op) : nullptr) o->call(m, OpArg{});
-}
+GarageHost* VehicleSelection::host() const { return dynamic_cast<GarageHost*>(menu()); }
 
 }  // namespace sl::game
