@@ -4,10 +4,13 @@
 #include "game/frontend/control_bindings.h"
 #include "game/replay/run_replays.h"
 #include "game/services/services_hub.h"
+#include "game/state/game_statics.h"
 
 namespace sl::game {
 
 void installGameSubsystems(Engine& engine) {
+  // Whatever an earlier game of this process left behind (tests and benchmarks run many).
+  resetGameStatics();
   engine.install<ServicesHub>("services");
   engine.install<RunReplays>("replays");
 }

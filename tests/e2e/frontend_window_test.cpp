@@ -132,4 +132,47 @@ TEST_F(FrontEndWindow, ConsentMenuLevelGarageRideThenASecondStartSkipsConsent) {
   again.wait(10);
 }
 
+// Whatever mode an earlier ride left in the store (a race, or a tap on the locked race card),
+// the stunt levels' ways in, driven by real X input, end in the stunt level chosen.
+TEST_F(FrontEndWindow, TheStuntLevelsWaysInPlayAStuntLevelWhateverModeWasStored) {
+  struct Case {
+    const char* name;
+    int storedMode;
+    bool lockedRaceFirst;  // PLAY, a tap on the locked RACE card, BACK first
+  };
+  const Case cases[] = {{"the locked RACE card tapped, BACK, STUNT LEVELS", 0, true},
+                        {"race levels stored, STUNT LEVELS", 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    auto prepared = run(game({"--data-dir", dir_, "--headless", "--frames", "1", "--set", "TermsShown=1", "--set",
+                              "userConsent=1", "--set", "Mode=" + std::to_string(c.storedMode)}),
+                        30);
+    ASSERT_EQ(prepared.exitCode, 0) << prepared.err;
+
+    Child app(game({"--data-dir", dir_, "--frames", "100000", "--size", "1280x720"}));
+    ASSERT_TRUE(app.waitForErr("first frame presented", 20)) << app.errSoFar();
+    ASSERT_EQ(xdo({"search", "--sync", "--name", "Stuntline", "windowmove", "%1", "0", "0"}).exitCode, 0);
+    ASSERT_TRUE(app.waitForErr("Banner Call Sent Now Show Ad = Banner", 20)) << app.errSoFar();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));  // the menu's opening loading screen
+    if (c.lockedRaceFirst) {
+      clickAt(640, 324);  // PLAY
+      clickAt(640, 360);  // the RACE card, locked with one level open
+      clickAt(134, 60);   // BACK
+    }
+    clickAt(640, 420);  // STUNT LEVELS
+    clickAt(340, 340);  // level 1 of the strip
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    clickAt(840, 600);  // the garage's RIDE THIS BIKE
+    ASSERT_TRUE(app.waitForErr("main menu: loading Level1", 10)) << app.errSoFar();
+    EXPECT_TRUE(app.waitForErr("stunt level 1 starts", 10)) << app.errSoFar();
+    app.kill(SIGTERM);
+    app.wait(10);
+    const std::string s = settings();
+    EXPECT_NE(s.find("Mode\tint\t0"), std::string::npos) << s;
+    EXPECT_NE(s.find("Selected Level\tint\t1"), std::string::npos) << s;
+  }
+}
+
 }  // namespace

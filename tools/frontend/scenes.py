@@ -154,7 +154,8 @@ def mode_card(name, title, body, color, op, lock=None, width=440):
     kids = [
         obj("Stripe", [rect((0, 10), (0, 1), (1, 1), (0.5, 1)), {"type": "Panel", "color": c(color),
                                                                  "raycastTarget": False}]),
-        text("Label", title, "title", "text", (400, 80), (0.5, 0.5), (0.5, 0.5), (0, 50)),
+        # Heading size: the longest title (RACE LEVELS) fits the narrow card of three in a row.
+        text("Label", title, "heading", "text", (width - 40, 80), (0.5, 0.5), (0.5, 0.5), (0, 50)),
         text("Body", body, "body", "muted", (width - 40, 100), (0.5, 0.5), (0.5, 0.5), (0, -50)),
     ]
     if lock:

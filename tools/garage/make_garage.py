@@ -261,7 +261,7 @@ def selection_fields(n_bikes, prefix="Garage"):
 def preview(n_bikes):
     """assets/scenes/GaragePreview.json: the garage on its own, with a stand-in menu controller."""
     fields = selection_fields(n_bikes)
-    fields.update({"type": "VehicleSelection", "menuController": "GaragePreviewMenu", "enabled": False,
+    fields.update({"type": "VehicleSelection", "enabled": False,
                    "main_menu_screen": "MenuCanvas/Home"})
     home = obj("Home", template="templates/ui/screen.json", active=False, children=[
         text("Title", "STUNTLINE", "display", "text", (900, 120), (0.5, 0.5), (0.5, 0.5), (0, 150)),

@@ -102,13 +102,20 @@ BUTTON_W, BUTTON_H = 176, 68
 
 
 def button_row(buttons):
-    """Buttons spread along the bottom of a card, primary last (right)."""
+    """Buttons spread along the bottom of a card, primary last (right). A button may bring its
+    own width and label size as fifth and sixth items."""
     gap = 20
-    total = len(buttons) * BUTTON_W + (len(buttons) - 1) * gap
-    x0 = -total / 2 + BUTTON_W / 2
+    widths = [b[4] if len(b) > 4 else BUTTON_W for b in buttons]
+    total = sum(widths) + (len(buttons) - 1) * gap
+    x = -total / 2
     y = -CARD_H / 2 + 30 + BUTTON_H / 2
-    return [button(n, label, (x0 + i * (BUTTON_W + gap), y), (BUTTON_W, BUTTON_H), color, on_click=op)
-            for i, (n, label, color, op) in enumerate(buttons)]
+    row = []
+    for b, w in zip(buttons, widths):
+        n, label, color, op = b[:4]
+        font = b[5] if len(b) > 5 else 26
+        row.append(button(n, label, (x + w / 2, y), (w, BUTTON_H), color, on_click=op, font=font))
+        x += w + gap
+    return row
 
 
 def dialog(name, title, accent, body, buttons, hint):
@@ -174,11 +181,35 @@ def hud():
                 dialog("LevelComplete", "LEVEL COMPLETE", GREEN, score_lines(),
                        [("Home", "HOME", GREY, "home"), ("Restart", "RESTART", GREY, "restart_game_play"),
                         ("Next", "NEXT", ORANGE, "next_level")],
-                       "Enter: next level  \u00b7  R: restart"),
+                       "Arrows choose  \u00b7  Enter: next level  \u00b7  R: restart  \u00b7  Esc: home"),
+                # The checkpoint button shows only when one was passed; the manager then names
+                # it in the hint.
                 dialog("LevelFail", "CRASHED!", RED, score_lines(),
-                       [("Home", "HOME", GREY, "home"), ("Restart", "RESTART", ORANGE, "restart_game_play")],
-                       "Enter or R: restart"),
+                       [("Home", "HOME", GREY, "home", 150), ("Restart", "RESTART", ORANGE, "restart_game_play", 150),
+                        ("Continue", "CONTINUE FROM\nCHECKPOINT", GREEN, "continue_from_checkpoint", 260, 22)],
+                       "Enter, A or R: restart"),
             ]}
+
+
+def focus_layer():
+    """The keyboard and pad focus ring over the dialogs (the manager switches it on with them,
+    so the arrows ride the bike the rest of the time)."""
+    bar = 5
+    accent = [0.35, 0.75, 1.0, 1]
+
+    def edge(name, amin, amax, pivot, size):
+        return {"name": name, "components": [rect(amin, amax, size, pivot),
+                                             {"type": "Panel", "color": accent, "raycastTarget": False}]}
+    return {"name": "FocusLayer", "active": False,
+            "components": [{"type": "Canvas", "referenceWidth": 1280, "referenceHeight": 720,
+                            "matchWidthOrHeight": 0.5, "sortOrder": 500},
+                           {"type": "MenuFocus", "ring": "FocusLayer/Ring"}],
+            "children": [{"name": "Ring", "active": False, "components": [rect((0, 0), (0, 0), (100, 100), (0, 0))],
+                          "children": [
+                              edge("Top", (0, 1), (1, 1), (0.5, 0), (0, bar)),
+                              edge("Bottom", (0, 0), (1, 0), (0.5, 1), (0, bar)),
+                              edge("Left", (0, 0), (0, 1), (1, 0.5), (bar, 2 * bar)),
+                              edge("Right", (1, 0), (1, 1), (0, 0.5), (bar, 2 * bar))]}]}
 
 
 def scene(level_list, with_callouts):
@@ -213,9 +244,18 @@ def scene(level_list, with_callouts):
         "levelLabel": "Hud/LevelLabel",
         "levelTitles": [f"Hud/{d}/Card/LevelName" for d in ("Pause", "LevelComplete", "LevelFail")],
         "nextButton": "Hud/LevelComplete/Card/Next",
+        "continueButton": "Hud/LevelFail/Card/Continue",
+        "failHint": "Hud/LevelFail/Card/Hint",
+        "focusLayer": "FocusLayer",
+        "pausePrimary": "Hud/Pause/Card/Resume",
+        "completePrimary": "Hud/LevelComplete/Card/Next",
+        "restartPrimary": "Hud/LevelComplete/Card/Restart",
+        "failPrimary": "Hud/LevelFail/Card/Restart",
+        "pauseNote": "Hud/Pause/Card/Note",
     }
     if with_callouts:
         objects.append({"name": "Callouts", "template": CALLOUTS})
+    objects.append(focus_layer())
     objects.append({"name": MANAGER, "components": [manager]})
     # "Mode" picks the flow: the stunt manager and its screen, or the race root.
     stunt_roots = ["Hud", MANAGER] + (["Callouts"] if with_callouts else [])

@@ -90,6 +90,7 @@ void Input::releaseAll() {
   next_.mouse.fill(false);
   next_.stickX = next_.stickY = 0;
   next_.touches.clear();
+  ++releases_;
 }
 
 }  // namespace sl

@@ -161,6 +161,8 @@ class Input {
   const std::string& text() const { return cur_.text; }
   // Releases everything held (focus loss).
   void releaseAll();
+  // How many times everything was released: a change means the window lost its focus.
+  std::uint64_t releases() const { return releases_; }
 
  private:
   static std::size_t idx(Key k) { return static_cast<std::size_t>(k); }
@@ -169,6 +171,7 @@ class Input {
   RawInput next_, cur_, prev_;
   std::vector<Touch> touches_;
   bool prevMouseTouch_ = false;
+  std::uint64_t releases_ = 0;
 };
 
 }  // namespace sl

@@ -105,6 +105,14 @@ void MenuFocus::activate() {
   if (auto* b = dynamic_cast<Button*>(c)) b->click();
 }
 
+void MenuFocus::onEnable() {
+  // An arrow already held as the focus comes on (the rider leaning as a dialog opens) is no
+  // move: only a key that changes from now on moves the ring.
+  const Input& in = engine().input();
+  lastH_ = static_cast<int>(in.axisRaw("Horizontal"));
+  lastV_ = static_cast<int>(in.axisRaw("Vertical"));
+}
+
 void MenuFocus::onFrame() {
   const Input& in = engine().input();
   if (ControlBindings::keysTaken(engine().time().frameCount)) return;

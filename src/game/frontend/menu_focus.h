@@ -20,10 +20,16 @@ class MenuFocus : public Component {
   Component* focused() const { return focused_.get(); }
   bool ringVisible() const;
 
+  // Puts the focus on a widget (a screen's main choice as it opens).
+  void focus(Component* c) {
+    if (c) focused_ = c->ref();
+  }
+
   // What the keys do; public for tests and for scripted menus.
   void move(int dx, int dy);
   void activate();
 
+  void onEnable() override;
   void onFrame() override;
   void onLateFrame() override;
 

@@ -15,10 +15,12 @@
 #include "game/audio/sound_manager_script.h"
 #include "game/frontend/control_bindings.h"
 #include "game/frontend/frontend_config.h"
+#include "game/garage/vehicle_selection.h"
 #include "game/services/ads_plugin.h"
 #include "game/services/mediation_settings.h"
 #include "game/state/game_constant.h"
 #include "game/state/progress.h"
+#include "game/stunt/stunt_flow.h"
 
 namespace sl::game {
 
@@ -213,7 +215,29 @@ void MSH::onLateFrame() {
   // The flag stands for "in the strip opened through a mode choice": once the strip is gone (the
   // garage's BACK goes home without any of this controller's back operations) it no longer holds.
   if (inLevelSelection && !(level_selection && level_selection->activeSelf())) inLevelSelection = false;
-  if (inLevelSelection) return;
+  // Every screen below home goes one step back; only home asks to leave the game.
+  auto up = [](const Ref<Object>& o) { return o && o->activeSelf(); };
+  if (up(level_selection)) {
+    if (inLevelSelection)
+      backmyself();  // the strip came from the mode choice
+    else
+      backButton();
+    return;
+  }
+  if (up(worldScreen)) {
+    click();
+    show(DifficultiScreen.get());
+    hide(worldScreen.get());
+    return;
+  }
+  if (up(DifficultiScreen) || up(raceLevelScreen)) {
+    backmyself();
+    return;
+  }
+  if (up(modeScreen)) {
+    backButton();
+    return;
+  }
   if (Object* e = exit.get(); e && e->activeSelf()) {
     no();  // the back key again answers "no"
     return;
@@ -257,10 +281,8 @@ void MSH::hide(Object* o) {
 }
 
 Component* MSH::garageController() const {
-  const TypeInfo* t = ComponentRegistry::global().find("VehicleSelection");
-  if (!t) return nullptr;
   for (auto& c : object().components())
-    if (t->isInstance(c.get())) return c.get();
+    if (auto* g = dynamic_cast<game::VehicleSelection*>(c.get())) return g;
   return nullptr;
 }
 
@@ -306,10 +328,11 @@ void MSH::DataIatialize() { openStrip(false); }
 void MSH::openStrip(bool storeMode) {
   Settings& s = engine().settings();
   if (storeMode) {
-    s.setInt(GameConstant::ModePref, 0);
+    s.setInt(GameConstant::ModePref, kStuntMode);
     click();
   }
-  playerPrefUnlockValue = unlockedLevels(s);
+  // A count past the last level (all done) shows the last one in the home slot.
+  playerPrefUnlockValue = shownUnlockCount(unlockedLevels(s), static_cast<int>(level.size()));
   if (Object* p = levelParent.get()) {
     if (auto* tw = engine().findSystem<TweenSystem>()) tw->cancelAll(*p);
     p->transform().setLocalPosition(
@@ -340,12 +363,13 @@ void MSH::levelCheck() {
 }
 
 void MSH::MultiPlayer_Mode() {
-  engine().settings().setInt(GameConstant::ModePref, 1);
   click();
   if (playerPrefUnlockValue < 2) {
+    // A tap on the locked card chooses nothing: the stored mode stays what the last ride was.
     startRoutine(dialogueHide());
     return;
   }
+  engine().settings().setInt(GameConstant::ModePref, kRaceMode);
   hide(multiplayerCardLock.get());
   show(DifficultiScreen.get());
   hide(modeScreen.get());
@@ -388,6 +412,9 @@ void MSH::PlayLevel(int levelNumber) {
   if (Object* lock = b->transform().child(0); lock && lock->activeSelf()) return;
   click();
   Settings& s = engine().settings();
+  // The strip is reached from home and from the mode screen alike, and a race may have
+  // stored its mode since: a stunt level chosen here is always played as one.
+  s.setInt(GameConstant::ModePref, kStuntMode);
   s.setInt(GameConstant::currentLevelpref, levelNumber);
   show(vehicleSelection.get());
   hide(level_selection.get());
@@ -411,7 +438,7 @@ void MSH::showrewarded() {
 
 void MSH::RewardedVideoComplete() {
   Settings& s = engine().settings();
-  unlockOneMoreLevel(s);
+  unlockOneMoreLevel(s, storableUnlockCount(INT_MAX, static_cast<int>(level.size())));
   if (s.getInt(GameConstant::unlockLevelsPref, 1) >= static_cast<int>(level.size())) hide(rewardedAdsButton.get());
   levelCheck();
 }
@@ -584,12 +611,16 @@ void MSH::moreAppsButton1() {
 
 void MSH::refreshComfortMarkers() {
   Settings& s = engine().settings();
-  if (Button* b = cameraShakeButton.get())
-    if (Object* m = b->marker()) m->setActive(s.getFloat(kShakeKey, kShakeOn) > 0.0f);
-  if (Button* b = lookAheadButton.get())
-    if (Object* m = b->marker()) m->setActive(s.getInt(kLookAheadKey, 1) != 0);
-  if (Button* b = ghostButton.get())
-    if (Object* m = b->marker()) m->setActive(s.getInt(kGhostKey, 1) != 0);
+  // The marker's colour alone does not say which state is on: the label says it in words.
+  auto mark = [](Button* b, const char* name, bool on) {
+    if (!b) return;
+    if (Object* m = b->marker()) m->setActive(on);
+    if (Object* l = b->object().transform().find("Label"))
+      if (Text* t = l->getComponent<Text>()) t->setText(std::string(name) + (on ? "\nON" : "\nOFF"));
+  };
+  mark(cameraShakeButton.get(), "CAMERA SHAKE", s.getFloat(kShakeKey, kShakeOn) > 0.0f);
+  mark(lookAheadButton.get(), "LOOK-AHEAD", s.getInt(kLookAheadKey, 1) != 0);
+  mark(ghostButton.get(), "GHOST", s.getInt(kGhostKey, 1) != 0);
 }
 
 void MSH::toggleGhost() {

@@ -9,6 +9,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
+#include "game/garage/garage_host.h"
 
 namespace sl {
 class Slider;
@@ -18,7 +19,7 @@ class Button;
 
 namespace sl::game {
 
-class Menus_Script_Handler : public Component {
+class Menus_Script_Handler : public Component, public GarageHost {
  public:
   static inline Ref<Menus_Script_Handler> msh;
 
@@ -96,7 +97,9 @@ class Menus_Script_Handler : public Component {
   void RewardedVideoComplete();
   void inter1();
   void UpdateXpUi();
-  void GamePlaySceneLoad();
+  void GamePlaySceneLoad() override;
+  Object* garageScreen() const override { return vehicleSelection.get(); }
+  Object* garagePanel() const override { return garage.get(); }
   void backButton();
   void backlevelButton();
   void backforlevel();
@@ -142,7 +145,10 @@ class Menus_Script_Handler : public Component {
   static constexpr float kShakeOn = 0.5f;
   // Read by the replays: 1 shows the best run's ghost, 0 hides it.
   static constexpr const char* kGhostKey = "ghost";
-  // "Mode" of the single-player race levels.
+  // "Mode" as the gameplay scene reads it: the stunt levels, the race against the rival,
+  // the single-player race levels.
+  static constexpr int kStuntMode = 0;
+  static constexpr int kRaceMode = 1;
   static constexpr int kRaceLevelsMode = 2;
 
  private:

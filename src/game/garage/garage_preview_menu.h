@@ -4,10 +4,11 @@
 // so the garage can be seen and played on its own.
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
+#include "game/garage/garage_host.h"
 
 namespace sl::game {
 
-class GaragePreviewMenu : public Component {
+class GaragePreviewMenu : public Component, public GarageHost {
  public:
   Ref<Object> loadingScreenObject;
   Ref<Object> main_menu_screen;
@@ -18,7 +19,9 @@ class GaragePreviewMenu : public Component {
 
   void onFirstFrame() override;
 
-  void GamePlaySceneLoad();
+  void GamePlaySceneLoad() override;
+  Object* garageScreen() const override { return vehicleSelection.get(); }
+  Object* garagePanel() const override { return garage.get(); }
   // Opens the garage from the stand-in home screen (both controllers stay enabled).
   void openGarage();
   bool loading() const { return loading_; }

@@ -11,6 +11,8 @@
 #include "engine/settings/settings.h"
 #include "engine/ui/widgets.h"
 #include "game/audio/sound_manager_script.h"
+#include "game/frontend/menu_focus.h"
+#include "game/garage/garage_host.h"
 #include "game/garage/states_handler.h"
 #include "game/services/ads_plugin.h"
 #include "game/services/mediation_settings.h"
@@ -43,7 +45,6 @@ SL_REGISTER_COMPONENT(VehicleSelection) {
       .field("Handling", &VehicleSelection::Handling)
       .field("Acceleration", &VehicleSelection::Acceleration)
       .field("presentationName", &VehicleSelection::presentationName)
-      .field("menuController", &VehicleSelection::menuController)
       .op("OnNextButton", &VehicleSelection::OnNextButton)
       .op("OnBackButton", &VehicleSelection::OnBackButton)
       .op("BuyButtonClicked", &VehicleSelection::BuyButtonClicked)
@@ -86,12 +87,27 @@ constexpr int kPadB = 1, kPadBack = 4, kPadLeftShoulder = 9, kPadRightShoulder =
 void VehicleSelection::onCreate() {
   if (!instance) instance = refAs<VehicleSelection>();
   carNo = 0;
-  engine().settings().setInt(garageKey(0), 1);
-  CheckCar(0);
+  Settings& s = engine().settings();
+  s.setInt(garageKey(0), 1);
+  // The garage opens on the bike last ridden, while it is still the player's.
+  const int last = s.getInt(kLastBikeKey, 0);
+  if (last > 0 && last < kBikes && owned(last)) carNo = last;
+  CheckCar(carNo);
+  for (auto& c : cars) show(c, false);
+  if (carNo < static_cast<int>(cars.size())) show(cars[static_cast<std::size_t>(carNo)], true);
 }
 
 void VehicleSelection::onEnable() {
   setXpText("   ", engine().settings().getInt("XP", 0), true);
+  // Enter through the menus rides: the garage opens on its main choice, not on BACK.
+  if (auto* focus = engine().findComponent<MenuFocus>()) {
+    Object* main = selectButton && selectButton->activeSelf() ? selectButton.get() : buy_btn.get();
+    if (main)
+      for (Button* b : main->getComponentsInChildren<Button>()) {
+        focus->focus(b);
+        break;
+      }
+  }
   Ref<VehicleSelection> self = refAs<VehicleSelection>();
   rewardToken_ = AdsPlugin::onCompleteRewardedVideo.add([self] {
     if (VehicleSelection* v = self.get()) v->RewardedVideoComplete();
@@ -267,12 +283,14 @@ void VehicleSelection::setXpText(const std::string& spaces, int value, bool grou
 void VehicleSelection::SelectButton() {
   click();
   GameConstant::vehicle_no = carNo;
+  engine().settings().setInt(kLastBikeKey, carNo);
   if (Component* m = menu()) m->setEnabled(true);
   setEnabled(false);
-  if (engine().settings().getInt(GameConstant::ModePref, 0) == 0)
-    callMenu("GamePlaySceneLoad");
-  else
+  if (engine().settings().getInt(GameConstant::ModePref, 0) == 0) {
+    if (GarageHost* h = host()) h->GamePlaySceneLoad();
+  } else {
     startRoutine(SelectCharacter_Delay());
+  }
 }
 
 Routine VehicleSelection::SelectCharacter_Delay() {
@@ -282,13 +300,15 @@ Routine VehicleSelection::SelectCharacter_Delay() {
     presentationName->setText(name);
   }
   show(characterSelectScreen, true);
-  if (Object* o = menuObjectField("vehicleSelection")) o->setActive(false);
-  if (Object* o = menuObjectField("garage")) o->setActive(false);
+  if (GarageHost* h = host()) {
+    if (Object* o = h->garageScreen()) o->setActive(false);
+    if (Object* o = h->garagePanel()) o->setActive(false);
+  }
   if (auto* sound = SoundManager_Script::get()) sound->CharacterSelectSound();
   co_await waitSeconds(3.0f);
   if (auto* sound = SoundManager_Script::get()) sound->CharacterSelectSoundStop();
   co_await waitSeconds(1.0f);
-  callMenu("GamePlaySceneLoad");
+  if (GarageHost* h = host()) h->GamePlaySceneLoad();
 }
 
 void VehicleSelection::BackButton() {
@@ -307,24 +327,10 @@ void VehicleSelection::compoentoff() {
 
 Component* VehicleSelection::menu() const {
   for (auto& c : object().components())
-    if (c.get() != this && c->typeName() == menuController) return c.get();
+    if (c.get() != this && dynamic_cast<GarageHost*>(c.get())) return c.get();
   return nullptr;
 }
 
-Object* VehicleSelection::menuObjectField(const char* name) const {
-  Component* m = menu();
-  if (!m) return nullptr;
-  const TypeInfo* type = ComponentRegistry::global().find(menuController);
-  const FieldInfo* f = type ? type->field(name) : nullptr;
-  if (!f || f->kind != FieldKind::ObjectRef || f->isArray) return nullptr;
-  return static_cast<Ref<Object>*>(f->access(m))->get();
-}
-
-void VehicleSelection::callMenu(const char* op) const {
-  Component* m = menu();
-  if (!m) return;
-  const TypeInfo* type = ComponentRegistry::global().find(menuController);
-  if (const OpInfo* o = type ? type->op(op) : nullptr) o->call(m, OpArg{});
-}
+GarageHost* VehicleSelection::host() const { return dynamic_cast<GarageHost*>(menu()); }
 
 }  // namespace sl::game

@@ -17,6 +17,7 @@ class UiImage;
 namespace sl::game {
 
 class StatesHandler;
+class GarageHost;
 
 // "n0": digit grouping with commas, no decimals ("12,500", "-1,200").
 std::string formatGrouped(int value);
@@ -24,6 +25,8 @@ std::string formatGrouped(int value);
 class VehicleSelection : public Component {
  public:
   static constexpr int kBikes = 5;
+  // Settings key (int): the garage index of the bike last chosen to ride.
+  static constexpr const char* kLastBikeKey = "lastBike";
   static inline Ref<VehicleSelection> instance;
 
   Ref<Object> left, right;
@@ -47,9 +50,6 @@ class VehicleSelection : public Component {
 
   // The chosen bike's name on the race-mode presentation (upper case); may be left empty.
   Ref<Text> presentationName;
-  // The registered type of the menu controller on this object; the garage reaches its
-  // GamePlaySceneLoad and its vehicleSelection and garage fields by name.
-  std::string menuController = "Menus_Script_Handler";
 
   // Operations bound to the garage's controls.
   void OnNextButton();
@@ -80,9 +80,9 @@ class VehicleSelection : public Component {
   Routine NotEnoughCash();
   Routine SelectCharacter_Delay();
   Routine FillToAmount(Ref<UiImage> img, float desiredVal);
+  // The menu controller beside this one on its object, as a component and as the garage's host.
   Component* menu() const;
-  Object* menuObjectField(const char* name) const;
-  void callMenu(const char* op) const;
+  GarageHost* host() const;
   void setXpText(const std::string& spaces, int value, bool grouped);
   bool owned(int index) const;
   bool showcaseUp() const;

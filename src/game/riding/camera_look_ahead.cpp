@@ -127,8 +127,11 @@ void CLA::onLateFrame() {
     snapped_ = true;
   }
 
-  // Further back at speed, so more of the track ahead is in the picture.
-  const float want = restDistance + (fastDistance - restDistance) * std::clamp(speed / fastSpeed, 0.0f, 1.0f);
+  // Further back at speed, so more of the track ahead is in the picture. Off, the camera keeps
+  // its distance: a player who turned look-ahead off wants a picture that does not move.
+  const float want = lookAhead
+                         ? restDistance + (fastDistance - restDistance) * std::clamp(speed / fastSpeed, 0.0f, 1.0f)
+                         : restDistance;
   distance_ += (want - distance_) * (1.0f - std::exp(-distanceRate * dt));
   const float planeZ = bike ? bike->transform().position().z : 0.0f;
   const Vec3 c = cam.position();

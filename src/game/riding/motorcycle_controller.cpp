@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
@@ -73,7 +74,13 @@ Collider* colliderOf(RigidBody* b) {
 
 }  // namespace
 
-void MC::onCreate() { inst = refAs<MC>(); }
+void MC::onCreate() {
+  inst = refAs<MC>();
+  // A bike made by a respawn comes while C may still be held: that press was the old bike's.
+  const Input& in = engine().input();
+  respawnKey_.prevHeld = in.key(Key::C);
+  restartKey_.prevHeld = in.key(Key::R);
+}
 
 void MC::resetForNewProcess() {
   crash = false;
@@ -212,15 +219,25 @@ void MC::onFrame() {
   // C, R and a tap act in the physics step; the frame only latches presses a step would miss.
   const Input& in = engine().input();
   const bool tap = in.touchCount() > 0 && in.touches()[0].phase == TouchPhase::Began;
-  if (in.keyDown(Key::C) || tap) respawnKey_.framePress();
+  if (in.keyDown(Key::C)) respawnKey_.framePress();
+  if (tap) tapLatched_ = true;
   if (in.keyDown(Key::R)) restartKey_.framePress();
 }
 
 bool MC::respawnKeys() {
   const Input& in = engine().input();
-  const bool respawn = respawnKey_.step(in.key(Key::C));
+  const bool cPressed = respawnKey_.step(in.key(Key::C));
+  const bool tapped = std::exchange(tapLatched_, false);
   const bool restartPressed = restartKey_.step(in.key(Key::R));
-  if (!crashed) return false;
+  if (!crashed) {
+    // A rider who botched a jump goes back without waiting to crash. Only the key: a tap
+    // while riding is a finger on the riding buttons.
+    if (!cPressed || !isControllable || BodyTrigger::finish || !Checkpoint::lastPoint) return false;
+    Checkpoint::Reset();
+    object().destroy();
+    return true;
+  }
+  const bool respawn = cPressed || tapped;
   // R starts the level again; the crash callout offers it.
   if (!forMobile && !BodyTrigger::finish && restartPressed) {
     restart();
@@ -293,6 +310,14 @@ void MC::onPhysicsStep() {
     dust->stop();
   }
 
+  // A zone's brake lets go once the rider asks for gas anew.
+  if (zoneBraking_) {
+    if (!accelerate)
+      gasSinceZone_ = false;
+    else if (!gasSinceZone_)
+      leaveBrakeZone();
+  }
+
   // The brake is a locked rear wheel.
   setRearLocked(brake);
 
@@ -351,5 +376,17 @@ void MC::stopSpin(float share) {
 }
 
 void MC::restart() { engine().loadScene(engine().activeSceneIndex()); }
+
+void MC::enterBrakeZone() {
+  brake = true;
+  zoneBraking_ = true;
+  gasSinceZone_ = accelerate;
+}
+
+void MC::leaveBrakeZone() {
+  if (!zoneBraking_) return;
+  zoneBraking_ = false;
+  if (!keyboardHeld_.brake) brake = false;
+}
 
 }  // namespace sl::game

@@ -68,6 +68,13 @@ class Motorcycle_Controller : public Component {
   // Reloads the level being played.
   void restart();
 
+  // A brake zone puts the brake on as the bike enters it; it lets go when the rider gives gas
+  // (a press after the zone's entry), or when the bike has left the zone. A brake the rider
+  // holds himself stays.
+  void enterBrakeZone();
+  void leaveBrakeZone();
+  bool zoneBraking() const { return zoneBraking_; }
+
   // Puts every riding static (this class's, the checkpoints', the rider triggers') back to its
   // value at program start, for tests and benchmarks that ride several times in one process.
   static void resetForNewProcess();
@@ -82,7 +89,8 @@ class Motorcycle_Controller : public Component {
   void detectFlips();
   void lean(float stepTime);
   void crashResponse();
-  // Reads C and R once a step; after a crash they respawn or restart. True if the bike is going.
+  // Reads C, a tap and R once a step. C returns to the last checkpoint at any moment of the
+  // ride; after a crash a tap does too, and R restarts. True if the bike is going.
   bool respawnKeys();
   void setRearLocked(bool locked);
   void stopSpin(float share);
@@ -97,7 +105,10 @@ class Motorcycle_Controller : public Component {
   float scorePulseAge_ = kScorePulseSeconds;  // since the score last changed
   Ref<AudioSource> audioSource_;
   HeldFlags keyboardHeld_, tiltHeld_;
-  StepKeyEdge respawnKey_, restartKey_;  // C (or a tap) and R, acted on in the physics step
+  StepKeyEdge respawnKey_, restartKey_;  // C and R, acted on in the physics step
+  bool tapLatched_ = false;              // a tap since the last step (respawns after a crash)
+  bool zoneBraking_ = false;             // the brake is a brake zone's
+  bool gasSinceZone_ = false;            // gas was held as the zone braked, not yet let go
   struct Axes {
     bool x = false, y = false, z = false;
   } rearFree_;  // the rear wheel's own rotation constraints, restored when it is unlocked

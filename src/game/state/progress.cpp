@@ -21,9 +21,11 @@ bool levelOpen(const Settings& settings, int levelNumber) {
   return levelNumber >= 1 && levelNumber <= unlockedLevels(settings);
 }
 
-int unlockOneMoreLevel(Settings& settings) {
-  return settings.updateInt(GameConstant::unlockLevelsPref, 1,
-                            [](int unlocked) { return saturatingAdd(std::max(1, unlocked), 1); });
+int unlockOneMoreLevel(Settings& settings, int mostStored) {
+  return settings.updateInt(GameConstant::unlockLevelsPref, 1, [mostStored](int unlocked) {
+    const int next = saturatingAdd(std::max(1, unlocked), 1);
+    return std::min(next, mostStored);
+  });
 }
 
 int unlockNextLevelOnCompletion(Settings& settings) {

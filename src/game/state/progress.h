@@ -1,5 +1,6 @@
 #pragma once
 // The player's counters and the level unlock, one rule for every screen that touches them.
+#include <climits>
 #include <string>
 
 namespace sl {
@@ -23,8 +24,9 @@ int creditXp(Settings& settings, int delta);
 int unlockedLevels(const Settings& settings);
 bool levelOpen(const Settings& settings, int levelNumber);
 
-// One more level open (the level strip's rewarded video), saturating; returns the new count.
-int unlockOneMoreLevel(Settings& settings);
+// One more level open (the level strip's rewarded video), saturating and never past `mostStored`
+// (the strip passes the shipped levels + 1); returns the new count.
+int unlockOneMoreLevel(Settings& settings, int mostStored = INT_MAX);
 
 // Completing the level being played unlocks the next one when it was the highest unlocked.
 // Returns the count of unlocked levels afterwards.

@@ -1,5 +1,6 @@
 #include "game/stunt/gameplay_manger.h"
 
+#include <cctype>
 #include <string>
 
 #include "engine/audio/audio.h"
@@ -14,6 +15,8 @@
 #include "engine/settings/settings.h"
 #include "engine/ui/widgets.h"
 #include "game/audio/sound_manager_script.h"
+#include "game/frontend/control_bindings.h"
+#include "game/frontend/menu_focus.h"
 #include "game/riding/body_trigger.h"
 #include "game/riding/callouts.h"
 #include "game/riding/checkpoint.h"
@@ -44,7 +47,15 @@ SL_REGISTER_COMPONENT(GameplayManger) {
       .field("touchControls", &GM::touchControls)
       .field("levelLabel", &GM::levelLabel)
       .field("levelTitles", &GM::levelTitles)
-      .field("nextButton", &GM::nextButton);
+      .field("nextButton", &GM::nextButton)
+      .field("continueButton", &GM::continueButton)
+      .field("failHint", &GM::failHint)
+      .field("focusLayer", &GM::focusLayer)
+      .field("pausePrimary", &GM::pausePrimary)
+      .field("completePrimary", &GM::completePrimary)
+      .field("restartPrimary", &GM::restartPrimary)
+      .field("failPrimary", &GM::failPrimary)
+      .field("pauseNote", &GM::pauseNote);
   reg.op("pause_game_play", &GM::pause_game_play)
       .op("resume_game_play", &GM::resume_game_play)
       .op("restart", &GM::restart)
@@ -53,6 +64,7 @@ SL_REGISTER_COMPONENT(GameplayManger) {
       .op("ads", &GM::ads)
       .op("leve1", &GM::leve1)
       .op("next_level", &GM::next_level)
+      .op("continue_from_checkpoint", &GM::continue_from_checkpoint)
       .op("level_complete_dailoug", &GM::level_complete_dailoug)
       .op("level_fail_dailoug", &GM::level_fail_dailoug)
       .op("accerate", &GM::accerate)
@@ -82,6 +94,24 @@ auto* at(const V& list, int i) {
   return i >= 0 && i < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(i)].get() : nullptr;
 }
 
+// The key a riding action is bound to, as the hints name it ("C", "Up").
+std::string boundKey(const Settings& s, ControlBindings::Action a) {
+  std::string name(keyName(ControlBindings::load(s).keys[static_cast<std::size_t>(a)]));
+  if (name.size() == 1) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+  return name;
+}
+
+std::string ridingKeysLine(const Settings& s) {
+  using CB = ControlBindings;
+  const CB b = CB::load(s);
+  const std::string respawn = boundKey(s, CB::kRespawn) + ": last checkpoint";
+  if (b.keys[CB::kGas] == Key::Up && b.keys[CB::kBrake] == Key::Down && b.keys[CB::kLeanBack] == Key::Left &&
+      b.keys[CB::kLeanForward] == Key::Right)
+    return "Arrows or WASD ride  \u00b7  " + respawn;
+  return boundKey(s, CB::kGas) + " gas, " + boundKey(s, CB::kBrake) + " brake, " + boundKey(s, CB::kLeanBack) + "/" +
+         boundKey(s, CB::kLeanForward) + " lean  \u00b7  " + respawn;
+}
+
 }  // namespace
 
 // --- start-up ---
@@ -102,6 +132,11 @@ void GM::onCreate() {
     settings.setInt(GameConstant::currentLevelpref, playable);
   }
   GameConstant::level_no = playable - 1;
+  focusReleases_ = engine().input().releases();
+
+  // Every attempt (a first start, a restart, the next level) scores from nothing.
+  Motorcycle_Controller::score = 0;
+  Checkpoint::scoreAtLastPoint = 0;
 
   bikeIndex_ = GameConstant::vehicle_no;
   if (!bikes.empty() && !at(bikes, bikeIndex_)) {
@@ -163,6 +198,7 @@ void GM::onFirstFrame() {
     ActiveBikE_Controller = c->refAs<Motorcycle_Controller>();
     if (!rb && c->body) rb = c->body;
   }
+  log::info("stunt level " + std::to_string(n + 1) + " starts on bike " + std::to_string(bikeIndex_));
   startRoutine(countdownRoutine());
 }
 
@@ -217,6 +253,19 @@ void GM::onFrame() {
 
   if (phase_ == Phase::Completed) quietBikeFinish();
 
+  // The window lost its focus (the player switched away): the ride waits paused.
+  if (in.releases() != focusReleases_) {
+    focusReleases_ = in.releases();
+    if (phase_ == Phase::Starting || phase_ == Phase::Riding) pause_game_play();
+  }
+
+  // Behind the complete and fail dialogs the back key goes back one step: home.
+  const bool endDialog = (level_complete && level_complete->activeSelf()) || (level_fail && level_fail->activeSelf());
+  if ((phase_ == Phase::Completed || phase_ == Phase::Failed) && endDialog &&
+      (in.keyDown(Key::Escape) || in.gamepadButtonDown(kPadB))) {
+    home();
+    return;
+  }
   const bool pauseKey = in.keyDown(Key::Escape) || in.keyDown(Key::P) || in.gamepadButtonDown(kPadStart);
   if (pauseKey) {
     if (phase_ == Phase::Paused)
@@ -225,11 +274,30 @@ void GM::onFrame() {
       pause_game_play();
   }
   if (in.keyDown(Key::R) || in.gamepadButtonDown(kPadBack)) restart_game_play();
-  if (in.keyDown(Key::Return)) {
+
+  if (phase_ == Phase::Failed) {
+    // The crashed bike respawned itself at the checkpoint (C before the dialog came up).
+    if (hasBike_ && !failedBike_) {
+      rideOnAfterRespawn();
+      return;
+    }
+    // Behind the dialog the bike is hidden and cannot hear C: the dialog takes it.
+    const bool dialogUp = level_fail && level_fail->activeSelf();
+    if (dialogUp && in.keyDown(Key::C) && Checkpoint::lastPoint) {
+      continue_from_checkpoint();
+      return;
+    }
+  }
+  // With the ring shown, Enter and A press the focused button instead (the focus does that).
+  const bool choose =
+      !focusTakesKeys() && (in.keyDown(Key::Return) || (phase_ == Phase::Failed && in.gamepadButtonDown(kPadA)));
+  if (choose) {
     if (phase_ == Phase::Paused)
       resume_game_play();
     else if (phase_ == Phase::Completed && nextButton && nextButton->activeSelf())
       next_level();
+    else if (phase_ == Phase::Failed && Checkpoint::lastPoint)
+      continue_from_checkpoint();
     else if (phase_ == Phase::Failed)
       restart_game_play();
   }
@@ -246,7 +314,8 @@ void GM::level_complete_dailoug() {
   if (phase_ == Phase::Paused) resume_game_play();
   phase_ = Phase::Completed;
   Settings& settings = engine().settings();
-  setLabel(win.get(), std::to_string(settings.getInt("sc")));
+  // This ride's score; the stored "sc" is the running total of every ride and stays as it is.
+  setLabel(win.get(), std::to_string(Motorcycle_Controller::score));
   creditXp(settings, 200);
   if (SoundManager_Script* s = sound()) {
     s->gp_Sound_Stop();
@@ -260,6 +329,7 @@ void GM::level_complete_dailoug() {
   BodyTrigger::finish = true;
   quietBikeFinish();
   setActive(level_complete, true);
+  focusDialog(nextButton && nextButton->activeSelf() ? completePrimary.get() : restartPrimary.get());
   Callouts::announce(CalloutKind::Finish);
   startRoutine(completeRoutine());
 }
@@ -274,7 +344,7 @@ Routine GM::completeRoutine() {
 void GM::level_fail_dailoug() {
   if (phase_ == Phase::Completed || phase_ == Phase::Failed) return;
   phase_ = Phase::Failed;
-  setLabel(failed.get(), std::to_string(engine().settings().getInt("sc")));
+  setLabel(failed.get(), std::to_string(Motorcycle_Controller::score));
   if (SoundManager_Script* s = sound()) {
     s->gp_Sound_Stop();
     s->levelFail_Or_CompleteSound(s->levelFail);
@@ -292,16 +362,47 @@ Routine GM::failRoutine(int serial) {
   if (serial != failSerial_ || phase_ != Phase::Failed) co_return;
   if (!failedBike_) {
     // The rider tapped to start again at a checkpoint before the dialog came up: ride on.
-    phase_ = Phase::Riding;
-    if (SoundManager_Script* s = sound()) s->gp_Sound_Resume();
+    rideOnAfterRespawn();
     co_return;
   }
+  const bool checkpoint = static_cast<bool>(Checkpoint::lastPoint);
+  setActive(continueButton, checkpoint);
+  const std::string respawnKey = boundKey(engine().settings(), ControlBindings::kRespawn);
+  setLabel(failHint.get(),
+           checkpoint ? respawnKey + " or Enter: continue from checkpoint  \u00b7  R: restart  \u00b7  Esc: home"
+                      : std::string("Enter or R: restart  \u00b7  Esc: home"));
   setActive(level_fail, true);
+  focusDialog(checkpoint ? continueButton.get() : failPrimary.get());
   if (Object* b = failedBike_.get()) b->setActive(false);
   co_await waitSeconds(1);
   if (serial != failSerial_ || phase_ != Phase::Failed) co_return;
   showInterstitial(MediationSettings::interOnSelectionAdUnitId);
   freeze();
+}
+
+void GM::rideOnAfterRespawn() {
+  if (phase_ != Phase::Failed) return;
+  ++failSerial_;
+  phase_ = Phase::Riding;
+  if (SoundManager_Script* s = sound()) s->gp_Sound_Resume();
+}
+
+void GM::continue_from_checkpoint() {
+  if (phase_ != Phase::Failed || !Checkpoint::lastPoint) return;
+  clickSound();
+  engine().setTimeScale(1);
+  setActive(level_fail, false);
+  unfocusDialogs();
+  if (Object* b = failedBike_.get()) b->destroy();
+  failedBike_ = {};
+  ActiveBikE_Controller = {};
+  if (Object* fresh = Checkpoint::Reset()) {
+    if (auto* c = fresh->getComponent<Motorcycle_Controller>()) {
+      ActiveBikE_Controller = c->refAs<Motorcycle_Controller>();
+      rb = c->body;
+    }
+  }
+  rideOnAfterRespawn();
 }
 
 // --- pause ---
@@ -316,7 +417,9 @@ void GM::pause_game_play() {
   resumePhase_ = phase_;
   phase_ = Phase::Paused;
   startRoutine(pauseRoutine(++pauseSerial_));
+  setLabel(pauseNote.get(), ridingKeysLine(engine().settings()));
   setActive(pause_dailoug, true);
+  focusDialog(pausePrimary.get());
 }
 
 Routine GM::pauseRoutine(int serial) {
@@ -335,6 +438,7 @@ void GM::resume_game_play() {
   }
   engine().setTimeScale(1);
   setActive(pause_dailoug, false);
+  unfocusDialogs();
   SoundManager_Script::restorePlayerVolume(engine());
   phase_ = countdownDone_ ? Phase::Riding : resumePhase_;
   ++pauseSerial_;
@@ -424,5 +528,25 @@ void GM::quietBikeFinish() {
 }
 
 void GM::freeze() { engine().setTimeScale(kFrozenTimeScale); }
+
+void GM::focusDialog(Object* primary) {
+  Object* layer = focusLayer.get();
+  if (!layer) return;
+  layer->setActive(true);
+  auto* focus = layer->getComponent<MenuFocus>();
+  if (!focus || !primary) return;
+  for (Button* b : primary->getComponentsInChildren<Button>()) {
+    focus->focus(b);
+    break;
+  }
+}
+
+void GM::unfocusDialogs() { setActive(focusLayer, false); }
+
+bool GM::focusTakesKeys() const {
+  Object* layer = focusLayer.get();
+  auto* focus = layer && layer->activeInHierarchy() ? layer->getComponent<MenuFocus>() : nullptr;
+  return focus && focus->ringVisible();
+}
 
 }  // namespace sl::game

@@ -2,6 +2,7 @@
 // The flow of one stunt level in the gameplay scene: the chosen bike on the chosen level's
 // spawn point, the countdown, the riding buttons, pause, and the complete and fail dialogs
 // with their ways out (restart, next level, home).
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ class GameplayManger : public Component {
 
   // Gamepad buttons (SDL game-controller numbering) read by the level itself; the bike reads
   // its own (gas and brake).
+  static constexpr int kPadA = 0;
+  static constexpr int kPadB = 1;
   static constexpr int kPadBack = 4;
   static constexpr int kPadStart = 6;
   static constexpr float kFrozenTimeScale = 0.00001f;
@@ -52,6 +55,16 @@ class GameplayManger : public Component {
   Ref<Text> levelLabel;       // "LEVEL n" on the screen and the dialogs
   std::vector<Ref<Text>> levelTitles;
   Ref<Object> nextButton;  // hidden on the last level
+  // The fail dialog's way back to the last checkpoint passed, shown only when there is one,
+  // and the dialog's key hint, which names it then.
+  Ref<Object> continueButton;
+  Ref<Text> failHint;
+  // The keyboard and pad focus over the dialogs (on only while one is open, the arrows ride the
+  // bike otherwise) and each dialog's main choice, focused as it opens.
+  Ref<Object> focusLayer;
+  Ref<Object> pausePrimary, completePrimary, restartPrimary, failPrimary;
+  // The pause card's line naming the riding keys as bound.
+  Ref<Text> pauseNote;
 
   // Run time.
   Ref<Motorcycle_Controller> ActiveBikE_Controller;
@@ -74,6 +87,7 @@ class GameplayManger : public Component {
   void ads();
   void leve1(int i);
   void next_level();
+  void continue_from_checkpoint();
 
   // Riding buttons, press and release.
   void accerate();
@@ -95,6 +109,13 @@ class GameplayManger : public Component {
   Routine pauseRoutine(int pauseSerial);
   Routine completeRoutine();
   Routine failRoutine(int failSerial);
+  // The rider is on a new bike at the checkpoint: the fail flow ends and the ride goes on.
+  void rideOnAfterRespawn();
+  // The focus ring over an open dialog, on its main choice; off again when the dialog goes.
+  void focusDialog(Object* primary);
+  void unfocusDialogs();
+  // A key the focus ring would take this frame instead of the manager.
+  bool focusTakesKeys() const;
   void clickSound();
   void showInterstitial(const std::string& adUnitId);
   void freeze();
@@ -111,7 +132,8 @@ class GameplayManger : public Component {
   int pauseSerial_ = 0;
   int failSerial_ = 0;
   bool countdownDone_ = false;
-  bool hasBike_ = false;  // this level started a bike (a practice scene has none)
+  bool hasBike_ = false;             // this level started a bike (a practice scene has none)
+  std::uint64_t focusReleases_ = 0;  // the input's count of focus losses last seen
   Ref<Object> failedBike_;
 };
 

@@ -10,6 +10,14 @@ namespace sl::game {
 // levelCount levels, else level 1.
 int playableLevel(int selected, int levelCount);
 
+// The unlock count as the level strip shows it: at least level 1, at most every shipped level
+// (the store may hold one more once the last level is done).
+int shownUnlockCount(int stored, int levelCount);
+
+// The most the store ever holds for "Levels Unlocked": the shipped levels plus one, the mark
+// that the last one is done.
+int storableUnlockCount(int value, int levelCount);
+
 // Fingers on the screen this frame, not counting the mouse (which the input also reports as
 // touch 0).
 int fingerCount(const Input& in);

@@ -194,6 +194,32 @@ TEST(ControlBindingsStore, StoredBindingsOnTheGamesOwnKeysKeepTheDefaults) {
   }
 }
 
+// Every pad button a binding can name, A (0) included, comes back from the store as saved, for
+// every action; and so does every key the rebinding accepts, in a store reopened from disk. (The
+// game's own keys and buttons are refused at load: the test above.)
+TEST(ControlBindingsStore, EveryPadButtonAndKeySurvivesASaveAndAReload) {
+  const std::string dir = sl::test::tempDir("bindings");
+  for (int button = 0; button < kMaxGamepadButtons; ++button) {
+    for (int a = 0; a < ControlBindings::kActionCount; ++a) {
+      const Key key = static_cast<Key>(static_cast<int>(Key::A) + (button % 26));
+      if (reservedPadUse(button, a) || reservedKeyUse(key, a)) continue;
+      SCOPED_TRACE("button " + std::to_string(button) + " for " + ControlBindings::kNames[static_cast<std::size_t>(a)]);
+      ControlBindings b;
+      b.pad[static_cast<std::size_t>(a)] = button;
+      b.keys[static_cast<std::size_t>(a)] = key;
+      {
+        auto s = Settings::open(dir);
+        b.save(*s);
+      }
+      auto reopened = Settings::open(dir);
+      const ControlBindings back = ControlBindings::load(*reopened);
+      EXPECT_EQ(back.pad, b.pad);
+      EXPECT_EQ(back.keys, b.keys);
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
 // Run 1 rebinds through the menu's controls screen with keys; run 2 is a fresh process on the
 // practice ground holding that key.
 TEST(RebindingEndToEnd, AReboundKeyDrivesTheBikeInTheNextRideAndSurvivesARestart) {

@@ -1,10 +1,13 @@
 // The main menu on its real scene: the level strip and its locks, the race-mode lock, the back
 // key, the opening screen, the rewarded grant, XP, quality and volumes, the way into "Level1".
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_system.h"
 #include "frontend_fixture.h"
+#include "game/frontend/menu_focus.h"
 #include "game/garage/vehicle_selection.h"
 #include "game/services/ad_placements.h"
 #include "game/services/ads_plugin.h"
@@ -32,8 +35,10 @@ TEST_F(MainMenu, StripFollowsTheStoredUnlockCount) {
       {2, 2, true, true, kInitX - 300},
       {11, 11, true, true, kInitX - 3000},
       {12, 12, true, false, kInitX - 3300},
-      // Above the number of buttons: every overlay goes, the offset uses the unclamped count.
-      {14, 12, true, false, kInitX - 3900},
+      // Past the last level (all done, or a store from elsewhere): every overlay goes and the
+      // strip stops with the last level in its home slot.
+      {13, 12, true, false, kInitX - 3300},
+      {20, 12, true, false, kInitX - 3300},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "fresh");
@@ -69,7 +74,7 @@ TEST_F(MainMenu, RaceModeLockedUntilTwoLevels) {
     m.modeButton();  // the mode screen runs the level check
     silence();
     m.MultiPlayer_Mode();
-    EXPECT_EQ(store().getInt("Mode", -1), 1) << "the mode is stored whether or not it is locked";
+    EXPECT_EQ(store().getInt("Mode", -1), c.opens ? 1 : -1) << "a tap on the locked card chooses nothing";
     EXPECT_TRUE(clicked());
     EXPECT_EQ(shown("Canvas/Difficulty"), c.opens);
     EXPECT_EQ(shown("Canvas/Mode"), !c.opens);
@@ -94,35 +99,41 @@ TEST_F(MainMenu, RaceModeBeforeAnyLevelCheckCountsAsLocked) {
   EXPECT_FALSE(find("Canvas/Difficulty")->activeSelf());
 }
 
-TEST_F(MainMenu, BackKeyInEachScreen) {
+TEST_F(MainMenu, BackKeyGoesOneStepBackOnEachScreen) {
   struct Case {
     const char* name;
     void (*go)(Menus_Script_Handler&);
-    bool exitOpens;
+    const char* after;  // the screen shown after the back key; nullptr: the exit dialog opens
   };
   const Case cases[] = {
-      {"home", [](Menus_Script_Handler&) {}, true},
-      {"mode", [](Menus_Script_Handler& m) { m.modeButton(); }, true},
-      {"difficulty",
+      {"home", [](Menus_Script_Handler&) {}, nullptr},
+      {"mode", [](Menus_Script_Handler& m) { m.modeButton(); }, "Canvas/Home"},
+      {"opponent",
        [](Menus_Script_Handler& m) {
          m.modeButton();
          m.MultiPlayer_Mode();
        },
-       true},
+       "Canvas/Mode"},
       {"world",
        [](Menus_Script_Handler& m) {
          m.modeButton();
          m.MultiPlayer_Mode();
          m.Easy_Opponent();
        },
-       true},
-      {"strip from the home screen", [](Menus_Script_Handler& m) { m.playButton(); }, true},
+       "Canvas/Difficulty"},
+      {"race levels",
+       [](Menus_Script_Handler& m) {
+         m.modeButton();
+         m.RaceLevels_Mode();
+       },
+       "Canvas/Mode"},
+      {"strip from the home screen", [](Menus_Script_Handler& m) { m.playButton(); }, "Canvas/Home"},
       {"strip from the mode choice",
        [](Menus_Script_Handler& m) {
          m.modeButton();
          m.SinglePlayer_Mode();
        },
-       false},
+       "Canvas/Mode"},
       {"garage after a world (both controllers on: the key is the garage's)",
        [](Menus_Script_Handler& m) {
          m.modeButton();
@@ -130,14 +141,14 @@ TEST_F(MainMenu, BackKeyInEachScreen) {
          m.Easy_Opponent();
          m.DesertSelect();
        },
-       false},
+       "Canvas/Home"},
       {"garage after a level",
        [](Menus_Script_Handler& m) {
          m.modeButton();
          m.SinglePlayer_Mode();
          m.PlayLevel(1);
        },
-       false},
+       "Canvas/Home"},
       {"garage, then its back button home",
        [](Menus_Script_Handler& m) {
          m.modeButton();
@@ -146,7 +157,7 @@ TEST_F(MainMenu, BackKeyInEachScreen) {
          VehicleSelection::instance->BackButton();
          VehicleSelection::instance->compoentoff();
        },
-       true},
+       nullptr},
   };
   for (bool pad : {false, true}) {
     for (const Case& c : cases) {
@@ -160,8 +171,15 @@ TEST_F(MainMenu, BackKeyInEachScreen) {
         padTap(1);
       else
         tap(Key::Escape);
-      EXPECT_EQ(shown("Canvas/ExitDialog"), c.exitOpens);
-      if (c.exitOpens) {
+      EXPECT_EQ(shown("Canvas/ExitDialog"), c.after == nullptr);
+      if (c.after) {
+        EXPECT_TRUE(shown(c.after));
+        int screens = 0;
+        for (const char* s :
+             {"Canvas/Home", "Canvas/Mode", "Canvas/Difficulty", "Canvas/World", "Canvas/Levels", "Canvas/RaceLevels"})
+          screens += shown(s);
+        EXPECT_LE(screens, 1) << "one screen at a time";
+      } else {
         tap(Key::Escape);
         EXPECT_FALSE(shown("Canvas/ExitDialog")) << "the back key again answers no";
       }
@@ -363,7 +381,9 @@ TEST_F(MainMenu, RewardedVideoGrantsALevelOnlyWhileTheMenuListens) {
     int after;
     bool rewardedShown;
   };
-  const Case cases[] = {{1, true, 2, true}, {11, true, 12, false}, {3, false, 3, true}};
+  // The store never holds more than the levels shipped plus one (the last one done).
+  const Case cases[] = {{1, true, 2, true},    {11, true, 12, false}, {3, false, 3, true},
+                        {12, true, 13, false}, {13, true, 13, false}, {40, true, 13, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.stored) + (c.menuEnabled ? " enabled" : " disabled"));
     store().setInt("Levels Unlocked", c.stored);
@@ -372,7 +392,7 @@ TEST_F(MainMenu, RewardedVideoGrantsALevelOnlyWhileTheMenuListens) {
     if (!c.menuEnabled) m.setEnabled(false);
     AdsPlugin::onCompleteRewardedVideo.raise();
     EXPECT_EQ(store().getInt("Levels Unlocked", 0), c.after);
-    EXPECT_EQ(12 - lockedCount(m), c.after);
+    EXPECT_EQ(12 - lockedCount(m), std::min(c.after, 12));
     EXPECT_EQ(find("Canvas/Mode/RaceCard/Lock")->activeSelf(), c.after < 2);
     EXPECT_EQ(find("Canvas/Levels/Rewarded")->activeSelf(), c.rewardedShown);
     next();
@@ -471,11 +491,22 @@ TEST_F(MainMenu, SettingsDialogAndComfortSwitches) {
         Case{"LookAhead", &Menus_Script_Handler::toggleLookAhead}, Case{"Ghost", &Menus_Script_Handler::toggleGhost}}) {
     SCOPED_TRACE(c.button);
     Object* marker = find(std::string("Canvas/SettingsDialog/Card/") + c.button + "/Marker");
+    Text* label = find(std::string("Canvas/SettingsDialog/Card/") + c.button + "/Label")->getComponent<Text>();
+    auto says = [&](const char* state) {
+      const std::string& t = label->text;
+      return t.size() >= std::strlen(state) && t.compare(t.size() - std::strlen(state), std::string::npos, state) == 0;
+    };
     EXPECT_TRUE(marker->activeSelf()) << "on by default";
+    EXPECT_TRUE(says("\nON")) << label->text;
+    const Vec3 box = find(std::string("Canvas/SettingsDialog/Card/") + c.button)->getComponent<RectTransform>()->size;
+    EXPECT_LE(label->preferredWidth(), box.x) << "each line fits the switch";
+    EXPECT_LE(label->preferredHeight(), box.y);
     (m.*c.toggle)();
     EXPECT_FALSE(marker->activeSelf());
+    EXPECT_TRUE(says("\nOFF")) << label->text;
     (m.*c.toggle)();
     EXPECT_TRUE(marker->activeSelf());
+    EXPECT_TRUE(says("\nON")) << label->text;
     (m.*c.toggle)();
   }
   EXPECT_FLOAT_EQ(store().getFloat("cameraShake", -1), 0.0f);
@@ -485,6 +516,7 @@ TEST_F(MainMenu, SettingsDialogAndComfortSwitches) {
   m.settingsDialoug(false);
   m.settingsDialoug(true);
   EXPECT_FALSE(find("Canvas/SettingsDialog/Card/Ghost/Marker")->activeSelf());
+  EXPECT_EQ(find("Canvas/SettingsDialog/Card/Ghost/Label")->getComponent<Text>()->text, "GHOST\nOFF");
 }
 
 TEST_F(MainMenu, LinksOpenTheBuildsAddresses) {
@@ -563,6 +595,61 @@ TEST_F(MenuBanners, AHouseBannerOnTheHomeScreenWhenTheSwitchAllows) {
       EXPECT_EQ(h->bannerPosition(id), AdPosition::BottomLeft);
     }
     next();
+  }
+}
+
+}  // namespace
+}  // namespace sl::game
+
+namespace sl::game {
+namespace {
+
+using namespace sl::game::testing;
+using MenuKeys = FrontEnd;
+
+// Enter all the way through: the garage opens with the focus on its ride button, so the next
+// Enter rides instead of going back.
+TEST_F(MenuKeys, EnterThroughTheMenusRidesTheBikeTheGarageOpensOn) {
+  menu();
+  auto* focus = game().findComponent<MenuFocus>();
+  ASSERT_NE(focus, nullptr);
+  tap(Key::Down);  // the first key shows the focus (on PLAY)
+  tap(Key::Return);
+  ASSERT_TRUE(shown("Canvas/Mode"));
+  tap(Key::Return);  // the first card: STUNT
+  ASSERT_TRUE(shown("Canvas/Levels"));
+  Menus_Script_Handler::msh->PlayLevel(1);
+  frames(2);
+  ASSERT_TRUE(shown("Garage/Showcase/Hud/Panel"));
+  ASSERT_NE(focus->focused(), nullptr);
+  EXPECT_EQ(focus->focused()->object().path().rfind("Garage/Showcase/Hud/SelectAnchor", 0), 0u)
+      << focus->focused()->object().path();
+  tap(Key::Return);
+  EXPECT_TRUE(shown("Canvas/Loading")) << "Enter rode";
+  EXPECT_FALSE(Menus_Script_Handler::msh->leveload);
+}
+
+}  // namespace
+}  // namespace sl::game
+
+namespace sl::game {
+namespace {
+
+using namespace sl::game::testing;
+using MenuLayout = FrontEnd;
+
+// Each mode card's title reads inside its card, on one line.
+TEST_F(MenuLayout, TheModeCardTitlesFitTheirCards) {
+  menu().modeButton();
+  frames(2);
+  for (const char* card : {"StuntCard", "RaceCard", "RaceLevelsCard"}) {
+    SCOPED_TRACE(card);
+    Object* c = find(std::string("Canvas/Mode/") + card);
+    Text* title = find(std::string("Canvas/Mode/") + card + "/Label")->getComponent<Text>();
+    ASSERT_NE(title, nullptr);
+    const float cardWidth = c->getComponent<RectTransform>()->size.x;
+    EXPECT_LE(title->preferredWidth(), cardWidth - 20.0f) << title->text;
+    EXPECT_LE(title->preferredHeight(), title->object().getComponent<RectTransform>()->size.y) << "one line";
   }
 }
 

@@ -26,8 +26,9 @@ bool walkFocusTo(GarageScene& g, const std::string& path) {
   const Key keys[] = {Key::Right, Key::Down, Key::Left, Key::Up};
   // A fixed pseudo-random walk: it reaches every widget the arrows can reach at all.
   unsigned seed = 12345;
+  // Sitting there with the ring hidden does not count: a key then only shows the ring.
   for (int step = 0; step < 300; ++step) {
-    if (focus->focused() == want) return true;
+    if (focus->focused() == want && focus->ringVisible()) return true;
     seed = seed * 1103515245u + 12345u;
     g.key(keys[(seed >> 16) % 4]);
   }
@@ -226,10 +227,10 @@ TEST_P(GarageIn, SelectingInEachModeHandsOverToTheLoadingScreen) {
   const Case cases[] = {{"stunt levels", 0, 0.0}, {"race", 1, 4.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GarageScene g(GetParam(), [&](Settings& s) {
-      s.setInt("Mode", c.mode);
-      s.setInt(garageKey(2), 1);
-    });
+    GarageScene g(GetParam(), [&](Settings& s) { s.setInt(garageKey(2), 1); });
+    // Stored once the garage is open: the way in (the level strip stores the stunt mode) is
+    // the menu's test; here the garage reads what is stored.
+    g.settings().setInt("Mode", c.mode);
     browseTo(g, 2);
     g.garage().SelectButton();
     EXPECT_EQ(GameConstant::vehicle_no, 2);
@@ -375,6 +376,34 @@ TEST(Garage, DigitGrouping) {
                         {1234567, "1,234,567"},
                         {-2147483647 - 1, "-2,147,483,648"}};
   for (const Case& c : cases) EXPECT_EQ(formatGrouped(c.value), c.text) << c.value;
+}
+
+// The garage opens on the bike the player last chose to ride, as long as it is still his;
+// anything else (none chosen yet, a bike not owned, a number from elsewhere) opens on bike 0.
+TEST_P(GarageIn, OpensOnTheBikeLastChosenWhileItIsOwned) {
+  struct Case {
+    int stored;  // "lastBike"; -1: never written
+    bool owned;
+    int opens;
+  };
+  for (const Case& c : {Case{-1, false, 0}, Case{2, true, 2}, Case{3, false, 0}, Case{9, true, 0}, Case{4, true, 4}}) {
+    SCOPED_TRACE(c.stored);
+    GarageScene g(GetParam(), [&](Settings& s) {
+      if (c.stored >= 0) s.setInt("lastBike", c.stored);
+      if (c.owned && c.stored >= 0 && c.stored < 5) s.setInt(garageKey(c.stored), 1);
+    });
+    EXPECT_EQ(g.garage().carNo, c.opens);
+    EXPECT_TRUE(g.shown(GarageScene::hud("SelectAnchor"))) << "the bike shown can be ridden";
+  }
+  // Choosing stores it for the next visit.
+  int chosen = -1;
+  {
+    GarageScene g(GetParam(), [](Settings& s) { s.setInt(garageKey(1), 1); });
+    browseTo(g, 1);
+    g.garage().SelectButton();
+    chosen = g.settings().getInt("lastBike", -1);
+  }
+  EXPECT_EQ(chosen, 1);
 }
 
 }  // namespace

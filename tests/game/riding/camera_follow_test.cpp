@@ -103,14 +103,25 @@ TEST(CameraLookAhead, LeadsTheBikeAndPullsBackWithSpeed) {
 TEST(CameraLookAhead, SwitchedOffInSettingsTheCameraFollowsTheBike) {
   CameraRide r;
   r.ride.engine.settings().setInt(CameraLookAhead::kLookAheadKey, 0);
+  r.ride.frames(2);
+  // The camera's depth from the bike's plane (the plane itself may drift a hair).
+  auto depth = [&] { return r.camera().z - r.ride.bodyPos().z; };
+  const float restZ = depth();
   r.ride.key(Key::Up, true);
-  r.ride.seconds(4.0);
+  float farthest = 0;
+  for (int f = 0; f < 300; ++f) {
+    r.ride.frames(1);
+    farthest = std::max(farthest, std::fabs(depth() - restZ));
+  }
+  ASSERT_GT(r.ride.body().speed(), 12.0f);
   EXPECT_EQ(r.follow().target.get(), &r.ride.body().object());
   EXPECT_NEAR(r.camera().x, r.ride.bodyPos().x, 1e-3f);
+  EXPECT_LT(farthest, 0.01f) << "no pull-back with speed either: the picture stays at its distance";
   // And on again.
   r.ride.engine.settings().setInt(CameraLookAhead::kLookAheadKey, 1);
   r.ride.seconds(2.0);
   EXPECT_GT(r.camera().x, r.ride.bodyPos().x + 3.0f);
+  EXPECT_LT(depth(), restZ - 1.0f) << "on, it pulls back at speed";
 }
 
 TEST(CameraLookAhead, LandingsMoveThePictureLessThanTheBike) {

@@ -60,6 +60,42 @@ TEST(RideRules, ThrottleAndBrakeTogetherKeepTheRearWheelLocked) {
   EXPECT_LT(std::fabs(ride.bodyPos().x), 0.3f);
 }
 
+// The brake key, the on-screen button and a brake zone all end the same way: the step after
+// the brake goes off, the rear wheel turns freely again and gas spins it.
+TEST(RideRules, ReleasingTheBrakeFreesTheRearWheelAtOnce) {
+  struct Case {
+    const char* how;
+    void (*on)(PracticeRide&);
+    void (*off)(PracticeRide&);
+  };
+  const Case cases[] = {
+      {"the brake key", [](PracticeRide& r) { r.key(Key::Down, true); },
+       [](PracticeRide& r) { r.key(Key::Down, false); }},
+      {"the on-screen button", [](PracticeRide& r) { r.bike().brake = true; },
+       [](PracticeRide& r) { r.bike().brake = false; }},
+      {"a brake zone, then gas", [](PracticeRide& r) { r.bike().enterBrakeZone(); },
+       [](PracticeRide& r) { r.bike().leaveBrakeZone(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    PracticeRide ride;
+    ride.frames(20);
+    RigidBody& rear = *ride.bike().rearWheel;
+    const bool freeZ = rear.freezeRotationZ;
+    ASSERT_FALSE(freeZ) << "the template's rear wheel turns";
+    c.on(ride);
+    ride.frames(3);
+    EXPECT_TRUE(rear.freezeRotationX && rear.freezeRotationY && rear.freezeRotationZ) << "locked";
+    c.off(ride);
+    ride.frames(1);
+    EXPECT_FALSE(ride.bike().brake);
+    EXPECT_EQ(rear.freezeRotationZ, freeZ) << "free again the next step";
+    ride.key(Key::Up, true);
+    ride.frames(5);
+    EXPECT_GT(std::fabs(rear.angularVelocity().z), 1.0f) << "gas spins it";
+  }
+}
+
 TEST(RideRules, EnginePitchRisesWithThrottleAndFallsToItsFloor) {
   PracticeRide ride;
   EXPECT_FLOAT_EQ(ride.bike().pitch(), kMinPitch);

@@ -111,7 +111,8 @@ TEST_F(CountersInTheMenu, TheStripVideoAndTheXpGrantHoldAtTheLimit) {
   store().setInt("XP", INT_MAX - 5);
   Menus_Script_Handler& m = menu();
   m.RewardedVideoComplete();
-  EXPECT_EQ(store().getInt("Levels Unlocked"), INT_MAX);
+  // No wrap to INT_MIN: the count comes down to what the store may hold, every level done.
+  EXPECT_EQ(store().getInt("Levels Unlocked"), static_cast<int>(m.level.size()) + 1);
   EXPECT_EQ(lockedCount(m), 0) << "every level stays open";
   m.UpdateXpUi();
   EXPECT_EQ(store().getInt("XP"), INT_MAX);

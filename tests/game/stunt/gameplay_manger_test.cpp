@@ -9,6 +9,8 @@
 #include "engine/core/log.h"
 #include "engine/device/device.h"
 #include "engine/physics/physics.h"
+#include "game/frontend/control_bindings.h"
+#include "game/frontend/menu_focus.h"
 #include "game/riding/callouts.h"
 #include "game/riding/checkpoint.h"
 #include "game/stunt/stunt_flow.h"
@@ -107,7 +109,7 @@ TEST(StuntStartUp, TheCountdownCountsUpWhileTheBikeIsHeldAndLetsGoAtFourSeconds)
 
 // --- complete ---
 
-TEST(StuntComplete, CreditsXpUnlocksOnlyFromTheHighestLevelShowsTheStoredTotalAndFreezesAfterTwoSeconds) {
+TEST(StuntComplete, CreditsXpUnlocksOnlyFromTheHighestLevelShowsTheRidesScoreAndFreezesAfterTwoSeconds) {
   struct Case {
     int selected, unlocked, expectUnlocked;
   };
@@ -117,7 +119,7 @@ TEST(StuntComplete, CreditsXpUnlocksOnlyFromTheHighestLevelShowsTheStoredTotalAn
     StuntRun run({c.selected, 0, true, c.unlocked});
     run.settings().setInt("XP", 350);
     run.settings().setInt("sc", 1250);
-    Motorcycle_Controller::score = 100;  // the running score is not what the dialog shows
+    Motorcycle_Controller::score = 100;  // this ride's; "sc" is the total of every ride
     run.seconds(4.2);
     log::clear();
     const int adsBefore = run.interstitialRequests();
@@ -127,7 +129,8 @@ TEST(StuntComplete, CreditsXpUnlocksOnlyFromTheHighestLevelShowsTheStoredTotalAn
     EXPECT_EQ(run.settings().getInt("XP"), 550);
     EXPECT_EQ(run.settings().getInt("Levels Unlocked"), c.expectUnlocked);
     EXPECT_TRUE(run.shown("Hud/LevelComplete"));
-    EXPECT_EQ(run.label("Hud/LevelComplete/Card/Score"), "1250");
+    EXPECT_EQ(run.label("Hud/LevelComplete/Card/Score"), "100");
+    EXPECT_EQ(run.settings().getInt("sc"), 1250) << "the stored total stays";
     EXPECT_EQ(run.label("Hud/LevelComplete/Card/LevelName"), "LEVEL " + std::to_string(c.selected));
     EXPECT_EQ(run.shown("Hud/LevelComplete/Card/Next"), c.selected < run.manager().levelCount());
     EXPECT_TRUE(run.bike().body->isKinematic);
@@ -188,18 +191,19 @@ TEST(StuntComplete, TheBikesOwnFinishPromptStaysQuietBehindTheDialog) {
 
 // --- fail ---
 
-TEST(StuntFail, ShowsTheStoredTotalOpensTheDialogAfterOneSecondAndFreezesAfterTwoWithOrWithoutSound) {
+TEST(StuntFail, ShowsTheRidesScoreOpensTheDialogAfterOneSecondAndFreezesAfterTwoWithOrWithoutSound) {
   for (bool withServices : {true, false}) {
     SCOPED_TRACE(withServices ? "the game's way in" : "Level1 opened directly, no sound manager");
     StuntRun run({1, 0, withServices});
     ASSERT_EQ(run.sound() != nullptr, withServices);
     run.settings().setInt("sc", 400);
     run.seconds(4.2);
+    Motorcycle_Controller::score = 250;
     const auto before = run.settings().all();
     log::clear();
     const int vibrationsBefore = run.engine->system<DeviceServices>().vibrations();
     run.manager().level_fail_dailoug();
-    EXPECT_EQ(run.label("Hud/LevelFail/Card/Score"), "400");
+    EXPECT_EQ(run.label("Hud/LevelFail/Card/Score"), "250");
     EXPECT_EQ(run.engine->system<DeviceServices>().vibrations(), vibrationsBefore + 1);
     if (withServices) {
       EXPECT_TRUE(run.channelPlays(SoundManager_Script::kResult, run.sound()->levelFail));
@@ -354,6 +358,127 @@ TEST(StuntPause, KeysAndPadPauseResumeAndRestart) {
     EXPECT_EQ(GameConstant::level_no, 1);
     EXPECT_FLOAT_EQ(run.timeScale(), 1.0f);
   }
+}
+
+// The end dialogs answer the keyboard like every screen: the ring starts on the dialog's main
+// choice, the arrows move it, Enter presses what it is on, and Escape goes home.
+TEST(StuntDialogKeys, ArrowsMoveTheFocusEnterPressesItAndEscapeGoesHome) {
+  struct Case {
+    const char* name;
+    int level;
+    bool complete;
+    const char* first;  // the button focused as the dialog opens
+  };
+  const Case cases[] = {
+      {"complete", 3, true, "Hud/LevelComplete/Card/Next"},
+      {"complete on the last level", 12, true, "Hud/LevelComplete/Card/Restart"},
+      {"crash, no checkpoint", 3, false, "Hud/LevelFail/Card/Restart"},
+  };
+  for (bool escape : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (escape ? ", Escape" : ", arrows to HOME and Enter"));
+      StuntRun run({c.level, 0, true, 12});
+      run.seconds(4.2);
+      if (c.complete)
+        run.manager().level_complete_dailoug();
+      else
+        run.manager().level_fail_dailoug();
+      run.seconds(1.2);
+      const std::string dialog = c.complete ? "Hud/LevelComplete" : "Hud/LevelFail";
+      ASSERT_TRUE(run.shown(dialog));
+      if (c.level == 12) {
+        EXPECT_FALSE(run.shown("Hud/LevelComplete/Card/Next")) << "no level after the last";
+      }
+      auto* focus = run.engine->findComponent<MenuFocus>();
+      ASSERT_NE(focus, nullptr);
+      ASSERT_NE(focus->focused(), nullptr);
+      EXPECT_EQ(focus->focused()->object().path(), c.first);
+      if (escape) {
+        run.tapKey(Key::Escape);
+      } else {
+        run.tapKey(Key::Left);  // the first key shows the ring where it is
+        EXPECT_TRUE(focus->ringVisible());
+        EXPECT_EQ(focus->focused()->object().path(), c.first) << "the first key only shows the ring";
+        for (int i = 0; i < 3; ++i) run.tapKey(Key::Left);
+        ASSERT_EQ(focus->focused()->object().path(), dialog + "/Card/Home");
+        run.tapKey(Key::Right);
+        EXPECT_NE(focus->focused()->object().path(), dialog + "/Card/Home") << "and back right";
+        run.tapKey(Key::Left);
+        run.tapKey(Key::Return);
+      }
+      run.frames(2);
+      EXPECT_EQ(run.engine->activeSceneName(), "Main_Menu");
+      EXPECT_TRUE(GameConstant::isHomeScreen);
+    }
+  }
+}
+
+// The hints say the keys the player rides with, also after rebinding them.
+TEST(StuntPause, ThePauseAndCrashHintsNameTheKeysAsBound) {
+  struct Case {
+    const char* name;
+    bool rebound;
+    const char* pauseNote;
+    const char* failHint;
+  };
+  const Case cases[] = {
+      {"defaults", false, "Arrows or WASD ride  \u00b7  C: last checkpoint",
+       "C or Enter: continue from checkpoint  \u00b7  R: restart  \u00b7  Esc: home"},
+      {"rebound", true, "I gas, K brake, J/L lean  \u00b7  Q: last checkpoint",
+       "Q or Enter: continue from checkpoint  \u00b7  R: restart  \u00b7  Esc: home"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StuntRun run;
+    if (c.rebound) {
+      ControlBindings b;
+      b.keys = {Key::I, Key::K, Key::J, Key::L, Key::Q};
+      b.save(run.settings());
+    }
+    run.seconds(4.2);
+    run.tapKey(Key::P);
+    ASSERT_TRUE(run.shown("Hud/Pause"));
+    EXPECT_EQ(run.label("Hud/Pause/Card/Note"), c.pauseNote);
+    run.tapKey(Key::P);
+    Checkpoint::lastPoint = run.find(levelPath(0) + "/Checkpoint1")->ref();
+    run.manager().level_fail_dailoug();
+    run.seconds(1.2);
+    EXPECT_EQ(run.label("Hud/LevelFail/Card/Hint"), c.failHint);
+  }
+}
+
+// Switching to another window pauses the ride (the window's focus loss lets go of every key);
+// behind a dialog, or paused already, nothing changes.
+TEST(StuntPause, LosingTheWindowsFocusPausesTheRide) {
+  struct Case {
+    const char* when;
+    double at;  // seconds into the level
+    bool failFirst;
+    Phase after;
+  };
+  const Case cases[] = {{"in the countdown", 1.0, false, Phase::Paused},
+                        {"riding", 4.5, false, Phase::Paused},
+                        {"behind the crash dialog", 4.5, true, Phase::Failed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
+    StuntRun run;
+    run.seconds(c.at);
+    if (c.failFirst) {
+      run.manager().level_fail_dailoug();
+      run.seconds(1.2);
+    }
+    run.engine->input().releaseAll();
+    run.frames(2);
+    EXPECT_EQ(run.manager().phase(), c.after);
+    EXPECT_EQ(run.shown("Hud/Pause"), c.after == Phase::Paused);
+  }
+  // Back in the window, the player resumes as from any pause.
+  StuntRun run;
+  run.seconds(4.5);
+  run.engine->input().releaseAll();
+  run.frames(2);
+  run.tapKey(Key::Escape);
+  EXPECT_EQ(run.manager().phase(), Phase::Riding);
 }
 
 // --- leaving ---

@@ -1,4 +1,4 @@
-// Level 1 ridden on the real "Level1" from the spawn over the finish line, with scripted keys:
+// Stunt levels ridden on the real "Level1" from the spawn over the finish line, with scripted keys:
 // the finish line ends the level through the manager, exactly as a player gets there.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "engine/input/scripted_input.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/settings/settings.h"
+#include "engine/ui/widgets.h"
 #include "game/riding/body_trigger.h"
 #include "game/riding/motorcycle_controller.h"
 #include "game/state/game_constant.h"
@@ -69,6 +70,41 @@ TEST(StuntRide, AtSpeedTheCameraLooksAheadOfTheBike) {
     if (lead > bestLead) bestLead = lead, speedThen = speed;
   }
   EXPECT_GT(bestLead, 4.0f) << "the camera stays on the bike (at " << speedThen << " m/s)";
+}
+
+}  // namespace
+}  // namespace sl::game
+
+namespace sl::game {
+namespace {
+
+// A proof ride that lands flips: the complete dialog shows the score the HUD showed at the
+// finish, not the stored running total; a restart in the same process scores from 0 again.
+TEST(StuntRide, TheCompleteDialogShowsThisRidesScoreAndARestartStartsAtZero) {
+  const std::string script =
+      (fs::path(STUNTLINE_TEST_DIR) / ".." / "assets" / "levels" / "proofs" / "level_05.txt").string();
+  auto input = std::make_shared<ScriptedInput>(ScriptedInput::load(script));
+  CourseRide ride({"Level1", 5}, input);
+  Engine& e = ride.engine();
+  e.settings().setInt("sc", 7000);  // earlier rides
+  while (!ride.finished() && ride.time() < 150) ride.frame();
+  ASSERT_TRUE(ride.finished());
+  const int score = Motorcycle_Controller::score;
+  ASSERT_GT(score, 0) << "the proof lands flips";
+  Motorcycle_Controller* bike = Motorcycle_Controller::inst.get();
+  ASSERT_NE(bike, nullptr);
+  EXPECT_EQ(bike->scoreText->text, "SCORE : " + std::to_string(score));
+  EXPECT_EQ(e.find("Hud/LevelComplete/Card/Score")->getComponent<Text>()->text, std::to_string(score));
+  EXPECT_GT(e.settings().getInt("sc"), 7000 + score - 1) << "the stored total still grows at each flip";
+
+  GameplayManger::inst->restart_game_play();
+  for (int f = 0; f < 30; ++f) ride.frame();
+  EXPECT_EQ(Motorcycle_Controller::score, 0);
+  ASSERT_NE(Motorcycle_Controller::inst.get(), nullptr);
+  EXPECT_EQ(Motorcycle_Controller::inst->scoreText->text, "SCORE : 0");
+  GameplayManger::inst->level_fail_dailoug();
+  for (int f = 0; f < 70; ++f) ride.frame();
+  EXPECT_EQ(e.find("Hud/LevelFail/Card/Score")->getComponent<Text>()->text, "0");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "game/riding/body_trigger.h"
 #include "game/riding/motorcycle_controller.h"
 #include "game/state/game_constant.h"
+#include "game/state/game_statics.h"
 #include "game/stunt/gameplay_manger.h"
 
 namespace sl::game {
@@ -22,20 +23,16 @@ EngineOptions engineOptions(const CourseRideOptions& o) {
 }
 }  // namespace
 
-void resetCourseStatics() {
-  Motorcycle_Controller::resetForNewProcess();
-  GameplayManger::inst.reset();
-  GameConstant::resetForNewProcess();
-}
+void resetCourseStatics() { resetGameStatics(); }
 
 CourseRide::CourseRide(const CourseRideOptions& o, std::shared_ptr<InputSource> input) : engine_(engineOptions(o)) {
   resetCourseStatics();
   engine_.setSettings(Settings::inMemory());
   if (o.level > 0) engine_.settings().setInt(GameConstant::currentLevelpref, o.level);
+  installGameSubsystems(engine_);  // a fresh game's statics: the bike is chosen after it
   GameConstant::vehicle_no = o.vehicle;
-  // What startGame installs for the ride itself: the subsystems and the control bindings, so a
-  // ride here costs what it costs in the game.
-  installGameSubsystems(engine_);
+  // What startGame installs for the ride itself, control bindings included, so a ride here
+  // costs what it costs in the game.
   installControlBindings(engine_);
   loadProject(engine_);
   if (input) engine_.input().addSource(std::move(input));

@@ -35,9 +35,7 @@ void object_active::onCreate() { keepRiderTriggersOut(engine()); }
 void Finish_triger::onCreate() { keepRiderTriggersOut(engine()); }
 void TurnCameras::onCreate() { keepRiderTriggersOut(engine()); }
 
-void object_active::onTriggerEnter(const Contact& c) {
-  if (obj1) obj1->setActive(true);
-  if (obj2) obj2->setActive(false);
+Motorcycle_Controller* object_active::braked(const Contact& c) const {
   // The scene's bike (a part of it will do); unset, the bike that entered, else the current one.
   Motorcycle_Controller* mc = nullptr;
   if (bike)
@@ -45,7 +43,22 @@ void object_active::onTriggerEnter(const Contact& c) {
   else if (c.otherObject)
     mc = c.otherObject->getComponentInParent<Motorcycle_Controller>();
   if (!mc && !bike) mc = Motorcycle_Controller::inst.get();
-  if (mc) mc->brake = true;
+  return mc;
+}
+
+void object_active::onTriggerEnter(const Contact& c) {
+  if (obj1) obj1->setActive(true);
+  if (obj2) obj2->setActive(false);
+  if (Motorcycle_Controller* mc = braked(c)) {
+    if (inside_++ == 0) mc->enterBrakeZone();
+  }
+}
+
+void object_active::onTriggerExit(const Contact& c) {
+  Motorcycle_Controller* mc = braked(c);
+  if (!mc || inside_ == 0) return;
+  // Past the zone once the last of the bike's parts is out.
+  if (--inside_ == 0) mc->leaveBrakeZone();
 }
 
 void Finish_triger::onTriggerEnter(const Contact& c) {

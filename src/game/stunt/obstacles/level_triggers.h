@@ -6,6 +6,8 @@
 
 namespace sl::game {
 
+class Motorcycle_Controller;
+
 // The finish: the player's bike entering completes the level through the stunt manager.
 class finish_line : public Component {
  public:
@@ -19,14 +21,19 @@ class finish_line : public Component {
   bool completed_ = false;
 };
 
-// Shows obj1, hides obj2 and puts the brake on: the bike's rear wheel locks until the player
-// next lets go of the brake.
+// Shows obj1, hides obj2 and puts the brake on: the bike's rear wheel locks until the rider
+// gives gas or the bike has left the zone.
 class object_active : public Component {
  public:
   Ref<Object> obj1, obj2;
   Ref<Object> bike;  // the bike's object; unset: the bike that entered, else the current bike
   void onCreate() override;
   void onTriggerEnter(const Contact& c) override;
+  void onTriggerExit(const Contact& c) override;
+
+ private:
+  Motorcycle_Controller* braked(const Contact& c) const;
+  int inside_ = 0;  // the braked bike's colliders still in the zone
 };
 
 // Writes who entered to the error log (a level designer's probe).

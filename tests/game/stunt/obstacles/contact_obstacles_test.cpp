@@ -310,8 +310,58 @@ TEST(BrakeZoneRide, EnteringSwapsTheSignalAndPutsTheBrakeOn) {
   EXPECT_TRUE(red->activeSelf());
   EXPECT_FALSE(green->activeSelf());
   EXPECT_GT(bike.body->position().x, 4.0f);
-  course.seconds(1.0);
-  EXPECT_TRUE(bike.brake) << "nothing here lets the brake go";
+  course.frames(1);
+  EXPECT_TRUE(bike.rearWheel->freezeRotationZ) << "locked";
+}
+
+// The zone's brake lets go when the rider gives gas after it came on, or once the bike has
+// left the zone; a brake the rider holds himself is his to let go.
+TEST(BrakeZoneRide, TheZonesBrakeLetsGoOnGasOrPastTheZone) {
+  struct Case {
+    const char* name;
+    bool gasLetGoAndPressed;  // off the gas inside the zone, then on again
+    bool riderBrakes;         // the rider holds the brake key from the zone on
+    bool released;            // the brake is off in the end
+  };
+  const Case cases[] = {
+      {"gas held through: free past the zone", false, false, true},
+      {"gas pressed again inside: free at once", true, false, true},
+      {"the rider's own brake stays", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ObstacleCourse course;
+    course.place("brake_zone.json", "Brake", {6, 0, 0});
+    Motorcycle_Controller& bike = course.spawnBike(-4);
+    course.key(Key::Up, true);
+    ASSERT_TRUE(course.until([&] { return bike.brake; }, 6.0));
+    ASSERT_TRUE(bike.zoneBraking());
+    if (c.riderBrakes) {
+      // Off the gas and on the brake himself (both keys at once would ask for neither).
+      course.key(Key::Up, false);
+      course.key(Key::Down, true);
+    }
+    if (c.gasLetGoAndPressed) {
+      course.key(Key::Up, false);
+      course.frames(1);
+      EXPECT_TRUE(bike.brake) << "letting go of the gas frees nothing";
+      course.key(Key::Up, true);
+      course.frames(1);
+      EXPECT_FALSE(bike.brake) << "gas given again lets go at once";
+      EXPECT_LT(bike.rearWheel->position().x, 7.0f) << "while the bike is still in the zone";
+    } else if (!c.riderBrakes) {
+      // The zone is a metre wide: the brake holds until the last part of the bike is out.
+      ASSERT_TRUE(course.until([&] { return !bike.brake; }, 3.0));
+      EXPECT_GT(bike.rearWheel->position().x, 7.0f) << "let go only past the zone";
+    }
+    course.seconds(3.0);
+    EXPECT_EQ(!bike.brake, c.released);
+    EXPECT_FALSE(bike.zoneBraking()) << "the bike has left the zone";
+    if (c.released) {
+      EXPECT_FALSE(bike.rearWheel->freezeRotationZ);
+      EXPECT_GT(bike.body->position().x, 10.0f) << "the bike rides on past the zone under gas";
+    }
+  }
 }
 
 TEST(BrakeZone, ASetBikeFieldBrakesThatBikeWhoeverEnters) {
