@@ -117,8 +117,8 @@ Object* Engine::newObject(std::string name, Object* parent, bool staged) {
   Object* raw = o.get();
   raw->name = std::move(name);
   raw->staged_ = staged;
-  raw->seq_ = objectSeqRange_ && objectSeqRange_->next < objectSeqRange_->end ? objectSeqRange_->next++
-                                                                              : nextObjectSeq_++;
+  raw->seq_ =
+      objectSeqRange_ && objectSeqRange_->next < objectSeqRange_->end ? objectSeqRange_->next++ : nextObjectSeq_++;
   objects_.push_back(std::move(o));
   if (parent) {
     raw->transform_.parent_ = parent;
