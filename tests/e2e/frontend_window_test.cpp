@@ -154,7 +154,7 @@ TEST_F(FrontEndWindow, TheStuntLevelsWaysInPlayAStuntLevelWhateverModeWasStored)
     Child app(game({"--data-dir", dir_, "--frames", "100000", "--size", "1280x720"}));
     ASSERT_TRUE(app.waitForErr("first frame presented", 20)) << app.errSoFar();
     ASSERT_EQ(xdo({"search", "--sync", "--name", "Stuntline", "windowmove", "%1", "0", "0"}).exitCode, 0);
-    ASSERT_TRUE(app.waitForErr("Banner Call Sent Now Show Ad = Banner", 20)) << app.errSoFar();
+    ASSERT_TRUE(app.waitForErr("main menu: ready", 20)) << app.errSoFar();
     std::this_thread::sleep_for(std::chrono::milliseconds(1300));  // the menu's opening loading screen
     if (c.lockedRaceFirst) {
       clickAt(640, 324);  // PLAY
