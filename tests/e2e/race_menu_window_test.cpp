@@ -76,8 +76,8 @@ TEST(RaceMenuWindow, MenuToRaceByKeysTheCountdownRunsAndBothBikesMove) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   clickAt(840, 600);  // the garage's SELECT
   ASSERT_TRUE(app.waitForErr("main menu: loading Level1", 15)) << app.errSoFar();
-  xdo({"keydown", "Up"});  // full gas from the start; the bike waits for the countdown
-  auto end = app.wait(90);
+  xdo({"keydown", "Up"});    // full gas from the start; the bike waits for the countdown
+  auto end = app.wait(300);  // a watchdog, not a time limit: the sanitizer build on a busy machine is slow
   xdo({"keyup", "Up"});
   ASSERT_EQ(end.exitCode, 0) << app.errSoFar();
 
