@@ -357,6 +357,36 @@ void GM::level_fail_dailoug() {
   startRoutine(failRoutine(++failSerial_));
 }
 
+namespace {
+// Lays a dialog's buttons side by side around the card's centre, the shown ones first and with
+// the gaps the layout gave them: the crash dialog's row, built for three, stays centred when the
+// checkpoint button is hidden.
+void centreShownButtons(const std::vector<Object*>& row) {
+  std::vector<Object*> order;
+  for (Object* b : row)
+    if (b && b->activeSelf()) order.push_back(b);
+  for (Object* b : row)
+    if (b && !b->activeSelf()) order.push_back(b);
+  if (order.size() < 2) return;
+  auto width = [](Object* b) {
+    const RectTransform* r = b->getComponent<RectTransform>();
+    return r ? r->size.x : 0.0f;
+  };
+  auto left = [&](Object* b) { return b->transform().localPosition().x - width(b) / 2; };
+  const float gap = left(row[1]) - (left(row[0]) + width(row[0]));
+  float shownWidth = -gap;
+  for (Object* b : order)
+    if (b->activeSelf()) shownWidth += width(b) + gap;
+  float x = -shownWidth / 2;
+  for (Object* b : order) {
+    Vec3 p = b->transform().localPosition();
+    p.x = x + width(b) / 2;
+    b->transform().setLocalPosition(p);
+    x += width(b) + gap;
+  }
+}
+}  // namespace
+
 Routine GM::failRoutine(int serial) {
   co_await waitSeconds(1);
   if (serial != failSerial_ || phase_ != Phase::Failed) co_return;
@@ -367,6 +397,10 @@ Routine GM::failRoutine(int serial) {
   }
   const bool checkpoint = static_cast<bool>(Checkpoint::lastPoint);
   setActive(continueButton, checkpoint);
+  if (Object* cont = continueButton.get()) {
+    if (Object* card = cont->transform().parent())
+      centreShownButtons({card->transform().find("Home"), card->transform().find("Restart"), cont});
+  }
   const std::string respawnKey = boundKey(engine().settings(), ControlBindings::kRespawn);
   setLabel(failHint.get(),
            checkpoint ? respawnKey + " or Enter: continue from checkpoint  \u00b7  R: restart  \u00b7  Esc: home"

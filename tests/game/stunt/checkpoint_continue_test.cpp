@@ -3,6 +3,7 @@
 // crashed. Level 2 ridden on the real "Level1" with its respawn proof's keys up to the crash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -135,6 +136,19 @@ TEST(StuntCheckpoint, CInTheMiddleOfARideGoesBackToTheLastCheckpointWithoutACras
   EXPECT_EQ(manager().activeBike(), after);
 }
 
+// The middle of the shown buttons of the crash dialog's row, in card units (0: centred).
+float shownRowCentre(Engine& e) {
+  float lo = 1e9f, hi = -1e9f;
+  for (const char* name : {"Home", "Restart", "Continue"}) {
+    Object* b = e.find(std::string("Hud/LevelFail/Card/") + name);
+    if (!b || !b->activeSelf()) continue;
+    const float half = b->getComponent<RectTransform>()->size.x / 2, x = b->transform().localPosition().x;
+    lo = std::min(lo, x - half);
+    hi = std::max(hi, x + half);
+  }
+  return (lo + hi) / 2;
+}
+
 TEST(StuntCheckpoint, TheFailDialogOffersTheCheckpointOnlyWhenOneWasPassedAndEachWayChoosesIt) {
   struct Case {
     const char* how;
@@ -162,6 +176,7 @@ TEST(StuntCheckpoint, TheFailDialogOffersTheCheckpointOnlyWhenOneWasPassedAndEac
     while (!ride.crashed() && ride.time() < 90) ride.frame();
     for (int f = 0; f < 150; ++f) ride.frame();
     ASSERT_TRUE(shown(e, "Hud/LevelFail/Card/Continue"));
+    EXPECT_NEAR(shownRowCentre(e), 0, 0.5f) << "the row is centred on the card";
     auto* focus = e.findComponent<MenuFocus>();
     ASSERT_NE(focus, nullptr);
     ASSERT_NE(focus->focused(), nullptr);
@@ -181,6 +196,7 @@ TEST(StuntCheckpoint, TheFailDialogOffersTheCheckpointOnlyWhenOneWasPassedAndEac
   for (int f = 0; f < 90; ++f) ride.frame();
   ASSERT_TRUE(shown(e, "Hud/LevelFail"));
   EXPECT_FALSE(shown(e, "Hud/LevelFail/Card/Continue"));
+  EXPECT_NEAR(shownRowCentre(e), 0, 0.5f) << "HOME and RESTART stay centred without the checkpoint button";
   EXPECT_EQ(e.find("Hud/LevelFail/Card/Hint")->getComponent<Text>()->text.find("checkpoint"), std::string::npos);
   press(*input, ride.frameCount() + 1, Key::C);
   for (int f = 0; f < 5; ++f) ride.frame();
