@@ -103,7 +103,8 @@ TEST_F(MainMenu, BackKeyGoesOneStepBackOnEachScreen) {
   struct Case {
     const char* name;
     void (*go)(Menus_Script_Handler&);
-    const char* after;  // the screen shown after the back key; nullptr: the exit dialog opens
+    const char* after;            // the screen shown after the back key; nullptr: the exit dialog opens
+    const char* again = nullptr;  // if set, the screen shown after a second back key
   };
   const Case cases[] = {
       {"home", [](Menus_Script_Handler&) {}, nullptr},
@@ -141,14 +142,29 @@ TEST_F(MainMenu, BackKeyGoesOneStepBackOnEachScreen) {
          m.Easy_Opponent();
          m.DesertSelect();
        },
-       "Canvas/Home"},
-      {"garage after a level",
+       "Canvas/World", "Canvas/Difficulty"},
+      {"garage after a race level's world",
+       [](Menus_Script_Handler& m) {
+         m.modeButton();
+         m.RaceLevels_Mode();
+         m.PlayRaceLevel(1);
+         m.Normal_Opponent();
+         m.ForestSelect();
+       },
+       "Canvas/World"},
+      {"garage after a level of the strip from the mode choice",
        [](Menus_Script_Handler& m) {
          m.modeButton();
          m.SinglePlayer_Mode();
          m.PlayLevel(1);
        },
-       "Canvas/Home"},
+       "Canvas/Levels", "Canvas/Mode"},
+      {"garage after a level of the strip from the home screen",
+       [](Menus_Script_Handler& m) {
+         m.playButton();
+         m.PlayLevel(2);
+       },
+       "Canvas/Levels", "Canvas/Home"},
       {"garage, then its back button home",
        [](Menus_Script_Handler& m) {
          m.modeButton();
@@ -179,6 +195,14 @@ TEST_F(MainMenu, BackKeyGoesOneStepBackOnEachScreen) {
              {"Canvas/Home", "Canvas/Mode", "Canvas/Difficulty", "Canvas/World", "Canvas/Levels", "Canvas/RaceLevels"})
           screens += shown(s);
         EXPECT_LE(screens, 1) << "one screen at a time";
+        EXPECT_FALSE(shown("Garage/Showcase")) << "the garage is gone";
+        if (c.again) {
+          if (pad)
+            padTap(1);
+          else
+            tap(Key::Escape);
+          EXPECT_TRUE(shown(c.again)) << "the back key again goes one more step";
+        }
       } else {
         tap(Key::Escape);
         EXPECT_FALSE(shown("Canvas/ExitDialog")) << "the back key again answers no";
