@@ -1,7 +1,10 @@
 // The engine's lifecycle promise, checked with a spy that records every call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <string>
 #include <utility>
 
 #include "engine/core/engine.h"
@@ -308,5 +311,74 @@ TEST(Lifecycle, AComponentChangedByAnEarlierOneInTheSamePassHonoursTheChangeAtOn
     meddler->act = [&] { k.change(*spy); };
     e.runFrame(0.02);
     EXPECT_EQ(log.calls, k.sameFrame);
+  }
+}
+
+// A child's teardown may still reach its parent, so a destroyed subtree goes leaves first, each
+// object disabled before it is destroyed, and whatever is outside the subtree hears nothing.
+TEST(Lifecycle, DestroyingAParentTearsItsChildrenDownFirst) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> destroyed;  // in the order destroy() is called, all in one frame
+    Calls doomed;                        // labels whose objects must go
+  };
+  // p -> (a -> (a1, a2), b); s stands beside p.
+  const std::vector<Case> cases{
+      {"the root", {"p"}, {"p", "a", "a1", "a2", "b"}},
+      {"a middle child", {"a"}, {"a", "a1", "a2"}},
+      {"a grandchild, then the root", {"a1", "p"}, {"p", "a", "a1", "a2", "b"}},
+      {"the root, then a child", {"p", "a"}, {"p", "a", "a1", "a2", "b"}},
+  };
+  const std::vector<std::pair<const char*, const char*>> parentOf{{"a", "p"}, {"a1", "a"}, {"a2", "a"}, {"b", "p"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    CallLog log;  // outlives the engine, whose teardown still reports
+    Engine e;
+    std::map<std::string, Object*> obj;
+    obj["p"] = e.createObject("p");
+    obj["s"] = e.createObject("s");
+    for (auto [child, parent] : parentOf) obj[child] = e.createObject(child, obj[parent]);
+    std::map<std::string, sl::Ref<Object>> alive;
+    for (auto& [label, o] : obj) {
+      addSpy(o, log, label);
+      alive[label] = o->ref();
+    }
+    e.runFrame(0.02);
+    log.clear();
+
+    for (const char* d : k.destroyed) obj[d]->destroy();
+    e.runFrame(0.02);
+
+    auto at = [&](const std::string& call) {
+      auto it = std::find(log.calls.begin(), log.calls.end(), call);
+      return it == log.calls.end() ? -1 : static_cast<int>(it - log.calls.begin());
+    };
+    auto isDoomed = [&](const std::string& l) {
+      return std::find(k.doomed.begin(), k.doomed.end(), l) != k.doomed.end();
+    };
+    for (auto& [label, o] : alive) {
+      SCOPED_TRACE(label);
+      Calls teardown;
+      for (auto& c : log.of(label + ":"))
+        if (c == label + ":disable" || c == label + ":destroy") teardown.push_back(c);
+      if (!isDoomed(label)) {
+        EXPECT_TRUE(teardown.empty()) << "outside the destroyed subtree";
+        EXPECT_TRUE(alive[label]);
+        continue;
+      }
+      EXPECT_EQ(teardown, (Calls{label + ":disable", label + ":destroy"})) << "once each, disabled first";
+      EXPECT_FALSE(alive[label]);
+    }
+    // Every doomed object is destroyed after all of its doomed descendants.
+    for (auto [child, parent] : parentOf) {
+      for (std::string anc = parent, desc = child;;) {
+        if (isDoomed(anc) && isDoomed(desc)) {
+          EXPECT_LT(at(desc + ":destroy"), at(anc + ":destroy")) << desc << " goes before " << anc;
+        }
+        auto up = std::find_if(parentOf.begin(), parentOf.end(), [&](auto& pr) { return anc == pr.first; });
+        if (up == parentOf.end()) break;
+        anc = up->second;
+      }
+    }
   }
 }

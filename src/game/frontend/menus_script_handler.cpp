@@ -396,8 +396,19 @@ void MSH::ForestSelect() { setSeason(0); }
 void MSH::DesertSelect() { setSeason(1); }
 void MSH::SnowSelect() { setSeason(2); }
 
+void MSH::rememberGarageOrigin() {
+  // The screen up when the garage opens is where the garage's back key returns.
+  garageFrom_.reset();
+  for (const Ref<Object>* o : {&level_selection, &worldScreen, &DifficultiScreen, &raceLevelScreen, &modeScreen})
+    if (*o && (*o)->activeSelf()) {
+      garageFrom_ = *o;
+      return;
+    }
+}
+
 void MSH::VehicleSelection() {
   click();
+  rememberGarageOrigin();
   if (Component* g = garageController()) g->setEnabled(true);
   show(vehicleSelection.get());
   hide(level_selection.get());
@@ -416,6 +427,7 @@ void MSH::PlayLevel(int levelNumber) {
   // stored its mode since: a stunt level chosen here is always played as one.
   s.setInt(GameConstant::ModePref, kStuntMode);
   s.setInt(GameConstant::currentLevelpref, levelNumber);
+  rememberGarageOrigin();
   show(vehicleSelection.get());
   hide(level_selection.get());
   // The garage screen comes with its controller; without one (no garage in this scene) the

@@ -100,6 +100,7 @@ class Menus_Script_Handler : public Component, public GarageHost {
   void GamePlaySceneLoad() override;
   Object* garageScreen() const override { return vehicleSelection.get(); }
   Object* garagePanel() const override { return garage.get(); }
+  Object* garageOrigin() const override { return garageFrom_.get(); }
   void backButton();
   void backlevelButton();
   void backforlevel();
@@ -152,11 +153,13 @@ class Menus_Script_Handler : public Component, public GarageHost {
   static constexpr int kRaceLevelsMode = 2;
 
  private:
+  Ref<Object> garageFrom_;  // the screen the garage was opened from
   void click();
   void show(Object* o);
   void hide(Object* o);
   void openStrip(bool storeMode);
   void setSeason(int season);
+  void rememberGarageOrigin();
   void setDifficulty(int d);
   void refreshComfortMarkers();
   std::string configValue(const std::string& key) const;

@@ -16,6 +16,8 @@ class GarageHost {
   virtual Object* garagePanel() const = 0;
   // The loading screen, then the gameplay scene.
   virtual void GamePlaySceneLoad() = 0;
+  // The screen the garage was opened from, where its back key returns; none: the home screen.
+  virtual Object* garageOrigin() const { return nullptr; }
 };
 
 }  // namespace sl::game

@@ -135,12 +135,22 @@ void VehicleSelection::onFrame() {
 }
 
 void VehicleSelection::onLateFrame() {
-  // The back key leaves the garage for the menu's home screen. Late, so that the menu
-  // controller this enables does not also take the same key press this frame.
+  // The back key goes one step back, to the screen the garage was opened from, like on every
+  // other screen. Late, so that the menu controller this enables does not also take the same
+  // key press this frame.
   if (!showcaseUp()) return;
   const Input& in = engine().input();
   if (in.keyDown(Key::Escape) || in.gamepadButtonDown(kPadB) || in.gamepadButtonDown(kPadBack)) {
-    BackButton();
+    GarageHost* h = host();
+    Object* from = h ? h->garageOrigin() : nullptr;
+    if (from) {
+      click();
+      show(truckselection, false);
+      show(garage, false);
+      from->setActive(true);
+    } else {
+      BackButton();
+    }
     compoentoff();
   }
 }

@@ -2,17 +2,27 @@
 // key, the opening screen, the rewarded grant, XP, quality and volumes, the way into "Level1".
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <optional>
+#include <sstream>
 
+#include "engine/input/scripted_input.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/renderer.h"
+#include "engine/replay/replay_file.h"
+#include "engine/replay/replay_system.h"
 #include "engine/ui/ui_system.h"
 #include "frontend_fixture.h"
 #include "game/frontend/menu_focus.h"
 #include "game/garage/vehicle_selection.h"
+#include "game/replay/run_replays.h"
 #include "game/services/ad_placements.h"
 #include "game/services/ads_plugin.h"
 #include "game/services/house_ads.h"
 #include "game/state/game_constant.h"
+#include "game/stunt/course/course_ride.h"
 
 namespace sl::game {
 namespace {
@@ -103,7 +113,8 @@ TEST_F(MainMenu, BackKeyGoesOneStepBackOnEachScreen) {
   struct Case {
     const char* name;
     void (*go)(Menus_Script_Handler&);
-    const char* after;  // the screen shown after the back key; nullptr: the exit dialog opens
+    const char* after;            // the screen shown after the back key; nullptr: the exit dialog opens
+    const char* again = nullptr;  // if set, the screen shown after a second back key
   };
   const Case cases[] = {
       {"home", [](Menus_Script_Handler&) {}, nullptr},
@@ -141,14 +152,29 @@ TEST_F(MainMenu, BackKeyGoesOneStepBackOnEachScreen) {
          m.Easy_Opponent();
          m.DesertSelect();
        },
-       "Canvas/Home"},
-      {"garage after a level",
+       "Canvas/World", "Canvas/Difficulty"},
+      {"garage after a race level's world",
+       [](Menus_Script_Handler& m) {
+         m.modeButton();
+         m.RaceLevels_Mode();
+         m.PlayRaceLevel(1);
+         m.Normal_Opponent();
+         m.ForestSelect();
+       },
+       "Canvas/World"},
+      {"garage after a level of the strip from the mode choice",
        [](Menus_Script_Handler& m) {
          m.modeButton();
          m.SinglePlayer_Mode();
          m.PlayLevel(1);
        },
-       "Canvas/Home"},
+       "Canvas/Levels", "Canvas/Mode"},
+      {"garage after a level of the strip from the home screen",
+       [](Menus_Script_Handler& m) {
+         m.playButton();
+         m.PlayLevel(2);
+       },
+       "Canvas/Levels", "Canvas/Home"},
       {"garage, then its back button home",
        [](Menus_Script_Handler& m) {
          m.modeButton();
@@ -179,6 +205,14 @@ TEST_F(MainMenu, BackKeyGoesOneStepBackOnEachScreen) {
              {"Canvas/Home", "Canvas/Mode", "Canvas/Difficulty", "Canvas/World", "Canvas/Levels", "Canvas/RaceLevels"})
           screens += shown(s);
         EXPECT_LE(screens, 1) << "one screen at a time";
+        EXPECT_FALSE(shown("Garage/Showcase")) << "the garage is gone";
+        if (c.again) {
+          if (pad)
+            padTap(1);
+          else
+            tap(Key::Escape);
+          EXPECT_TRUE(shown(c.again)) << "the back key again goes one more step";
+        }
       } else {
         tap(Key::Escape);
         EXPECT_FALSE(shown("Canvas/ExitDialog")) << "the back key again answers no";
@@ -186,6 +220,70 @@ TEST_F(MainMenu, BackKeyGoesOneStepBackOnEachScreen) {
       next();
     }
   }
+}
+
+// On a fresh install the settings dialog's GHOST switch and the level agree: with a best run
+// kept for level 1 (its proof ride to the finish) and nothing stored for the switch, it reads ON
+// and the level shows the ghost; switched off in the dialog, it reads OFF and no ghost rides.
+TEST_F(MainMenu, TheGhostSwitchShowsWhatTheLevelDoesWithABestRun) {
+  // The best run: level 1's proof input ridden to the finish, kept by the game as it keeps any.
+  const std::string kept = sl::test::tempDir("ghost_best");
+  std::string saved;
+  {
+    std::ifstream in(std::string(STUNTLINE_SOURCE_DIR) + "/assets/levels/proofs/level_01.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    auto script = std::make_shared<ScriptedInput>(ScriptedInput::parse(text.str(), "level_01.txt"));
+    CourseRideOptions o;
+    o.level = 1;
+    CourseRide ride(o, script);
+    ride.engine().system<ReplaySystem>().setFolder(kept);
+    ride.engine().system<RunReplays>();
+    for (int f = 0; !ride.finished() && f < 60 * 180; ++f) ride.frame();
+    ASSERT_TRUE(ride.finished());
+    saved = ride.engine().system<RunReplays>().lastSaved();
+  }
+  resetStatics();
+  ASSERT_FALSE(saved.empty()) << "the finished run was kept";
+  const Replay best = Replay::load(saved);
+  ASSERT_TRUE(best.header.finished);
+  ASSERT_GT(best.poseSamples(), 0u);
+  struct Case {
+    const char* name;
+    int toggles;  // presses on the switch in the settings dialog
+    bool on;
+  };
+  const Case cases[] = {{"fresh install", 0, true}, {"switched off", 1, false}, {"off, then on again", 2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    game().system<ReplaySystem>().setFolder(dir_ + "/replays");
+    game().system<RunReplays>();
+    std::filesystem::copy(kept, dir_ + "/replays", std::filesystem::copy_options::recursive);
+    ASSERT_FALSE(store().hasKey(kGhostKey)) << "nothing stored for the switch";
+
+    Menus_Script_Handler& m = menu();
+    m.settingsDialoug(true);
+    for (int i = 0; i < c.toggles; ++i) m.toggleGhost();
+    frames(1);
+    Object* label = find("Canvas/SettingsDialog/Card/Ghost/Label");
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(label->getComponent<Text>(), nullptr);
+    EXPECT_EQ(label->getComponent<Text>()->text, c.on ? "GHOST\nON" : "GHOST\nOFF");
+    m.settingsDialoug(false);
+
+    // Level 1 through the menu, as the player picks it.
+    m.playButton();
+    m.PlayLevel(1);
+    game().loadSceneNow("Level1");
+    frames(30);
+    Object* ghost = game().system<RunReplays>().ghost();
+    EXPECT_EQ(ghost != nullptr && ghost->activeInHierarchy(), c.on);
+    if (ghost && c.on) {
+      EXPECT_FALSE(ghost->getComponentsInChildren<MeshRenderer>().empty()) << "bike and rider drawn";
+    }
+    next();
+  }
+  std::filesystem::remove_all(kept);
 }
 
 TEST_F(MainMenu, BackKeyClosesAnOpenSideDialogFirst) {

@@ -40,15 +40,17 @@ struct GarageWhere {
   int openArg;
   const char* loading;  // the loading screen
   const char* home;     // the menu's home screen
+  const char* backTo;   // where the garage's back key returns: the screen it was opened from
 };
 
-inline const GarageWhere kGaragePreview{"preview", "GaragePreview",      "GaragePreviewMenu", nullptr, nullptr,
-                                        0,         "MenuCanvas/Loading", "MenuCanvas/Home"};
+inline const GarageWhere kGaragePreview{"preview", "GaragePreview",      "GaragePreviewMenu", nullptr,          nullptr,
+                                        0,         "MenuCanvas/Loading", "MenuCanvas/Home",   "MenuCanvas/Home"};
 inline const GarageWhere kMainMenuStrip{
-    "main_menu_level_strip", "Main_Menu",  "Menus_Script_Handler", "playButton", "PlayLevel", 1,
-    "Canvas/Loading",        "Canvas/Home"};
-inline const GarageWhere kMainMenuWorld{"main_menu_world_choice", "Main_Menu", "Menus_Script_Handler", nullptr,
-                                        "ForestSelect",           0,           "Canvas/Loading",       "Canvas/Home"};
+    "main_menu_level_strip", "Main_Menu",   "Menus_Script_Handler", "playButton", "PlayLevel", 1,
+    "Canvas/Loading",        "Canvas/Home", "Canvas/Levels"};
+inline const GarageWhere kMainMenuWorld{
+    "main_menu_world_choice", "Main_Menu",   "Menus_Script_Handler", nullptr, "ForestSelect", 0,
+    "Canvas/Loading",         "Canvas/Home", "Canvas/Home"};
 
 class GarageScene {
  public:

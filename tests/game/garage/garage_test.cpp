@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "engine/ui/ui_system.h"
 #include "game/frontend/menu_focus.h"
@@ -287,16 +288,18 @@ TEST_P(GarageIn, KeysAndGamepadBrowseChooseAndLeave) {
          EXPECT_TRUE(g.ownedKey(1));
          EXPECT_EQ(g.xp(), 0);
        }},
-      {"escape leaves", [](GarageScene& g) { g.key(Key::Escape); },
+      {"escape goes back to where the garage was opened", [](GarageScene& g) { g.key(Key::Escape); },
        [](GarageScene& g) {
          EXPECT_FALSE(g.shown("Garage/Showcase"));
-         EXPECT_TRUE(g.shown(g.where.home));
+         EXPECT_TRUE(g.shown(g.where.backTo));
+         EXPECT_EQ(g.shown(g.where.home), std::string(g.where.home) == g.where.backTo);
          EXPECT_FALSE(g.garage().enabled());
          EXPECT_TRUE(g.menu().enabled());
        }},
-      {"pad B leaves", [](GarageScene& g) { g.pad(kPadB); },
+      {"pad B goes back to where the garage was opened", [](GarageScene& g) { g.pad(kPadB); },
        [](GarageScene& g) {
          EXPECT_FALSE(g.shown("Garage/Showcase"));
+         EXPECT_TRUE(g.shown(g.where.backTo));
          EXPECT_FALSE(g.garage().enabled());
        }},
       {"the ring on back, enter leaves",
