@@ -2,10 +2,7 @@
 // Xvfb, llvmpipe) and the real Showcase scene, a hidden subtree's meshes leave the GPU by the
 // next frame and come back on the frame it shows again, drawing the same picture; a thousand
 // hide-and-show rounds leave the GPU as they found it.
-#include <SDL2/SDL.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <cstdlib>
 #include <memory>
@@ -17,7 +14,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/project.h"
-#include "support/xvfb.h"
+#include "support/gl_test_window.h"
 
 namespace sl {
 namespace {
@@ -25,46 +22,19 @@ namespace {
 constexpr int kW = 320, kH = 180;
 constexpr int kParts = 6;
 
-// Kept loaded so the leak checker can still name what the GL drivers leave (as the game does).
-void pinLoadedLibraries() {
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, std::size_t, void*) {
-        if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        return 0;
-      },
-      nullptr);
-}
-
 class HiddenMeshes : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!test::Xvfb::installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh)";
-    x_ = std::make_unique<test::Xvfb>("640x360x24");
-    ASSERT_TRUE(x_->ok()) << "Xvfb did not start: " << x_->log();
-    setenv("DISPLAY", x_->display().c_str(), 1);
-    setenv("LP_NUM_THREADS", "2", 1);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    window_ = SDL_CreateWindow("hidden meshes", 0, 0, kW, kH, SDL_WINDOW_OPENGL);
-    ASSERT_NE(window_, nullptr) << SDL_GetError();
-    context_ = SDL_GL_CreateContext(window_);
-    ASSERT_NE(context_, nullptr) << SDL_GetError();
-    pinLoadedLibraries();
+    ASSERT_TRUE(gl_.open("hidden meshes", kW, kH)) << gl_.error();
     loadProject(engine);
     engine.loadSceneNow("Showcase");
     renderer().setDrawableSize(kW, kH);
     ASSERT_TRUE(renderer().startGpu());
   }
   void TearDown() override {
-    if (context_) renderer().stopGpu();
-    if (context_) SDL_GL_DeleteContext(context_);
-    if (window_) SDL_DestroyWindow(window_);
-    if (x_ && x_->ok()) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    x_.reset();
+    if (gl_.hasContext()) renderer().stopGpu();
+    gl_.close();
   }
   Renderer& renderer() { return engine.system<Renderer>(); }
   Image frame() {
@@ -91,9 +61,7 @@ class HiddenMeshes : public ::testing::Test {
   Engine engine;
 
  private:
-  std::unique_ptr<test::Xvfb> x_;
-  SDL_Window* window_ = nullptr;
-  SDL_GLContext context_ = nullptr;
+  test::GlTestWindow gl_;
 };
 
 TEST_F(HiddenMeshes, AHiddenSubtreeHoldsNoBuffersAndDrawsTheSameWhenShownAgain) {

@@ -1,10 +1,7 @@
 // UI pictures on a real GL context (its own Xvfb, llvmpipe): rendered text gives its CPU copy
 // up once uploaded, textures of pictures not drawn for a while go, and either way the same
 // pixels come back when the picture is drawn again, also on a GPU started anew.
-#include <SDL2/SDL.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <cstdlib>
 #include <functional>
@@ -18,44 +15,18 @@
 #include "engine/ui/text_cache.h"
 #include "engine/ui/text_layout.h"
 #include "engine/ui/ui_fixture.h"
-#include "support/xvfb.h"
+#include "support/gl_test_window.h"
 
 namespace sl {
 namespace {
 
 constexpr int kW = 320, kH = 180;
 
-// SDL unloads the GL and X libraries when the window goes; whatever the drivers leaked would
-// then be reported from an unknown module that no suppression can name. Kept loaded, their
-// names stay for the leak checker, as the game's own window does.
-void pinLoadedLibraries() {
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, std::size_t, void*) {
-        if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        return 0;
-      },
-      nullptr);
-}
-
 class UiTexturesOnTheGpu : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!test::Xvfb::installed()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh)";
-    x_ = std::make_unique<test::Xvfb>("640x360x24");
-    ASSERT_TRUE(x_->ok()) << "Xvfb did not start: " << x_->log();
-    setenv("DISPLAY", x_->display().c_str(), 1);
-    setenv("LP_NUM_THREADS", "2", 1);
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    window_ = SDL_CreateWindow("ui textures", 0, 0, kW, kH, SDL_WINDOW_OPENGL);
-    ASSERT_NE(window_, nullptr) << SDL_GetError();
-    context_ = SDL_GL_CreateContext(window_);
-    ASSERT_NE(context_, nullptr) << SDL_GetError();
-    pinLoadedLibraries();
+    ASSERT_TRUE(gl_.open("ui textures", kW, kH)) << gl_.error();
     ASSERT_FALSE(defaultFontPath(engine.assetsDir(), false).empty()) << "install fonts-dejavu-core";
     renderer().setDrawableSize(kW, kH);
     ASSERT_TRUE(renderer().startGpu());
@@ -67,11 +38,8 @@ class UiTexturesOnTheGpu : public ::testing::Test {
     canvas_ = canvas;
   }
   void TearDown() override {
-    if (context_) renderer().stopGpu();
-    if (context_) SDL_GL_DeleteContext(context_);
-    if (window_) SDL_DestroyWindow(window_);
-    if (x_ && x_->ok()) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    x_.reset();
+    if (gl_.hasContext()) renderer().stopGpu();
+    gl_.close();
   }
   Renderer& renderer() { return engine.system<Renderer>(); }
   const UiTextureResidency* gpu() { return engine.service<UiTextureResidency>(); }
@@ -103,9 +71,7 @@ class UiTexturesOnTheGpu : public ::testing::Test {
   }
 
   Engine engine;
-  std::unique_ptr<test::Xvfb> x_;
-  SDL_Window* window_ = nullptr;
-  SDL_GLContext context_ = nullptr;
+  test::GlTestWindow gl_;
   Object* canvas_ = nullptr;
 };
 
