@@ -7,17 +7,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 REPLAY_RUNS=${FUZZ_RUNS:-20000}
 SCENE_RUNS=${FUZZ_RUNS:-300}
+LEVEL_RUNS=${FUZZ_RUNS:-3000}
 SECONDS_EACH=${FUZZ_SECONDS:-0}
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTUNTLINE_FUZZ=ON -DSTUNTLINE_TESTS=OFF >/dev/null
-cmake --build build-fuzz -j "${JOBS:-$(nproc)}" --target replay_reader_fuzz scene_reader_fuzz
+cmake --build build-fuzz -j "${JOBS:-$(nproc)}" --target replay_reader_fuzz scene_reader_fuzz level_reader_fuzz
 
 seeds=build-fuzz/seeds
 rm -rf "$seeds"
-mkdir -p "$seeds/replay" "$seeds/scene" build-fuzz/corpus/replay build-fuzz/corpus/scene build-fuzz/findings
+mkdir -p "$seeds/replay" "$seeds/scene" "$seeds/level" build-fuzz/corpus/replay build-fuzz/corpus/scene \
+  build-fuzz/corpus/level build-fuzz/findings
 cp assets/levels/proofs/*.slreplay "$seeds/replay/"
 find assets/scenes assets/templates -name '*.json' -size -64k -exec cp {} "$seeds/scene/" \;
+cp assets/levels/level_*.json "$seeds/level/"
 
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -38,3 +41,4 @@ run() {
 }
 run replay_reader_fuzz "$REPLAY_RUNS" replay
 run scene_reader_fuzz "$SCENE_RUNS" scene
+run level_reader_fuzz "$LEVEL_RUNS" level

@@ -12,18 +12,20 @@ edit the JSON by hand (a test checks that the committed files match what this sc
 
 A level is a list of pieces ridden left to right. Each piece extends the ground profile from the
 current point (x, y) and may place objects: checkpoints, obstacles, props. The design rules of
-docs/level-format.md are checked here, so a level that breaks one is not written.
+docs/level-format.md are checked by the game's own check_level program (build it first), so a
+level that breaks one is not written.
 """
 import argparse
 import json
 import math
 import os
 import random
+import subprocess
 import sys
+import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BIKE = "templates/bike_0.json"
-WORLDS = ["forest", "desert", "snow"]
 GROUND_BOTTOM = -12.0
 GROUND_DEPTH = 8.0
 
@@ -34,11 +36,14 @@ LOOK = {
     "snow": dict(surface="#F4F8FB", body="#7D8A96"),
 }
 
-# Design limits per world (index 0..2): longest gap, steepest climb in degrees.
-MAX_GAP = [6.0, 12.0, 25.0]
-MAX_CLIMB = [30.0, 35.0, 40.0]
-MAX_WALL = [60.0, 60.0, 90.0]  # steepest drop face; walls steeper than 60 degrees wait for snow
-CHECKPOINT_RUNUP = 20.0        # flat metres after a checkpoint before the next hazard
+# The design limits per world and the obstacle table live in assets/levels/rules.json, which the
+# game and its editor read too; the rules themselves are checked by the game's check_level
+# program on every level this script writes.
+with open(os.path.join(ROOT, "assets", "levels", "rules.json")) as _f:
+    RULES = json.load(_f)
+CHECKER = os.path.join(ROOT, "build", "tools", "check_level")
+WORLDS = [w["name"] for w in RULES["worlds"]]
+SIGHT = RULES["sight"]
 
 
 def hex_color(h, a=1.0):
@@ -63,7 +68,6 @@ class Track:
         self.points = [(-40.0, 0.0), (0.0, 0.0)]
         self.objects = []          # (kind, name, x, y, extra)
         self.checkpoints = []      # x
-        self.hazards = []          # (x start, what)
         self.flats = []            # (x0, x1) of level ground
         self.kinds = set()
         self.finish_x = None
@@ -81,9 +85,6 @@ class Track:
             raise DesignError(f"profile goes back at x={x}")
         self.points.append((x, y))
 
-    def _hazard(self, what):
-        self.hazards.append((self.x, what))
-
     # --- ground pieces -------------------------------------------------------------------
     def flat(self, length):
         x0 = self.x
@@ -93,11 +94,7 @@ class Track:
 
     def slope(self, length, rise, steps=6):
         """A climb (rise > 0) or descent with eased ends, so the wheels meet no sharp kink."""
-        self._hazard("slope")
         x0, y0 = self.x, self.y
-        steepest = math.degrees(math.atan2(abs(rise) * 1.5, length))
-        if rise > 0 and steepest > MAX_CLIMB[self.world] + 1e-6:
-            raise DesignError(f"climb of {steepest:.0f} degrees at x={x0:.0f}")
         for i in range(1, steps + 1):
             u = i / steps
             s = u * u * (3 - 2 * u)  # smoothstep: level at both ends, 1.5 x the mean slope mid-way
@@ -106,7 +103,6 @@ class Track:
 
     def kicker(self, height, angle):
         """A ramp curving up to a take-off lip of the given angle (degrees)."""
-        self._hazard("kicker")
         length = 2 * height / math.tan(math.radians(angle))
         x0, y0 = self.x, self.y
         for i in range(1, 6):
@@ -116,11 +112,6 @@ class Track:
 
     def gap(self, width, land_drop=0.0, depth=4.0):
         """A pit: the ground falls away and comes back width metres on, land_drop lower."""
-        self._hazard("gap")
-        if width > MAX_GAP[self.world] + 1e-6:
-            raise DesignError(f"gap of {width} m at x={self.x:.0f} is too wide for this world")
-        if land_drop < 0:
-            raise DesignError(f"landing above the take-off at x={self.x:.0f}")
         x0, y0 = self.x, self.y
         floor = y0 - land_drop - depth
         self._to(x0 + 0.3, floor)
@@ -155,7 +146,6 @@ class Track:
         return self
 
     def bumps(self, count, height, width):
-        self._hazard("bumps")
         x0, y0 = self.x, self.y
         for b in range(count):
             for i in range(1, 7):
@@ -166,25 +156,21 @@ class Track:
 
     def step_down(self, height):
         """A vertical drop face (snow only): ride off it and land on the flat below."""
-        self._hazard("drop")
-        if MAX_WALL[self.world] < 90:
-            raise DesignError(f"a wall steeper than 60 degrees at x={self.x:.0f} before the snow world")
         self._to(self.x + 0.2, self.y - height)
         return self
 
     # --- objects -------------------------------------------------------------------------
     def checkpoint(self):
-        """A checkpoint here; the next CHECKPOINT_RUNUP metres must stay flat."""
+        """A checkpoint here; the rules want level ground after it (rules.json's checkpointRunup)."""
         self.checkpoints.append(self.x)
         return self
 
-    def obstacle(self, kind, sight=45.0):
+    def obstacle(self, kind, sight=SIGHT):
         """An obstacle from the templates: a flat sight run before it (1.5 s at top speed), then
         the ground it needs under it (level, or a pit its bridge spans), then level ground on."""
         ob = OBSTACLES[kind]
         self.flat(sight)
         x0, y0 = self.x, self.y
-        self._hazard(kind)
         self.kinds.add(kind)
         self.objects.append((kind, x0, y0))
         if "gap" in ob:
@@ -217,18 +203,9 @@ class Track:
 
     # --- checks --------------------------------------------------------------------------
     def check(self, name):
+        """What the file needs to be written at all; the design rules are check_level's."""
         if self.finish_x is None:
             raise DesignError(f"{name}: no finish")
-        if len(self.checkpoints) < 2:
-            raise DesignError(f"{name}: fewer than two checkpoints")
-        for c in self.checkpoints:
-            nxt = [h for h, _ in self.hazards if h > c - 1e-6]
-            if nxt and min(nxt) - c < CHECKPOINT_RUNUP - 1e-6:
-                raise DesignError(f"{name}: checkpoint at x={c:.0f} has {min(nxt) - c:.1f} m of run-up")
-        for (x0, y0), (x1, y1) in zip(self.points, self.points[1:]):
-            ang = math.degrees(math.atan2(y1 - y0, x1 - x0))
-            if ang > 0 and ang > MAX_CLIMB[self.world] + 0.5 and (x1 - x0) > 0.5:
-                raise DesignError(f"{name}: {ang:.0f}-degree climb at x={x0:.0f}")
 
 
 def checkpoint_object(i, x, y, root):
@@ -282,33 +259,15 @@ def floor_of(track):
     return r(min(GROUND_BOTTOM, min(y for _, y in track.points) - 6.0))
 
 
-# Each obstacle kind: its template under templates/obstacles/, the length of ground it takes
-# from its origin (the start of its trigger), the pit its bridge spans (from, to: metres after
-# the origin), and the parts the level's animation_controller must name (field: path inside).
+# Each obstacle kind from rules.json: its template under templates/obstacles/, the length of
+# ground it takes from its origin (the start of its trigger), the pit its bridge spans (from, to:
+# metres after the origin), and the parts the level's animation_controller must name.
 OBSTACLES = {
-    "gate": dict(template="gate_swing", length=18),
-    "ceiling_slide": dict(template="ceiling_slide", length=44, registry={"celling1": "Rig/Ceiling"}),
-    "ceiling_drop": dict(template="ceiling_drop", length=22, registry={"celling2": "Rig/Ceiling"}),
-    "tower_rise": dict(template="tower_rise", length=26, registry={"tower": "Rig/Tower"}),
-    "tower_turn": dict(template="tower_turn", length=34, registry={"tower_stunts": "Rig/Tower"}),
-    "ladder": dict(template="ladder_slide", length=26, gap=(10, 18), registry={"lader": "Rig/Lader"}),
-    "ladder2": dict(template="ladder_slide_2", length=30, gap=(10, 22), registry={"lader2": "Rig/Lader2"}),
-    "pillar": dict(template="pillar_turn", length=28, gap=(12, 21), registry={"pillar": "Rig/Pillar"}),
-    "boat": dict(template="boat_turn", length=28, gap=(12, 21), registry={"boat1": "Rig/Boat"}),
-    "swing": dict(template="swing_platform", length=20, gap=(2, 12), land_drop=0.3,
-                  registry={"swing_boat": "Rig/SwingBoat"}),
-    "beach": dict(template="beach_rise", length=40, gap=(-8, 0),
-                  registry={"beachup": "RigUp/BeachUp", "beach_move": "RigMove/BeachMove"}),
-    "net_drop": dict(template="net_drop", length=30, gap=(14, 22)),
-    "net_stretch": dict(template="net_stretch", length=16, gap=(2, 10)),
-    "barrels": dict(template="barrels_floating", length=14, gap=(1, 8.7)),
-    "glass_walls": dict(template="glass_walls", length=16),
-    "air_duct": dict(template="air_duct", length=14),
-    "brake_zone": dict(template="brake_zone", length=30),
+    kind: dict(template=o["template"], length=o["length"], **({"gap": tuple(o["gap"])} if "gap" in o else {}),
+               land_drop=o.get("landDrop", 0.0), registry=o.get("registry", {}))
+    for kind, o in RULES["obstacles"].items()
 }
-SCENERY = {
-    "waterfall": "waterfall", "side_stones": "side_stones", "turning_sign": "turning_sign", "windvane": "windvane",
-}
+SCENERY = {name: name for name in RULES["scenery"]}
 
 
 def template_of(kind):
@@ -580,21 +539,49 @@ def render(value, indent=0):
     return flat
 
 
+def check_rules(texts, checker):
+    """Runs the game's check_level on the levels about to be written or compared; returns the
+    exit status to stop with (0 when every level keeps the rules)."""
+    if not os.path.isfile(checker):
+        print(f"the rules checker {os.path.relpath(checker, ROOT)} is not built: "
+              "cmake --build build --target check_level (or give --checker PATH)", file=sys.stderr)
+        return 2
+    with tempfile.TemporaryDirectory() as tmp:
+        paths = []
+        for name, text in texts:
+            paths.append(os.path.join(tmp, name))
+            with open(paths[-1], "w") as f:
+                f.write(text)
+        run = subprocess.run([checker, "--assets", os.path.join(ROOT, "assets")] + paths,
+                             capture_output=True, text=True)
+        report = (run.stdout + run.stderr).replace(tmp + os.sep, "assets/levels/")
+    if run.returncode != 0:
+        sys.stderr.write(report)
+        return 2
+    return 0
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--check", action="store_true", help="compare with the committed files, write nothing")
     ap.add_argument("--sketch", action="store_true", help="also write assets/scenes/Sketch_NN.json")
+    ap.add_argument("--checker", default=CHECKER, help="the check_level program (default: build/tools/check_level)")
     args = ap.parse_args()
     out_dir = os.path.join(ROOT, "assets", "levels")
-    stale = []
+    built = []
     for i, desc in enumerate(LEVELS, start=1):
         try:
             level, track = build_level(i, desc)
         except DesignError as e:
             print(f"level {i:02d}: {e}", file=sys.stderr)
             return 2
+        built.append((i, desc, track, render(level) + "\n"))
+    status = check_rules([(f"level_{i:02d}.json", text) for i, _, _, text in built], args.checker)
+    if status:
+        return status
+    stale = []
+    for i, desc, track, text in built:
         path = os.path.join(out_dir, f"level_{i:02d}.json")
-        text = render(level) + "\n"
         if args.check:
             try:
                 with open(path) as f:
@@ -609,7 +596,7 @@ def main():
         if args.sketch:
             with open(os.path.join(ROOT, "assets", "scenes", f"Sketch_{i:02d}.json"), "w") as f:
                 f.write(render(sketch_scene(i, track, desc)) + "\n")
-    used = set().union(*(build_level(i, desc)[1].kinds for i, desc in enumerate(LEVELS, start=1)))
+    used = set().union(*(track.kinds for _, _, track, _ in built))
     unused = sorted((set(OBSTACLES) | set(SCENERY)) - used)
     if unused:
         print(f"no level uses: {', '.join(unused)}", file=sys.stderr)

@@ -113,8 +113,9 @@ std::string onPath(const std::string& program) {
 }
 
 TEST(LevelFiles, TheCommittedFilesAreWhatTheGeneratorWrites) {
-  const auto r =
-      test::run({onPath("python3"), (kRoot / "tools" / "levels" / "make_levels.py").string(), "--check"}, 120);
+  const auto r = test::run({onPath("python3"), (kRoot / "tools" / "levels" / "make_levels.py").string(), "--check",
+                            "--checker", std::string(STUNTLINE_BUILD_DIR) + "/tools/check_level"},
+                           120);
   EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
