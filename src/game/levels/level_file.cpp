@@ -20,6 +20,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A component's type, or "" when it has none that is text.
+std::string typeOf(const json& c) {
+  if (!c.is_object()) return "";
+  const auto it = c.find("type");
+  return it != c.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
 const char* const kFinishTemplate = "templates/obstacles/finish_line.json";
 const char* const kBike = "templates/bike_0.json";
 constexpr double kGroundBottom = -12.0, kGroundDepth = 8.0;
@@ -111,7 +118,7 @@ class Reader {
     bool world = false;
     if (!root.contains("components") || !root["components"].is_array()) fail("the root has no StuntCourse");
     for (const json& c : root["components"]) {
-      const std::string type = c.is_object() ? c.value("type", "") : "";
+      const std::string type = typeOf(c);
       if (type == "StuntCourse") {
         const json& a = member(c, "area", "StuntCourse");
         if (!a.is_number_integer() || a.get<long long>() < 0 ||
@@ -194,7 +201,7 @@ class Reader {
     const json* terrain = nullptr;
     if (ch.contains("components") && ch["components"].is_array())
       for (const json& c : ch["components"])
-        if (c.is_object() && c.value("type", "") == "Terrain") terrain = &c;
+        if (typeOf(c) == "Terrain") terrain = &c;
     if (!terrain) fail("the ground has no Terrain");
     const json& pts = member(*terrain, "points", "the ground");
     if (!pts.is_array()) fail("the ground's points are not a list");
@@ -238,7 +245,12 @@ json material(const std::string& name, json color, bool unlit) {
 LevelData parseLevel(const std::string& text, const std::string& name, const RuleBook& rules,
                      const std::string& assetsDir) {
   if (rules.worlds.empty()) throw LevelFileError(name + ": no worlds to check it against");
-  return Reader(name, rules, assetsDir).parse(text);
+  try {
+    return Reader(name, rules, assetsDir).parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    // A value of a kind the reader did not expect where it looked: refused like any other fault.
+    throw LevelFileError(name + ": " + e.what());
+  }
 }
 
 LevelData readLevelFile(const std::string& path, const RuleBook& rules, const std::string& assetsDir) {

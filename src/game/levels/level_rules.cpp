@@ -77,6 +77,10 @@ double groundAt(const std::vector<Point2>& g, double x) {
   return b.x > a.x ? a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x) : b.y;
 }
 
+namespace {
+RuleBook parseRules(const std::string& text, const std::string& name);
+}  // namespace
+
 RuleBook RuleBook::load(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw RulesError(path + ": cannot be read");
@@ -86,6 +90,16 @@ RuleBook RuleBook::load(const std::string& path) {
 }
 
 RuleBook RuleBook::parse(const std::string& text, const std::string& name) {
+  try {
+    return parseRules(text, name);
+  } catch (const json::exception& e) {
+    throw RulesError(name + ": " + e.what());
+  }
+}
+
+namespace {
+
+RuleBook parseRules(const std::string& text, const std::string& name) {
   if (const std::string deep = jsonNestingProblem(text, 8); !deep.empty()) throw RulesError(name + ": " + deep);
   json doc;
   try {
@@ -146,6 +160,8 @@ RuleBook RuleBook::parse(const std::string& text, const std::string& name) {
   }
   return b;
 }
+
+}  // namespace
 
 const ObstacleKind* RuleBook::obstacle(const std::string& templ) const {
   for (const ObstacleKind& k : obstacles)

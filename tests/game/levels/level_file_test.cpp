@@ -108,6 +108,10 @@ std::vector<Hostile> hostileCases() {
       {"no world", [](json& d) { root(d)["components"] = json::array(); }, "no StuntCourse"},
       {"an unknown world", [](json& d) { root(d)["components"][0]["area"] = 7; }, "not a world"},
       {"a world as text", [](json& d) { root(d)["components"][0]["area"] = "snow"; }, "not a world"},
+      {"a component type that is a number", [](json& d) { root(d)["components"][0]["type"] = 3; },
+       "component levels do not hold"},
+      {"a ground type that is a number", [](json& d) { child(d, "Ground")["components"][0]["type"] = 3; },
+       "no Terrain"},
       {"a component on the root",
        [](json& d) {
          root(d)["components"].push_back({{"type", "Camera"}});
