@@ -253,7 +253,7 @@ LevelData parseLevel(const std::string& text, const std::string& name, const Rul
   }
 }
 
-LevelData readLevelFile(const std::string& path, const RuleBook& rules, const std::string& assetsDir) {
+std::string readLevelText(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) throw LevelFileError(path + ": cannot be read");
   if (!S_ISREG(st.st_mode)) throw LevelFileError(path + ": not a regular file");
@@ -265,7 +265,11 @@ LevelData readLevelFile(const std::string& path, const RuleBook& rules, const st
   std::string text(kMaxLevelBytes + 1, '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<std::size_t>(in.gcount()));
-  return parseLevel(text, path, rules, assetsDir);
+  return text;
+}
+
+LevelData readLevelFile(const std::string& path, const RuleBook& rules, const std::string& assetsDir) {
+  return parseLevel(readLevelText(path), path, rules, assetsDir);
 }
 
 std::string writeLevel(const LevelData& level, const std::string& root, const RuleBook& rules) {

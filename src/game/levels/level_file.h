@@ -32,7 +32,9 @@ class LevelFileError : public std::runtime_error {
 // given, each template must also exist there.
 LevelData parseLevel(const std::string& text, const std::string& name, const RuleBook& rules,
                      const std::string& assetsDir = "");
-// Reads a file: a regular file no larger than the limit, then parseLevel.
+// The text of a file that may be a level: a regular file no larger than the limit, read once.
+std::string readLevelText(const std::string& path);
+// Reads a file: readLevelText, then parseLevel.
 LevelData readLevelFile(const std::string& path, const RuleBook& rules, const std::string& assetsDir = "");
 
 // The level file the game plays, its root object named rootName ("Level_03", "Level_User").
