@@ -176,6 +176,7 @@ bool RuleBook::isScenery(const std::string& templ) const {
 const char* ruleName(Rule r) {
   switch (r) {
     case Rule::Ground: return "ground";
+    case Rule::Start: return "start";
     case Rule::Climb: return "climb";
     case Rule::Gap: return "gap";
     case Rule::Landing: return "landing";
@@ -264,6 +265,17 @@ std::vector<RuleBreak> checkLevel(const LevelData& level, const RuleBook& rules)
       fault(Rule::Climb, g[i].x,
             "a " + fmt(a) + "-degree climb at x=" + fmt(g[i].x) + "; the " + world.name + " allows " +
                 fmt(world.maxClimb));
+  }
+
+  // The start: over the ground, on it (the spawn is the bike's root, a little above), first.
+  const Point2& s = level.spawn;
+  if (s.x <= g.front().x || s.x >= end) {
+    fault(Rule::Start, std::clamp(s.x, g.front().x, g.back().x),
+          "the start at x=" + fmt(s.x) + " is not on the ridden track");
+  } else if (const double above = s.y - groundAt(g, s.x); above < -0.01 || above > 0.5) {
+    fault(Rule::Start, s.x, "the start at x=" + fmt(s.x) + " is " + fmt(above) + " m off the ground");
+  } else if (!level.checkpoints.empty() && level.checkpoints.front().x <= s.x) {
+    fault(Rule::Start, s.x, "the start at x=" + fmt(s.x) + " comes after the first checkpoint");
   }
 
   // Checkpoints and the finish.

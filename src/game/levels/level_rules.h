@@ -53,6 +53,7 @@ struct RuleBook {
 
 enum class Rule {
   Ground,           // too few points, or x not increasing
+  Start,            // the bike starts off the ground, or not before the checkpoints and finish
   Climb,            // steeper than the world allows
   Gap,              // wider than the world allows
   Landing,          // a gap lands above its take-off

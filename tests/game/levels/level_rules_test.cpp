@@ -168,6 +168,27 @@ std::vector<Case> cases() {
          return withEnd(p);
        },
        {Rule::MovingKind}},
+      {"StartPastTheFinish",
+       [] {
+         LevelData l = withEnd(cleanStart(0));
+         l.spawn.x = l.finish.x + 5;
+         return l;
+       },
+       {Rule::Start}},
+      {"StartInTheAir",
+       [] {
+         LevelData l = withEnd(cleanStart(0));
+         l.spawn.y = 3;
+         return l;
+       },
+       {Rule::Start}},
+      {"StartAfterTheFirstCheckpoint",
+       [] {
+         LevelData l = withEnd(cleanStart(0));
+         l.spawn.x = 70;
+         return l;
+       },
+       {Rule::Start}},
       {"GroundGoingBack",
        [] {
          Profile p = cleanStart(0);
