@@ -543,7 +543,8 @@ def check_rules(texts, checker):
     """Runs the game's check_level on the levels about to be written or compared; returns the
     exit status to stop with (0 when every level keeps the rules)."""
     if not os.path.isfile(checker):
-        print(f"the rules checker {os.path.relpath(checker, ROOT)} is not built: "
+        shown = os.path.relpath(checker, ROOT) if os.path.abspath(checker).startswith(ROOT + os.sep) else checker
+        print(f"the rules checker {shown} is not built: "
               "cmake --build build --target check_level (or give --checker PATH)", file=sys.stderr)
         return 2
     with tempfile.TemporaryDirectory() as tmp:
