@@ -182,7 +182,7 @@ TEST(EditorHistory, ADragIsOneStepAndLongHistoriesUndoToTheStart) {
   EXPECT_EQ(long_.undoDepth(), kUndoSteps);
 }
 
-// The level of the walk-through: ground, two checkpoints, the finish, two obstacles.
+// A small level as a player would make it: ground, two checkpoints, the finish, two obstacles.
 EditorModel madeLevel() {
   EditorModel m(rules(), emptyDraft(0));
   m.movePoint(2, 150, 0);
