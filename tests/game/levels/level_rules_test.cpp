@@ -267,9 +267,11 @@ TEST(Rules, ABrokenRulesFileIsRefusedByName) {
   }
 }
 
-// The program the level generator runs: clean files pass, rule breaks are listed by rule,
-// unreadable files are named.
-TEST(CheckLevelProgram, ExitsByWhatItFound) {
+// The program the level generator runs and the game's own entry: clean files pass, rule
+// breaks are listed by rule, unreadable files are named.
+class CheckLevelProgram : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(CheckLevelProgram, ExitsByWhatItFound) {
   const fs::path dir = fs::temp_directory_path() / ("check-level-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   auto save = [&](const std::string& name, const std::string& text) {
@@ -281,20 +283,38 @@ TEST(CheckLevelProgram, ExitsByWhatItFound) {
   const std::string clean = save("clean.json", writeLevel(withEnd(cleanStart(0)), "Level_User", rules()));
   const std::string broken = save("broken.json", writeLevel(withEnd(steep), "Level_User", rules()));
   const std::string hostile = save("hostile.json", "{\"objects\": [");
-  const std::string tool = std::string(STUNTLINE_BUILD_DIR) + "/tools/check_level";
+  auto run = [&](std::vector<std::string> files) {
+    std::vector<std::string> args = GetParam();
+    args.insert(args.end(), files.begin(), files.end());
+    return sl::test::run(args, 60);
+  };
 
-  auto r = sl::test::run({tool, clean}, 60);
+  auto r = run({clean});
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-  r = sl::test::run({tool, clean, broken}, 60);
+  r = run({clean, broken});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.out.find("broken.json: x="), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(": climb: "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("clean.json"), std::string::npos) << r.out;
-  r = sl::test::run({tool, hostile, clean}, 60);
+  r = run({hostile, clean});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("hostile.json: not JSON"), std::string::npos) << r.err;
+  r = run({});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("usage: "), std::string::npos) << r.err;
+  r = run({"--assets", dir.string(), clean});
+  EXPECT_EQ(r.exitCode, 2) << "no rules in that folder";
+  EXPECT_NE(r.err.find("rules.json: cannot be read"), std::string::npos) << r.err;
   fs::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Entries, CheckLevelProgram,
+                         ::testing::Values(std::vector<std::string>{std::string(STUNTLINE_BUILD_DIR) +
+                                                                    "/tools/check_level"},
+                                           std::vector<std::string>{STUNTLINE_BINARY, "--check-level"}),
+                         [](const ::testing::TestParamInfo<std::vector<std::string>>& i) {
+                           return std::string(i.param.size() == 1 ? "Tool" : "Game");
+                         });
 
 }  // namespace
 }  // namespace sl::game::levels
