@@ -263,6 +263,7 @@ void Engine::deactivateTree(Object* root) {
 void Engine::enableComponent(Component* c) {
   if (c->enabledCalled_) return;
   c->enabledCalled_ = true;
+  startsPending_ = true;
   if (!c->listed_) {
     c->listed_ = true;
     joining_.push_back(c);
@@ -420,6 +421,9 @@ void Engine::forEachLive(Hook hook) {
 }
 
 void Engine::runFirstFrames() {
+  // Only an enabling makes a component that has not started yet: without one, no walk.
+  if (!startsPending_) return;
+  startsPending_ = false;
   forEachLive([](Component* c) {
     if (!c->started_ && c->created_ && stepping(c)) {
       c->started_ = true;

@@ -222,6 +222,7 @@ class Engine {
   std::vector<Component*> joining_;  // enabled since the last merge, unsorted
   std::size_t staleLive_ = 0;        // disables since the last merge
   unsigned long long liveVersion_ = 0;
+  bool startsPending_ = false;  // a component was enabled since the last first-frame pass
   unsigned long long nextSeq_ = 1;
   // A lazily built template instance (SceneLoader) takes the registration numbers that its
   // placeholder reserved when the scene loaded: its parts keep the place in every pass that
