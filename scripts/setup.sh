@@ -51,6 +51,8 @@ TEST_PACKAGES=(
   # fuzz targets (scripts/fuzz.sh): clang with libFuzzer and the sanitizer runtimes
   clang
   libclang-rt-14-dev
+  # instruction counts of a ride (bench/instructions_bench.sh), steady on a loaded machine
+  valgrind
 )
 
 case "$profile" in

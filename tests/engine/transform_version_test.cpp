@@ -3,7 +3,9 @@
 // (physics) trust these numbers instead of comparing the values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine.h"
 
@@ -107,6 +109,59 @@ TEST(TransformVersion, AnObjectMadeLaterNeverShowsAnEarlierNumber) {
     EXPECT_GT(fresh->transform().version(), stamp);
     EXPECT_GT(fresh->transform().chainVersion(), stamp);
   }
+}
+
+// The engine's list of moved objects, which the physics sync reads instead of every record:
+// each write lists the written object once, a destroyed one drops out, taking restarts it.
+TEST(MovedObjects, EveryWriteListsItsObjectOnceUntilTheListIsTaken) {
+  Engine e;
+  std::vector<Object*> moved;
+  Object* before = e.createObject("Before");
+  before->transform().setLocalPosition({1, 0, 0});
+  e.trackMoves();
+  e.takeMoved(moved);
+  EXPECT_TRUE(moved.empty()) << "nothing is listed before tracking starts";
+  for (const Write& w : kWrites) {
+    SCOPED_TRACE(w.name);
+    Object* root = e.createObject("Root");
+    Object* leaf = e.createObject("Leaf", root);
+    Object* elsewhere = e.createObject("Elsewhere");
+    e.takeMoved(moved);
+    w.apply(leaf, elsewhere);
+    w.apply(leaf, elsewhere);  // twice: still one entry
+    e.takeMoved(moved);
+    EXPECT_EQ(moved, std::vector<Object*>{leaf});
+    e.takeMoved(moved);
+    EXPECT_TRUE(moved.empty()) << "taken: the list starts again";
+    root->destroy();
+    elsewhere->destroy();
+    e.flushDestroyed();
+  }
+}
+
+TEST(MovedObjects, ADestroyedObjectLeavesTheListAndManyDestroyedOnesDoNotPileUp) {
+  Engine e;
+  e.trackMoves();
+  Object* keep = e.createObject("Keep");
+  keep->transform().setLocalPosition({1, 0, 0});
+  std::vector<Object*> doomed;
+  // More than the list keeps holes for before it squeezes them out, in rounds.
+  for (int round = 0; round < 6; ++round) {
+    for (int i = 0; i < 1000; ++i) {
+      Object* o = e.createObject("Gone");
+      o->transform().setLocalPosition({float(i), 0, 0});
+      doomed.push_back(o);
+    }
+    for (Object* o : doomed) o->destroy();
+    e.flushDestroyed();
+    doomed.clear();
+  }
+  Object* last = e.createObject("Last");
+  last->transform().setLocalRotation(Quat::euler({0, 0, 10}));
+  keep->transform().setLocalScale({2, 2, 2});  // already listed: not again
+  std::vector<Object*> moved;
+  e.takeMoved(moved);
+  EXPECT_EQ(moved, (std::vector<Object*>{keep, last}));
 }
 
 }  // namespace

@@ -127,6 +127,36 @@ Object* Engine::newObject(std::string name, Object* parent, bool staged) {
   return raw;
 }
 
+void Engine::noteMoved(Object* o) {
+  if (!trackMoves_) return;
+  if (moved_.size() >= 2 * movedLive_ + 1024) {
+    // Many listed objects were destroyed before anyone took the list: squeeze the holes out.
+    std::erase(moved_, nullptr);
+    for (std::size_t i = 0; i < moved_.size(); ++i)
+      moved_[i]->transform_.movedSlot_ = static_cast<std::uint32_t>(i + 1);
+  }
+  moved_.push_back(o);
+  o->transform_.movedSlot_ = static_cast<std::uint32_t>(moved_.size());
+  ++movedLive_;
+}
+
+void Engine::forgetMoved(Object* o) {
+  moved_[o->transform_.movedSlot_ - 1] = nullptr;
+  o->transform_.movedSlot_ = 0;
+  --movedLive_;
+}
+
+void Engine::takeMoved(std::vector<Object*>& out) {
+  out.clear();
+  for (Object* o : moved_)
+    if (o) {
+      o->transform_.movedSlot_ = 0;
+      out.push_back(o);
+    }
+  moved_.clear();
+  movedLive_ = 0;
+}
+
 Object* Engine::createObject(std::string name, Object* parent) { return newObject(std::move(name), parent, false); }
 
 Object* Engine::instantiate(const std::string& templatePath, const Vec3& position, const Quat& rotation,
@@ -233,6 +263,7 @@ void Engine::deactivateTree(Object* root) {
 void Engine::enableComponent(Component* c) {
   if (c->enabledCalled_) return;
   c->enabledCalled_ = true;
+  startsPending_ = true;
   if (!c->listed_) {
     c->listed_ = true;
     joining_.push_back(c);
@@ -390,6 +421,9 @@ void Engine::forEachLive(Hook hook) {
 }
 
 void Engine::runFirstFrames() {
+  // Only an enabling makes a component that has not started yet: without one, no walk.
+  if (!startsPending_) return;
+  startsPending_ = false;
   forEachLive([](Component* c) {
     if (!c->started_ && c->created_ && stepping(c)) {
       c->started_ = true;

@@ -65,6 +65,13 @@ class Engine {
   }
   std::size_t objectCount() const { return objects_.size(); }
 
+  // Objects whose transform was written (or given a new parent) since the last takeMoved, each
+  // once, so a consumer (the physics sync) looks at what moved instead of at everything. Off
+  // until trackMoves(); what moved before that is not listed. out gets them, the list restarts.
+  void trackMoves() { trackMoves_ = true; }
+  bool tracksMoves() const { return trackMoves_; }
+  void takeMoved(std::vector<Object*>& out);
+
   // --- time ---
   Time& time() { return time_; }
   const Time& time() const { return time_; }
@@ -163,6 +170,8 @@ class Engine {
   friend class SceneBuild;
 
   Object* newObject(std::string name, Object* parent, bool staged);
+  void noteMoved(Object* o);
+  void forgetMoved(Object* o);
   // Every live component that matches, ordered by object creation, then by place on the object.
   const std::vector<Component*>& candidates(std::type_index type, bool (*matches)(const Component*)) const;
   static bool listedBefore(const Component* a, const Component* b);
@@ -194,6 +203,9 @@ class Engine {
   EngineOptions options_;
   Time time_;
   std::vector<std::unique_ptr<Object>> objects_;
+  std::vector<Object*> moved_;  // see takeMoved; destroyed ones are nulled in place
+  std::size_t movedLive_ = 0;   // entries of moved_ not nulled
+  bool trackMoves_ = false;
   unsigned long long nextObjectSeq_ = 1;
   // findComponent's index: for each type asked for, the components that are one.
   struct TypeIndex {
@@ -210,6 +222,7 @@ class Engine {
   std::vector<Component*> joining_;  // enabled since the last merge, unsorted
   std::size_t staleLive_ = 0;        // disables since the last merge
   unsigned long long liveVersion_ = 0;
+  bool startsPending_ = false;  // a component was enabled since the last first-frame pass
   unsigned long long nextSeq_ = 1;
   // A lazily built template instance (SceneLoader) takes the registration numbers that its
   // placeholder reserved when the scene loaded: its parts keep the place in every pass that

@@ -24,6 +24,10 @@ std::uint64_t Transform::chainVersion() const {
   return v;
 }
 
+void Transform::noteMoved() {
+  if (owner_) owner_->engine_->noteMoved(owner_);
+}
+
 Vec3 Transform::position() const {
   return parent_ ? parent_->transform_.transformPoint(localPosition_) : localPosition_;
 }
@@ -109,7 +113,9 @@ Object* Transform::find(std::string_view path) const {
 
 Object::Object(Engine* engine) : engine_(engine), token_(std::make_shared<const int>(0)) { transform_.owner_ = this; }
 
-Object::~Object() = default;
+Object::~Object() {
+  if (transform_.movedSlot_) engine_->forgetMoved(this);
+}
 
 void Object::setLayer(int layer) {
   assert(layer >= 0 && layer < 32);

@@ -79,7 +79,11 @@ class Transform {
  private:
   friend class Object;
   friend class Engine;
-  void touch() { version_ = counter_.fetch_add(1, std::memory_order_relaxed) + 1; }
+  void touch() {
+    version_ = counter_.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (!movedSlot_) noteMoved();
+  }
+  void noteMoved();  // lists the object with its engine's moved objects (Engine::takeMoved)
   static std::atomic<std::uint64_t> counter_;
   Vec3 localPosition_;
   Quat localRotation_;
@@ -87,6 +91,7 @@ class Transform {
   std::uint64_t version_ = counter_.fetch_add(1, std::memory_order_relaxed) + 1;
   mutable std::uint64_t chainVersion_ = 0;
   mutable std::uint64_t chainAt_ = 0;  // latestVersion() when chainVersion_ was found
+  std::uint32_t movedSlot_ = 0;        // 1 + its place in the engine's moved list; 0: not listed
   Object* owner_ = nullptr;
   Object* parent_ = nullptr;
   std::vector<Object*> children_;

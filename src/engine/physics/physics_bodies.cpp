@@ -309,6 +309,7 @@ void PhysicsWorld::Impl::setKinematicNow(BodyRec& b, bool on) {
 void PhysicsWorld::Impl::prepare() {
   if (!structureDirty) return;
   structureDirty = false;
+  ++layoutChanges;
   for (auto& [id, rp] : colliders) {
     ColliderRec& r = *rp;
     BodyRec* want = owningBody(*r.c);

@@ -50,9 +50,60 @@ void PhysicsWorld::Impl::putToRest(BodyRec& b, const char* what) {
 // ---------------------------------------------------------------------------------------
 // Per-step sync with the scene
 
+void PhysicsWorld::Impl::gatherMoved() {
+  engine.takeMoved(movedObjects);
+  movedBodies.clear();
+  movedColliders.clear();
+  ++gatherPass;
+  // Records that came, went or were rebuilt since: their last poses are not to be trusted.
+  movedKnown = layoutSynced == layoutChanges;
+  // Past this many objects a walk of the trees costs more than a look at every record.
+  const std::size_t budget = 2 * (bodyList.size() + colliderList.size()) + 16;
+  std::size_t visited = 0;
+  for (std::size_t i = 0; i < movedObjects.size() && movedKnown; ++i) {
+    walk.clear();
+    walk.push_back(movedObjects[i]);
+    while (!walk.empty() && movedKnown) {
+      Object* o = walk.back();
+      walk.pop_back();
+      if (++visited > budget) movedKnown = false;
+      if (auto at = onObject.find(o); at != onObject.end()) {
+        for (BodyRec* b : at->second.bodies)
+          if (b->gathered != gatherPass) {
+            b->gathered = gatherPass;
+            movedBodies.push_back(b);
+          }
+        for (ColliderRec* c : at->second.colliders)
+          if (c->gathered != gatherPass) {
+            c->gathered = gatherPass;
+            c->scaleStale = true;
+            movedColliders.push_back(c);
+          }
+      }
+      for (Object* ch : o->transform().children()) walk.push_back(ch);
+    }
+  }
+  if (!movedKnown) {
+    allScalesStale = true;
+    return;
+  }
+  // The same order as a walk over every record: the order Bullet hears of the moves in.
+  auto byId = [](const auto* a, const auto* b) { return a->id < b->id; };
+  std::sort(movedBodies.begin(), movedBodies.end(), byId);
+  std::sort(movedColliders.begin(), movedColliders.end(), byId);
+}
+
 void PhysicsWorld::Impl::syncPoses(bool samePass) {
-  if (!samePass) ++syncPass;
-  for (BodyRec* bp : bodyList) {
+  if (!samePass) {
+    ++syncPass;
+    gatherMoved();
+  }
+  // Only what moved, when that is known; a record whose chain stood still has the pose it was
+  // last left at, so skipping it changes nothing.
+  const bool some = movedKnown && layoutSynced == layoutChanges;
+  layoutSynced = layoutChanges;
+  movedKnown = false;
+  for (BodyRec* bp : some ? movedBodies : bodyList) {
     BodyRec& b = *bp;
     if (!b.body) continue;
     const Pose& P = bodyPose(b);
@@ -79,7 +130,7 @@ void PhysicsWorld::Impl::syncPoses(bool samePass) {
     dyn->updateSingleAabb(b.body.get());
     b.lastPose = P;
   }
-  for (ColliderRec* rp : colliderList) {
+  for (ColliderRec* rp : some ? movedColliders : colliderList) {
     ColliderRec& r = *rp;
     if (!r.object) continue;
     const Pose p = worldOf(r).pose;
@@ -99,8 +150,25 @@ void PhysicsWorld::Impl::syncPoses(bool samePass) {
   }
 }
 
+void PhysicsWorld::Impl::syncQuery() {
+  ++syncPass;
+  gatherMoved();
+  prepare();
+  // A scale written above a collider reshapes it now, as a move places it now.
+  for (ColliderRec* rp : movedKnown ? movedColliders : colliderList) {
+    ColliderRec& r = *rp;
+    if (!(scaleOf(r) == r.key.scale)) {
+      structureDirty = true;
+      break;
+    }
+  }
+  prepare();
+  syncPoses(true);
+}
+
 void PhysicsWorld::Impl::syncAll() {
   ++syncPass;
+  gatherMoved();
   prepare();
   // A joint given another connected body at run time is made again.
   for (auto& [id, j] : joints) {
@@ -111,14 +179,23 @@ void PhysicsWorld::Impl::syncAll() {
       structureDirty = true;
     }
   }
+  // Field values, every collider; its world scale only where a transform above it was written.
+  bool checkedAll = true;
   for (ColliderRec* rp : colliderList) {
     ColliderRec& r = *rp;
+    if (allScalesStale || r.scaleStale || !r.scaleKnown) {
+      r.checkedScale = scaleOf(r);
+      r.scaleKnown = true;
+      r.scaleStale = false;
+    }
     bool convexOnly = r.body && !r.c->isTrigger;
-    if (!(keyOf(*r.c, convexOnly, scaleOf(r)) == r.key)) {
+    if (!(keyOf(*r.c, convexOnly, r.checkedScale) == r.key)) {
       structureDirty = true;
+      checkedAll = false;
       break;
     }
   }
+  if (checkedAll) allScalesStale = false;
   for (BodyRec* b : bodyList) syncBodyFields(*b);
   prepare();
   syncPoses(true);

@@ -74,6 +74,7 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& w) : world(w), engine(w.engine()) {
   dyn->setInternalTickCallback(&preTickCallback, this, true);
   dyn->setInternalTickCallback(&postTickCallback, this, false);
   layerMask.fill(~0u);
+  engine.trackMoves();
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -210,7 +211,7 @@ RaycastHit PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, floa
   Vec3 dir = direction.normalized();
   if (dir.length() < 0.5f || !(maxDistance > 0)) return hit;
   float length = std::isfinite(maxDistance) ? maxDistance : kInfiniteRay;
-  impl_->syncAll();
+  impl_->syncQuery();
   btVector3 from = toBt(origin), to = toBt(origin + dir * length);
   RayCallback cb(from, to, layerMask, hitTriggers);
   impl_->dyn->rayTest(from, to, cb);
@@ -257,6 +258,8 @@ void PhysicsWorld::addBody(RigidBody* b) {
   rec->owner.body = rec.get();
   b->rec_ = rec.get();
   insertById(impl_->bodyList, rec.get());
+  impl_->onObject[&b->object()].bodies.push_back(rec.get());
+  ++impl_->layoutChanges;
   impl_->bodies.emplace(rec->id, std::move(rec));
   impl_->structureDirty = true;
 }
@@ -276,6 +279,7 @@ void PhysicsWorld::removeBody(RigidBody* b) {
     if (j->a == rec || j->b == rec) j->dirty = true;
   b->rec_ = nullptr;
   eraseById(impl_->bodyList, rec);
+  impl_->forget(&b->object(), rec);
   impl_->bodies.erase(rec->id);
   impl_->structureDirty = true;
 }
@@ -289,6 +293,8 @@ void PhysicsWorld::addCollider(Collider* c) {
   rec->owner.collider = rec.get();
   c->rec_ = rec.get();
   insertById(impl_->colliderList, rec.get());
+  impl_->onObject[&c->object()].colliders.push_back(rec.get());
+  ++impl_->layoutChanges;
   impl_->colliders.emplace(rec->id, std::move(rec));
   impl_->structureDirty = true;
 }
@@ -310,6 +316,7 @@ void PhysicsWorld::removeCollider(Collider* c) {
   if (rec->edges) impl_->deadEdges.push_back(std::move(rec->edges));
   c->rec_ = nullptr;
   eraseById(impl_->colliderList, rec);
+  impl_->forget(&c->object(), rec);
   impl_->colliders.erase(rec->id);
   impl_->structureDirty = true;
 }

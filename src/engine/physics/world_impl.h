@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/contact.h"
@@ -105,6 +107,11 @@ struct ColliderRec {
   WorldCache world;
   Owner owner;
   bool placed = false;
+  std::uint64_t gathered = 0;  // the gatherMoved call that last listed it
+  // Its world scale when the fields were last compared, and whether a transform above it was
+  // written since (then it is found again before the next compare).
+  Vec3 checkedScale;
+  bool scaleKnown = false, scaleStale = false;
   int layerBit() const;
 };
 
@@ -138,6 +145,7 @@ struct BodyRec {
   int depth = 0;
   bool dirty = true;
   Owner owner;
+  std::uint64_t gathered = 0;  // as ColliderRec::gathered
   bool dynamic() const;
   std::uint32_t layerBits() const;
   ColliderRec* child(int index) const {
@@ -268,6 +276,21 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<btCollisionShape>> deadShapes;  // children of compounds awaiting a rebuild
   std::vector<std::unique_ptr<btTriangleMesh>> deadMeshes;
   std::vector<std::unique_ptr<btTriangleInfoMap>> deadEdges;
+  // The records on each object, so the pose sync can go from the objects that moved (the
+  // engine lists them) to the records under them instead of looking at every record.
+  struct OnObject {
+    std::vector<physics_detail::BodyRec*> bodies;
+    std::vector<physics_detail::ColliderRec*> colliders;
+  };
+  std::unordered_map<const Object*, OnObject> onObject;
+  std::vector<Object*> movedObjects, walk;  // reused by syncPoses
+  std::vector<physics_detail::BodyRec*> movedBodies;
+  std::vector<physics_detail::ColliderRec*> movedColliders;
+  // Bumped whenever records come, go or are rebuilt: the next pose sync then looks at all of them.
+  std::uint64_t layoutChanges = 1, layoutSynced = 0;
+  std::uint64_t gatherPass = 0;
+  bool movedKnown = false;     // movedBodies and movedColliders hold all that may have moved
+  bool allScalesStale = true;  // a move went unlisted: every collider's scale is found again
   std::uint32_t nextId = 1;
   bool structureDirty = false;
   std::uint64_t syncPass = 0;  // within one pass transforms do not change
@@ -281,8 +304,25 @@ struct PhysicsWorld::Impl {
 
   // Structure and state.
   std::uint32_t newId() { return nextId++; }
+  template <class Rec>
+  void forget(const Object* o, const Rec* r) {
+    auto at = onObject.find(o);
+    if (at == onObject.end()) return;
+    if constexpr (std::is_same_v<Rec, physics_detail::BodyRec>)
+      std::erase(at->second.bodies, r);
+    else
+      std::erase(at->second.colliders, r);
+    if (at->second.bodies.empty() && at->second.colliders.empty()) onObject.erase(at);
+    ++layoutChanges;
+  }
+  // What may have moved since the last pose sync, in id order, from the engine's moved objects
+  // and everything under them (movedKnown false when that would cost more than looking at all).
+  void gatherMoved();
   void prepare();
   void syncAll();
+  // For a query between steps: the colliders there are and their poses; field values wait for
+  // the step, so when game code changes them does not change what the solver sees.
+  void syncQuery();
   void syncBodyFields(physics_detail::BodyRec& b);
   // samePass: called within syncAll, whose pass already holds the current transforms.
   void syncPoses(bool samePass = false);

@@ -60,6 +60,11 @@ const ChainCase kChainCases[] = {
        c.root->transform().setParent(c.other, false);
        shift(c.other, {2, 0, 0});
      }},
+    {"grandparent moved, with many more objects under it than colliders in the world",
+     [](const Chain& c) {
+       for (int i = 0; i < 200; ++i) c.root->engine().createObject("Filler", i % 2 ? c.mid : c.root);
+       shift(c.root, {5, 0, 0});
+     }},
     {"parent moved back and forth, then for real",
      [](const Chain& c) {
        shift(c.mid, {9, 0, 0});
@@ -100,6 +105,30 @@ TEST_P(ChainSync, AColliderIsFoundWhereItsChainNowPutsIt) {
 
   shift(c.leaf, {0, 0, 30});  // and once more after the cache was refreshed
   EXPECT_EQ(tagAt(now.x), "");
+}
+
+// The same changes with steps and no query between: the step alone reshapes and places it.
+TEST_P(ChainSync, TheNextStepPutsItWhereItsChainNowPutsIt) {
+  const bool trigger = std::get<0>(GetParam());
+  const ChainCase& cs = kChainCases[std::get<1>(GetParam())];
+  Chain c;
+  c.root = object("Root", {0, 0, 0});
+  c.mid = object("Mid", {1, 0, 0}, c.root);
+  c.leaf = object("Leaf", {1, 0, 0}, c.mid);
+  c.other = object("Other", {20, 0, 0});
+  c.leaf->tag = "Leaf";
+  auto* box = c.leaf->addComponent<BoxCollider>();
+  box->size = {1, 1, 1};
+  box->isTrigger = trigger;
+  run(0.1);
+  cs.change(c);
+  run(0.1);
+  auto tagAt = [&](float x) { return world.raycast({x, 10, 0}, {0, -1, 0}, 20, ~0u, true).tag; };
+  const Vec3 now = c.leaf->transform().position();
+  const float half = 0.5f * c.leaf->transform().lossyScale().x;
+  EXPECT_EQ(tagAt(now.x), "Leaf");
+  EXPECT_EQ(tagAt(now.x + half - 0.05f), "Leaf") << "at its edge: its size follows the scale";
+  EXPECT_EQ(tagAt(2), "") << "nothing left where it was";
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, ChainSync,

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "engine/physics/physics_fixture.h"
 #include "engine/scene/scene_loader.h"
@@ -189,6 +191,57 @@ TEST_P(RayFromInside, DoesNotHitTheColliderItStartsIn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, RayFromInside, ::testing::Values(0, 1, 2));
+
+}  // namespace
+}  // namespace sl::test
+
+namespace sl::test {
+namespace {
+
+// Where the poses of a small pile end up after kinematic toggles of two of its boxes, the
+// later-made box toggled first; with a ray query between the two toggles or without one.
+std::vector<Vec3> pileAfterToggles(bool queryBetween) {
+  Engine engine;
+  PhysicsWorld& world = engine.system<PhysicsWorld>();
+  Object* g = engine.createObject("Ground");
+  g->transform().setLocalPosition({0, -0.5f, 0});
+  g->addComponent<BoxCollider>()->size = {40, 1, 40};
+  std::vector<Object*> boxes;
+  std::vector<RigidBody*> bodies;
+  for (int i = 0; i < 4; ++i) {
+    Object* o = engine.createObject("Box" + std::to_string(i));
+    o->transform().setLocalPosition({0.3f * static_cast<float>(i % 2), 0.5f + 1.02f * static_cast<float>(i), 0});
+    o->transform().setLocalRotation(Quat::euler({0, 0, 4.0f * static_cast<float>(i)}));
+    o->addComponent<BoxCollider>();
+    bodies.push_back(o->addComponent<RigidBody>());
+    boxes.push_back(o);
+  }
+  engine.runFor(0.3);
+  bodies[2]->isKinematic = true;
+  if (queryBetween) (void)world.raycast({5, 5, 0}, {0, -1, 0}, 20);
+  bodies[1]->isKinematic = true;
+  engine.runFor(0.2);
+  bodies[2]->isKinematic = false;
+  if (queryBetween) (void)world.raycast({5, 5, 0}, {0, -1, 0}, 20);
+  bodies[1]->isKinematic = false;
+  engine.runFor(1.5);
+  std::vector<Vec3> out;
+  for (Object* o : boxes) out.push_back(o->transform().position());
+  return out;
+}
+
+// Field changes reach the world once a step, in one order, whenever game code makes them: a
+// query in between (a frame-timed routine asking for the ground) does not reorder the solver.
+TEST(PhysicsFields, AQueryBetweenKinematicTogglesLeavesTheRideTheSame) {
+  const std::vector<Vec3> plain = pileAfterToggles(false), queried = pileAfterToggles(true);
+  ASSERT_EQ(plain.size(), queried.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    SCOPED_TRACE("box " + std::to_string(i));
+    EXPECT_EQ(plain[i].x, queried[i].x);
+    EXPECT_EQ(plain[i].y, queried[i].y);
+    EXPECT_EQ(plain[i].z, queried[i].z);
+  }
+}
 
 }  // namespace
 }  // namespace sl::test
