@@ -6,8 +6,8 @@ from style import c, call, obj, rect, text, button
 import scenes
 
 ROWS = 7  # TheatreList::kRowsPerPage
-ROW_W, ROW_H, ROW_GAP = 1160, 52, 8
-ROWS_TOP = 196
+ROW_W, ROW_H, ROW_GAP = 1160, 48, 6
+ROWS_TOP = 164
 L = "Theatre"  # the object with the list component
 
 
@@ -30,9 +30,9 @@ def theatre():
     back = scenes.anchored("BackAnchor", (0, 1), (24 + 110, -60), button("Back", "BACK", "small", t("back")))
     browser = scenes.screen("Browser", "REPLAY THEATRE", [
         back,
-        text("Tab", "", "caption", "muted", (1160, 34), (0.5, 1), (0.5, 1), (0, -118)),
+        text("Tab", "", "caption", "muted", (1160, 34), (0.5, 1), (0.5, 1), (0, -148)),
         obj("Rows", [rect((0, 0))], [row(i) for i in range(ROWS)]),
-        text("Message", "", "caption", "gold", (1160, 34), (0.5, 0.5), (0.5, 0.5), (0, -210)),
+        text("Message", "", "caption", "gold", (1160, 34), (0.5, 0.5), (0.5, 0.5), (0, -205)),
         button("Prev", "<", "square", t("page", -1), (-430, -276), style="title"),
         text("Page", "PAGE 1 / 1", "caption", "text", (200, 40), (0.5, 0.5), (0.5, 0.5), (-290, -276)),
         button("Next", ">", "square", t("page", 1), (-150, -276), style="title"),

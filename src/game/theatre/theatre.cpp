@@ -513,7 +513,7 @@ void Theatre::buildOverlay() {
       {"ZOOM -", [this] { zoomCamera(1.2f); }}, {"ZOOM +", [this] { zoomCamera(1 / 1.2f); }},
       {"EXPORT", [this] { exportCurrent(); }},  {"BACK", [this] { leave(); }},
   };
-  const float w = 92, gap = 6;
+  const float w = 96, gap = 6;
   const float x0 = -(static_cast<float>(buttons.size()) * (w + gap) - gap) / 2 + w / 2;
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     const std::string name = std::string("Button ") + buttons[i].first;
@@ -527,11 +527,11 @@ void Theatre::buildOverlay() {
     if (i == 2) playLabel_ = t->object().ref();
   }
 
-  // The inputs the replay holds now: four lamps, lit while held.
-  Object* inputs = widget(e, root, "Inputs", {1, 1, 0}, {1, 1, 0}, {1, 1, 0}, {430, 96, 0}, {-24, -24, 0});
+  // The inputs the replay holds now: four lamps, lit while held, just above the bar.
+  Object* inputs = widget(e, root, "Inputs", {1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {430, 90, 0}, {-24, 178, 0});
   inputs->addComponent<Panel>()->color = kInk;
-  Object* head = widget(e, inputs, "Head", {0, 1, 0}, {1, 1, 0}, {0.5f, 1, 0}, {0, 34, 0});
-  label(e, head, "Label", "INPUTS", 20, kMuted, "MiddleCenter", true);
+  Object* head = widget(e, inputs, "Head", {0, 1, 0}, {1, 1, 0}, {0.5f, 1, 0}, {0, 30, 0});
+  label(e, head, "Label", "INPUTS", 18, kMuted, "MiddleCenter", true);
   const char* names[] = {"LEAN BACK", "BRAKE", "GAS", "LEAN FWD"};
   for (int i = 0; i < 4; ++i) {
     Object* l = widget(e, inputs, names[i], {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {96, 44, 0},
@@ -543,14 +543,14 @@ void Theatre::buildOverlay() {
     label(e, l, "Label", names[i], 16, kText, "MiddleCenter", true);
   }
 
-  Object* msg = widget(e, root, "Message", {0.5f, 0, 0}, {0.5f, 0, 0}, {0.5f, 0, 0}, {1180, 36, 0}, {0, 178, 0});
-  messageText_ = label(e, msg, "Label", "", 22, kText)->object().ref();
-  Object* hint = widget(e, root, "Hint", {0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {760, 70, 0}, {24, -24, 0});
+  Object* msg = widget(e, root, "Message", {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {780, 40, 0}, {24, 178, 0});
+  messageText_ = label(e, msg, "Label", "", 20, kText, "MiddleLeft")->object().ref();
+  msg->getComponentInChildren<Text>()->wrap = true;
+  Object* hint = widget(e, bar, "Hint", {0.5f, 0, 0}, {0.5f, 0, 0}, {0.5f, 0.5f, 0}, {1180, 22, 0}, {0, 85, 0});
   label(e, hint, "Label",
-        "Space/A pause  ·  N/RB step  ·  left, right: seek 5 s  ·  up, down: speed\nC/pad X: camera (arrows pan, Q/E "
-        "zoom)  ·  X/pad Y: export  ·  Esc/B: back",
-        18, kMuted, "UpperLeft");
-  hint->getComponentInChildren<Text>()->wrap = true;
+        "Space or A: pause  ·  N or RB: step  ·  Left, Right: 5 s back, on  ·  Up, Down: speed  ·  C or pad X: "
+        "camera (arrows pan, Q E zoom)  ·  X or pad Y: export  ·  Esc or B: back",
+        15, kMuted);
 }
 
 void Theatre::updateOverlay() {

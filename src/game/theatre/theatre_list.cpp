@@ -96,7 +96,8 @@ void TheatreList::fill() {
   char buf[64];
   std::snprintf(buf, sizeof buf, "PAGE %d / %d", page_ + 1, pageCount());
   setLabel(pageText.get(), buf);
-  setLabel(tabText.get(), files_ ? "EXPORTED FILES  (" + std::string(kExportFolder) + "/ in the data folder)"
+  const std::string dir = engine().system<Theatre>().dataDir();
+  setLabel(tabText.get(), files_ ? "EXPORTED FILES  ·  " + (fs::path(dir) / kExportFolder).string()
                                  : "KEPT RUNS  ·  the last and the best of each level");
   std::string msg = message_;
   if (msg.empty() && entries_.empty())

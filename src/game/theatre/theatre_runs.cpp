@@ -123,16 +123,22 @@ std::string dateText(std::int64_t ms) {
 
 std::string describe(const TheatreEntry& e) {
   const std::string file = fs::path(e.path).filename().string();
-  if (!e.readable) return "DAMAGED  " + (e.group.empty() ? file : e.group + "/" + file) + ": " + e.fault;
+  if (!e.readable) {
+    // The reader's message starts with the path; the row names the file once.
+    std::string why = e.fault;
+    if (why.rfind(e.path + ": ", 0) == 0) why.erase(0, e.path.size() + 2);
+    return "DAMAGED  ·  " + (e.group.empty() ? file : e.group + "/" + file) + ": " + why;
+  }
   const ReplayHeader& h = e.header;
   const double length = static_cast<double>(e.steps) * h.fixedDeltaTime;
+  const char* sep = "  ·  ";
   std::string s = runMode(h);
   const std::string lv = runLevel(h);
-  if (!lv.empty()) s += "  " + lv;
-  s += "  " + h.bike + "  " + clockText(h.finished && h.seconds > 0 ? h.seconds : length);
-  s += h.finished ? "  FINISHED" : "  not finished";
+  if (!lv.empty()) s += sep + lv;
+  s += sep + h.bike + sep + clockText(h.finished && h.seconds > 0 ? h.seconds : length);
+  s += h.finished ? std::string(sep) + "FINISHED" : std::string(sep) + "not finished";
   const std::string d = dateText(h.recordedAtMs);
-  if (!d.empty()) s += "  " + d;
+  if (!d.empty()) s += sep + d;
   return s;
 }
 
