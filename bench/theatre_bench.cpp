@@ -1,7 +1,8 @@
-// The replay theatre's seek: a 90-s ride (stunt level 12's proof script, then the bike left
-// standing to 90 s) seeked to its end, from the start (playing every step on) and from the end
-// back to the step before it (a new load of the level, then every step again). Headless: a
-// window adds the drawing of the few frames a seek takes.
+// The replay theatre's seek: the longest ride the game ships (stunt level 12's proof script
+// recorded from the scene's first step to the finish, 4332 steps, 86.6 s) seeked to its end
+// from the start (playing every step on), and from the end back to the step before it (a new
+// load of the level, then every step again). Headless: a window adds the drawing of the few
+// frames a seek takes ("frames").
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -9,10 +10,9 @@
 #include <memory>
 #include <sstream>
 
-#include "engine/input/scripted_input.h"
 #include "engine/replay/replay_system.h"
+#include "game/replay/proof_replay.h"
 #include "game/replay/run_replays.h"
-#include "game/riding/motorcycle_controller.h"
 #include "game/stunt/course/course_ride.h"
 #include "game/theatre/theatre.h"
 
@@ -21,34 +21,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace sl::game;
 
-constexpr std::int64_t kSteps = 4500;  // 90 s at the default 0.02-s step
-
-sl::Replay ninetySeconds() {
+sl::Replay longestRide() {
   const fs::path script = fs::path(STUNTLINE_SOURCE_DIR) / "assets" / "levels" / "proofs" / "level_12.txt";
   std::ifstream in(script);
   std::stringstream text;
   text << in.rdbuf();
-  CourseRideOptions o;
-  o.level = 12;
-  CourseRide ride(o, std::make_shared<sl::ScriptedInput>(sl::ScriptedInput::parse(text.str(), "level_12.txt")));
-  auto& rs = ride.engine().system<sl::ReplaySystem>();
-  hookRideReplays(rs);
-  sl::ReplayHeader h;
-  h.gameVersion = kGameVersion;
-  h.level = o.scene;
-  h.bike = Motorcycle_Controller::inst ? Motorcycle_Controller::inst->object().name : std::string();
-  h.settings = rideSettings(ride.engine());
-  rs.startRecording(h);
-  while (static_cast<std::int64_t>(rs.recorded().steps.size()) < kSteps && ride.frameCount() < 20000) ride.frame();
-  sl::Replay r = rs.stopRecording();
-  r.steps.resize(std::min<std::size_t>(r.steps.size(), kSteps));
-  r.checksums.resize(r.steps.size() / r.header.checksumEvery);
-  return r;
+  return recordProof(12, 0, text.str(), "level_12.txt");
 }
 
 void BM_TheatreSeekToTheEnd(benchmark::State& state) {
   const bool backwards = state.range(0) == 1;
-  const sl::Replay replay = ninetySeconds();
+  const sl::Replay replay = longestRide();
   CourseRideOptions o;
   o.level = 12;
   CourseRide ride(o, nullptr);
