@@ -1,6 +1,6 @@
 // The replay theatre in the real binary, in a real window under Xvfb, driven by real X input
-// (xdotool): the main menu's REPLAYS opens the list of kept runs, a click on a row plays it,
-// Up doubles the speed, Left seeks back, Escape leaves to the list. Watching keeps no run and
+// (xdotool): a click on the main menu's REPLAYS opens the list of kept runs, Enter on the first
+// row plays it, Up doubles the speed, Left seeks back, Escape leaves to the list. Watching keeps no run and
 // writes nothing to the player's store.
 #include <gtest/gtest.h>
 
@@ -63,7 +63,8 @@ TEST(TheatreWindow, FromTheMenuWatchAt2xSeekBackAndLeave) {
   clickAt(280, 606);  // REPLAYS, bottom left of the home screen
   ASSERT_TRUE(app.waitForErr("theatre: 1 kept runs listed, 0 damaged", 20)) << app.errSoFar();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  clickAt(640, 164);  // the first row
+  key("Down");    // the focus ring shows on the first row
+  key("Return");  // and plays it
   ASSERT_TRUE(app.waitForErr("theatre: playing", 20)) << app.errSoFar();
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   key("Up");

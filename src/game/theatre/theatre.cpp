@@ -189,7 +189,6 @@ void Theatre::startLoad() {
   applyRideSettings(engine_, replay_.header);
   engine_.loadScene(replay_.header.level);
   reloadPending_ = true;
-  camTaken_ = false;
   applyClock();
 }
 
@@ -309,7 +308,22 @@ void Theatre::seekToFraction(double f) {
 
 void Theatre::toggleFreeCamera() {
   free_ = !free_;
-  camTaken_ = false;
+  Camera* cam = Camera::mainCamera(engine_);
+  if (!cam) {
+    camTaken_ = false;
+    return;
+  }
+  if (free_) {
+    // The free camera starts where the follow camera is.
+    followFov_ = cam->fieldOfView;
+    const Vec3 p = cam->object().transform().position();
+    camX_ = p.x;
+    camY_ = p.y;
+    camFov_ = cam->fieldOfView;
+    camTaken_ = true;
+  } else {
+    cam->fieldOfView = followFov_;
+  }
 }
 
 void Theatre::panCamera(float dx, float dy) {
@@ -453,23 +467,23 @@ void Theatre::handleInput() {
   }
 }
 
-// The follow camera is the level's own; the free one starts where it was and then stays where
-// the viewer puts it, drawn after the level's camera moved.
+// The follow camera is the level's own; the free one stays where the viewer puts it, through
+// seeks (a new load of the level makes a new camera), drawn after the level's camera moved.
 void Theatre::placeCamera() {
   Camera* cam = Camera::mainCamera(engine_);
   if (!cam) return;
   Transform& tr = cam->object().transform();
+  if (cameraObject_.get() != &cam->object()) {
+    cameraObject_ = cam->object().ref();
+    followFov_ = cam->fieldOfView;
+  }
+  if (!free_) return;
   if (!camTaken_) {
     const Vec3 p = tr.position();
     camX_ = p.x;
     camY_ = p.y;
-    if (!free_) followFov_ = cam->fieldOfView;
     camFov_ = cam->fieldOfView;
     camTaken_ = true;
-  }
-  if (!free_) {
-    cam->fieldOfView = followFov_;
-    return;
   }
   const Vec3 p = tr.position();
   tr.setPosition({camX_, camY_, p.z});

@@ -132,6 +132,7 @@ class Theatre : public Subsystem {
   int savedVehicle_ = 0;
   float dragX_ = -1, dragY_ = -1;
   Ref<Object> overlay_;
+  Ref<Object> cameraObject_;  // the camera the follow view's field of view was read from
   Ref<Object> timeline_;
   // Parts of the overlay (their objects; the overlay outlives the level's loads).
   Ref<Object> timeText_, stateText_, messageText_, playLabel_, timeFill_;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +14,8 @@
 #include <set>
 #include <string>
 
+#include "engine/core/object.h"
+#include "engine/render/camera.h"
 #include "engine/replay/replay_system.h"
 #include "engine/settings/settings.h"
 #include "game/replay/run_replays.h"
@@ -129,6 +132,48 @@ TEST(Theatre, PlaysAtItsSpeedAndStopsAtTheLastStep) {
   for (int i = 0; i < 20; ++i) w.ride.frame();
   EXPECT_EQ(w.ride.engine().time().physicsStepCount, steps) << "steps ran past the replay's end";
   EXPECT_FALSE(w.ride.engine().system<ReplaySystem>().divergedAtSecond().has_value());
+}
+
+// The follow camera moves with the bike; the free one stays where the viewer puts it, pans and
+// zooms, and the follow camera takes over again when switched back.
+TEST(Theatre, TheFreeCameraStaysWhereTheViewerPutsIt) {
+  const Replay r = Replay::load(kProof.string());
+  TempDir dir;
+  Watching w(dir.path);
+  ASSERT_EQ(w.theatre().play(r, kProof.string()), "");
+  w.ride.frame();
+  w.theatre().seekToStep(1000);
+  w.settle();
+  auto camX = [&] { return Camera::mainCamera(w.ride.engine())->object().transform().position().x; };
+  auto ride = [&](int frames) {
+    const float bike = w.ride.position().x, cam = camX();
+    for (int i = 0; i < frames; ++i) w.ride.frame();
+    return std::pair{w.ride.position().x - bike, camX() - cam};
+  };
+  const auto [bikeMoved, followMoved] = ride(60);
+  ASSERT_GT(std::fabs(bikeMoved), 2.0f) << "the bike stands still here";
+  EXPECT_NEAR(followMoved, bikeMoved, 0.5f * std::fabs(bikeMoved));
+
+  const float fov = Camera::mainCamera(w.ride.engine())->fieldOfView;
+  w.theatre().toggleFreeCamera();
+  w.ride.frame();
+  const float at = camX();
+  w.theatre().panCamera(3, 0);
+  w.theatre().zoomCamera(1.2f);
+  EXPECT_GT(std::fabs(ride(60).first), 2.0f);
+  EXPECT_NEAR(camX(), at + 3, 1e-3f) << "the free camera went with the bike";
+  EXPECT_NEAR(Camera::mainCamera(w.ride.engine())->fieldOfView, fov * 1.2f, 1e-3f);
+  // A seek back loads the level again: the free camera stays where it was put.
+  w.theatre().seekToStep(900);
+  w.settle();
+  w.ride.frame();
+  EXPECT_NEAR(camX(), at + 3, 1e-3f) << "a seek moved the free camera";
+
+  w.theatre().toggleFreeCamera();
+  w.ride.frame();  // back on the bike
+  const auto [bikeMovedBack, followMovedBack] = ride(60);
+  EXPECT_NEAR(followMovedBack, bikeMovedBack, 0.5f * std::fabs(bikeMovedBack));
+  EXPECT_NEAR(Camera::mainCamera(w.ride.engine())->fieldOfView, fov, 1e-3f);
 }
 
 TEST(Theatre, TheViewersKeysGoToTheTheatreNotTheRide) {
