@@ -18,6 +18,8 @@
 #include "engine/render/camera.h"
 #include "engine/replay/replay_system.h"
 #include "engine/settings/settings.h"
+#include "engine/ui/ui_system.h"
+#include "engine/ui/widgets.h"
 #include "game/replay/run_replays.h"
 #include "game/stunt/course/course_ride.h"
 #include "game/theatre/theatre.h"
@@ -200,6 +202,37 @@ TEST(Theatre, TheViewersKeysGoToTheTheatreNotTheRide) {
   press(Key::R);  // restarting is the ride's key: it neither restarts nor plays on
   EXPECT_TRUE(w.theatre().active());
   EXPECT_EQ(e.activeSceneName(), "Level1");
+
+  // The pad: A plays again, the right shoulder steps once, X is the camera.
+  auto pad = [&](int b) {
+    e.input().raw().gamepad[b] = true;
+    w.ride.frame();
+    EXPECT_FALSE(e.input().gamepadButton(b)) << "pad button " << b << " reached the level";
+    e.input().raw().gamepad[b] = false;
+    w.ride.frame();
+  };
+  pad(0);
+  EXPECT_FALSE(w.theatre().paused());
+  pad(10);
+  w.settle();
+  EXPECT_TRUE(w.theatre().paused());
+  const std::int64_t stepped = w.theatre().position();
+  pad(2);
+  EXPECT_FALSE(w.theatre().freeCamera());
+
+  // The mouse: a click on the overlay's STEP button steps once more; the level sees no press.
+  Object* step = e.find("Theatre Player/Bar/Button STEP");
+  ASSERT_NE(step, nullptr);
+  const UiRect at = e.system<UiSystem>().rectOf(*step);
+  e.input().raw().pointerX = at.centerX();
+  e.input().raw().pointerY = at.centerY();
+  e.input().raw().mouse[0] = true;
+  w.ride.frame();
+  EXPECT_FALSE(e.input().mouseButton(0)) << "the click reached the level";
+  e.input().raw().mouse[0] = false;
+  w.ride.frame();
+  w.settle();
+  EXPECT_EQ(w.theatre().position(), stepped + 1);
 
   // Writes while watching go to a copy; leaving gives the store back as it was.
   e.settings().setInt("probe", 99);
