@@ -2,7 +2,7 @@
 // recorded from the scene's first step to the finish, 4332 steps, 86.6 s) seeked to its end
 // from the start (playing every step on), and from the end back to the step before it (a new
 // load of the level, then every step again). Headless: a window adds the drawing of the few
-// frames a seek takes ("frames").
+// frames a seek takes ("frames"). Arg 2 is a ride with respawns, seeked from the start.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -31,9 +31,14 @@ sl::Replay longestRide() {
 
 void BM_TheatreSeekToTheEnd(benchmark::State& state) {
   const bool backwards = state.range(0) == 1;
-  const sl::Replay replay = longestRide();
+  // 2: a ride with respawns (stunt level 7's respawn proof, 80.4 s), which a seek plays in
+  // frames of one step.
+  const sl::Replay replay = state.range(0) == 2 ? sl::Replay::load((fs::path(STUNTLINE_SOURCE_DIR) / "assets" /
+                                                                    "levels" / "proofs" / "level_07_respawn.slreplay")
+                                                                       .string())
+                                                : longestRide();
   CourseRideOptions o;
-  o.level = 12;
+  o.level = state.range(0) == 2 ? 7 : 12;
   CourseRide ride(o, nullptr);
   hookRideReplays(ride.engine().system<sl::ReplaySystem>());
   Theatre& theatre = ride.engine().system<Theatre>();
@@ -44,7 +49,7 @@ void BM_TheatreSeekToTheEnd(benchmark::State& state) {
   theatre.setPaused(true);
   ride.frame();
   auto settle = [&] {
-    for (int i = 0; i < 1000 && theatre.seeking(); ++i) ride.frame();
+    for (int i = 0; i < 20000 && theatre.seeking(); ++i) ride.frame();
   };
   int frames = 0;
   for (auto _ : state) {
@@ -61,6 +66,6 @@ void BM_TheatreSeekToTheEnd(benchmark::State& state) {
   if (theatre.position() != theatre.length() - (backwards ? 1 : 0)) state.SkipWithError("the seek did not land");
   if (ride.engine().system<sl::ReplaySystem>().divergedAtSecond()) state.SkipWithError("the playback diverged");
 }
-BENCHMARK(BM_TheatreSeekToTheEnd)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_TheatreSeekToTheEnd)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

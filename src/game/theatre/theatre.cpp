@@ -66,6 +66,20 @@ Text* label(Engine& e, Object* parent, const char* name, const std::string& s, i
   return t;
 }
 
+// Whether a seek must play the replay in frames as short as a playback's: a respawn (C) and the
+// race's start and result act a frame after the step that set them going, so frames of many
+// steps would ride another ride there.
+bool needsShortFrames(const Replay& r) {
+  auto mode = r.header.settings.find("Mode");
+  if (mode != r.header.settings.end() && mode->second != "0") return true;
+  const auto& keys = replayKeys();
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (keys[i] == Key::C)
+      for (const StepInput& s : r.steps)
+        if (s.keys >> i & 1u) return true;
+  return false;
+}
+
 // A store in memory holding the given values.
 std::unique_ptr<Settings> storeOf(const std::map<std::string, Settings::Value>& values) {
   auto s = Settings::inMemory();
@@ -179,6 +193,7 @@ std::string Theatre::play(Replay r, std::string source) {
   speedIndex_ = 2;
   stepTarget_.reset();
   target_.reset();
+  careful_ = needsShortFrames(replay_);
   startLoad();
   buildOverlay();
   log::info("theatre: playing " + source_);
@@ -377,9 +392,16 @@ void Theatre::applyClock() {
       log::info("theatre: at " + clockText(static_cast<double>(pos) * step) + " (step " + std::to_string(pos) + ", " +
                 std::to_string(lastSeekFrames_) + " frames to get there)");
     } else {
-      const auto n = static_cast<float>(std::min<std::int64_t>(*target_ - pos, kSeekChunk));
+      if (!careful_ && engine_.system<ReplaySystem>().divergedAtSecond()) {
+        // The long frames rode another ride here: seek again from the start in short ones.
+        careful_ = true;
+        log::info("theatre: the quick seek did not ride as recorded; seeking again step by step");
+        startLoad();
+        return;
+      }
+      const std::int64_t left = *target_ - pos, chunk = careful_ ? kCarefulChunk : kSeekChunk;
       t.timeScale = 1e9f;
-      t.maxFrameTime = (n - 0.5f) * step;
+      t.maxFrameTime = left > chunk ? static_cast<float>(chunk) * step : (static_cast<float>(left) - 0.5f) * step;
       ++seekFrames_;
       return;
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/core/object.h"
 #include "engine/render/camera.h"
@@ -73,7 +75,7 @@ struct Watching {
   // Frames until the theatre's seek landed (bounded).
   int settle() {
     int n = 0;
-    while (theatre().seeking() && n < 200) ride.frame(), ++n;
+    while (theatre().seeking() && n < 5000) ride.frame(), ++n;
     return n;
   }
   CourseRide ride;
@@ -101,7 +103,7 @@ TEST(Theatre, SeekLandsOnTheStateOfPlayingToThatStep) {
   for (std::size_t i = 0; i < std::size(moves); ++i) {
     moves[i].second();
     const int frames = w.settle();
-    EXPECT_LT(frames, 200) << moves[i].first << ": the seek never landed";
+    EXPECT_LT(frames, 5000) << moves[i].first << ": the seek never landed";
     EXPECT_EQ(w.theatre().position(), land[i]) << moves[i].first;
     EXPECT_EQ(bikeStateHash(), want.at(land[i])) << moves[i].first << ": not the state playing there gives";
     // Paused where it landed: more frames play nothing.
@@ -112,6 +114,34 @@ TEST(Theatre, SeekLandsOnTheStateOfPlayingToThatStep) {
   EXPECT_FALSE(rs.divergedAtSecond().has_value());
   EXPECT_GT(rs.checksumsMatched(), 0u);
 }
+
+// Every shipped proof ride, the respawn ones too, seeked from the start to its end in one go:
+// every checksum on the way matches (the long frames of a seek ride as the short ones do).
+class TheatreProof : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(TheatreProof, ASeekToTheEndMatchesEveryChecksum) {
+  const fs::path file = kProof.parent_path() / (GetParam() + ".slreplay");
+  const Replay r = Replay::load(file.string());
+  TempDir dir;
+  Watching w(dir.path);
+  ASSERT_EQ(w.theatre().play(r, file.string()), "");
+  w.theatre().setPaused(true);
+  w.ride.frame();
+  w.theatre().seekToStep(w.theatre().length());
+  w.settle();
+  const auto& rs = w.ride.engine().system<ReplaySystem>();
+  EXPECT_EQ(w.theatre().position(), w.theatre().length());
+  EXPECT_FALSE(rs.divergedAtSecond().has_value()) << "diverged at " << rs.divergedAtSecond().value_or(0) << " s";
+  EXPECT_EQ(rs.checksumsMatched(), r.checksums.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Proofs, TheatreProof, ::testing::ValuesIn([] {
+                           std::vector<std::string> out;
+                           for (const auto& e : fs::directory_iterator(kProof.parent_path()))
+                             if (e.path().extension() == ".slreplay") out.push_back(e.path().stem().string());
+                           std::sort(out.begin(), out.end());
+                           return out;
+                         }()));
 
 TEST(Theatre, PlaysAtItsSpeedAndStopsAtTheLastStep) {
   Replay r = Replay::load(kProof.string());
