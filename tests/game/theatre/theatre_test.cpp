@@ -166,6 +166,24 @@ TEST(Theatre, PlaysAtItsSpeedAndStopsAtTheLastStep) {
   EXPECT_FALSE(w.ride.engine().system<ReplaySystem>().divergedAtSecond().has_value());
 }
 
+// Watched at 2x and 4x (a few steps a frame), a ride with respawns stays the recorded ride.
+TEST(Theatre, ARespawnPlaysTrueAtTwiceAndFourTimesTheSpeed) {
+  const fs::path file = kProof.parent_path() / "level_07_respawn.slreplay";
+  const Replay r = Replay::load(file.string());
+  for (int speed : {3, 4}) {
+    TempDir dir;
+    Watching w(dir.path);
+    ASSERT_EQ(w.theatre().play(r, file.string()), "");
+    w.theatre().setSpeedIndex(speed);
+    for (int i = 0; i < 20000 && w.theatre().position() < w.theatre().length(); ++i) w.ride.frame();
+    const auto& rs = w.ride.engine().system<ReplaySystem>();
+    EXPECT_EQ(w.theatre().position(), w.theatre().length());
+    EXPECT_FALSE(rs.divergedAtSecond().has_value())
+        << Theatre::kSpeeds[speed] << "x: diverged at " << rs.divergedAtSecond().value_or(0) << " s";
+    EXPECT_EQ(rs.checksumsMatched(), r.checksums.size());
+  }
+}
+
 // The follow camera moves with the bike; the free one stays where the viewer puts it, pans and
 // zooms, and the follow camera takes over again when switched back.
 TEST(Theatre, TheFreeCameraStaysWhereTheViewerPutsIt) {
