@@ -2,7 +2,7 @@
 // recorded from the scene's first step to the finish, 4332 steps, 86.6 s) seeked to its end
 // from the start (playing every step on), and from the end back to the step before it (a new
 // load of the level, then every step again). Headless: a window adds the drawing of the few
-// frames a seek takes ("frames"). Arg 2 is a ride with respawns, seeked from the start.
+// frames a seek takes ("frames"). Arg 2 is a ride with a respawn, seeked from the start.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -32,7 +32,7 @@ sl::Replay longestRide() {
 void BM_TheatreSeekToTheEnd(benchmark::State& state) {
   const bool backwards = state.range(0) == 1;
   // 2: a ride with respawns (stunt level 7's respawn proof, 80.4 s), which a seek plays in
-  // frames of one step.
+  // frames of one step around its respawn.
   const sl::Replay replay = state.range(0) == 2 ? sl::Replay::load((fs::path(STUNTLINE_SOURCE_DIR) / "assets" /
                                                                     "levels" / "proofs" / "level_07_respawn.slreplay")
                                                                        .string())

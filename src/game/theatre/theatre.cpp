@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "engine/app/app.h"
 #include "engine/core/engine.h"
@@ -66,18 +68,29 @@ Text* label(Engine& e, Object* parent, const char* name, const std::string& s, i
   return t;
 }
 
-// Whether a seek must play the replay in frames as short as a playback's: a respawn (C) and the
-// race's start and result act a frame after the step that set them going, so frames of many
-// steps would ride another ride there.
-bool needsShortFrames(const Replay& r) {
-  auto mode = r.header.settings.find("Mode");
-  if (mode != r.header.settings.end() && mode->second != "0") return true;
+// The stretches of a replay a seek plays in frames as short as a playback's: from 8 s before
+// each respawn (C going down; the crash comes first) to 5 s after it, and around each race
+// start. These act a frame after the step that set them going, so a frame of many steps there
+// would ride another ride.
+std::vector<std::pair<std::int64_t, std::int64_t>> shortFrameSpans(const Replay& r) {
+  constexpr std::int64_t kBefore = 400, kAfter = 250;
+  std::size_t cBit = 0;
   const auto& keys = replayKeys();
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    if (keys[i] == Key::C)
-      for (const StepInput& s : r.steps)
-        if (s.keys >> i & 1u) return true;
-  return false;
+  while (cBit < keys.size() && keys[cBit] != Key::C) ++cBit;
+  std::vector<std::pair<std::int64_t, std::int64_t>> out;
+  for (std::size_t i = 0; i < r.steps.size(); ++i) {
+    auto rose = [&](auto bit) { return bit(r.steps[i]) && (i == 0 || !bit(r.steps[i - 1])); };
+    const bool respawn = cBit < keys.size() && rose([&](const StepInput& s) { return (s.keys >> cBit & 1u) != 0; });
+    const bool raceStart = rose([](const StepInput& s) { return (s.game & 2u) != 0; });
+    if (!respawn && !raceStart) continue;
+    const auto at = static_cast<std::int64_t>(i);
+    const std::int64_t from = std::max<std::int64_t>(0, at - kBefore), to = at + kAfter;
+    if (!out.empty() && from <= out.back().second)
+      out.back().second = std::max(out.back().second, to);
+    else
+      out.emplace_back(from, to);
+  }
+  return out;
 }
 
 // A store in memory holding the given values.
@@ -193,7 +206,8 @@ std::string Theatre::play(Replay r, std::string source) {
   speedIndex_ = 2;
   stepTarget_.reset();
   target_.reset();
-  careful_ = needsShortFrames(replay_);
+  careful_ = false;
+  shortSpans_ = shortFrameSpans(replay_);
   startLoad();
   buildOverlay();
   log::info("theatre: playing " + source_);
@@ -399,7 +413,13 @@ void Theatre::applyClock() {
         startLoad();
         return;
       }
-      const std::int64_t left = *target_ - pos, chunk = careful_ ? kCarefulChunk : kSeekChunk;
+      std::int64_t chunk = careful_ ? kCarefulChunk : kSeekChunk;
+      for (const auto& [from, to] : shortSpans_) {
+        if (to <= pos) continue;
+        chunk = from <= pos ? kCarefulChunk : std::min(chunk, from - pos);
+        break;
+      }
+      const std::int64_t left = *target_ - pos;
       t.timeScale = 1e9f;
       t.maxFrameTime = left > chunk ? static_cast<float>(chunk) * step : (static_cast<float>(left) - 0.5f) * step;
       ++seekFrames_;
