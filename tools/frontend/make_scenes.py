@@ -28,6 +28,9 @@ def outputs():
     if scenes:
         for name, doc in scenes.scene_files().items():
             files["assets/scenes/" + name] = doc
+        import theatre
+        for name, doc in theatre.scene_files().items():
+            files["assets/scenes/" + name] = doc
     return files
 
 

@@ -243,9 +243,10 @@ def main_menu():
         button("Levels", "STUNT LEVELS", "secondary", m("playButton"), (0, -60)),
         button("Settings", "SETTINGS", "secondary", m("settingsDialoug", True), (-200, -156)),
         button("Controls", "CONTROLS", "secondary", m("controlsDialog", True), (200, -156)),
-        button("RateUs", "RATE US", "small", m("RateUsDialgueActive"), (-240, -246)),
-        button("MoreGames", "MORE GAMES", "small", m("moreAppsButton"), (0, -246)),
-        button("Privacy", "PRIVACY", "small", m("privacyButton_Click"), (240, -246)),
+        button("Replays", "REPLAYS", "small", m("replaysButton"), (-360, -246)),
+        button("RateUs", "RATE US", "small", m("RateUsDialgueActive"), (-120, -246)),
+        button("MoreGames", "MORE GAMES", "small", m("moreAppsButton"), (120, -246)),
+        button("Privacy", "PRIVACY", "small", m("privacyButton_Click"), (360, -246)),
         hint("Arrows or d-pad: move  ·  Enter or A: choose  ·  Esc or B: back"),
         obj("XpChip", template="templates/ui/xp_chip.json"),
     ], active=True, extra=[{"type": "ExtraBigBannerLeftEnableAndDisableScript"}])

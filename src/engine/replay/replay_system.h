@@ -48,6 +48,8 @@ class ReplaySystem : public Subsystem {
   // Playback: from the next physics step on. Ends after its last step (then onEnd runs).
   void startPlayback(Replay replay);
   bool playing() const { return playing_; }
+  // Stops a playback where it is (a viewer leaving): no end line, onEnd does not run.
+  void stopPlayback() { playing_ = false; }
   const Replay& playback() const { return play_; }
   // The second (1-based checksum number) at which playback first stopped matching.
   std::optional<std::uint32_t> divergedAtSecond() const { return divergedAt_; }

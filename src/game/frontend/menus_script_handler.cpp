@@ -92,6 +92,7 @@ SL_REGISTER_COMPONENT(Menus_Script_Handler) {
       .op("PlayRaceLevel", &MSH::PlayRaceLevel)
       .op("raceLevelCheck", &MSH::raceLevelCheck)
       .op("toggleGhost", &MSH::toggleGhost)
+      .op("replaysButton", &MSH::replaysButton)
       .op("changeQuality_Settings", &MSH::changeQuality_Settings)
       .op("settingsDialoug", &MSH::settingsDialoug)
       .op("RateUsDialgueActive", &MSH::RateUsDialgueActive)
@@ -313,6 +314,11 @@ void MSH::playButton() {
   show(level_selection.get());
   hide(main_menu_screen.get());
   levelCheck();
+}
+
+void MSH::replaysButton() {
+  click();
+  engine().loadScene("Theatre");
 }
 
 void MSH::modeButton() {

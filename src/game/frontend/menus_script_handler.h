@@ -119,6 +119,8 @@ class Menus_Script_Handler : public Component, public GarageHost {
   void dont_like_rate();
   void privacyButton_Click();
   void moreAppsButton();
+  // The replay theatre: the kept runs and exported replays, to watch.
+  void replaysButton();
   void yes();
   void no();
   void moreAppsButton1();
