@@ -56,12 +56,9 @@ Object* CLA::ensurePoint() {
 
 void CLA::onFirstFrame() {
   readSettings();
-  const float z = object().transform().position().z;
-  if (Object* s = subject_.get())
-    distance_ = s->transform().position().z - z;
-  else
-    distance_ = -z;
-  if (distance_ <= 0) distance_ = restDistance;
+  // Starts at its rest distance whatever depth the scene placed the camera at, so the first
+  // picture of a level is already the one the ride keeps.
+  distance_ = restDistance;
 }
 
 Object* CLA::lead(Object* bike) {
@@ -82,6 +79,11 @@ void CLA::addShake(float amount) { trauma_ = std::min(1.0f, trauma_ + std::max(0
 Vec3 CLA::aim(const Vec3& pos, const Vec3& vel) const {
   return {pos.x + std::clamp(vel.x * aheadTime, -maxAhead, maxAhead),
           pos.y + height + std::clamp(vel.y * aheadTime, -maxRise, maxRise), pos.z};
+}
+
+float CLA::distanceFor(float speed) const {
+  const float k = fastSpeed > 0 ? std::clamp(speed / fastSpeed, 0.0f, 1.0f) : 1.0f;
+  return restDistance + (fastDistance - restDistance) * k * std::sqrt(k);
 }
 
 void CLA::onLateFrame() {
@@ -129,9 +131,7 @@ void CLA::onLateFrame() {
 
   // Further back at speed, so more of the track ahead is in the picture. Off, the camera keeps
   // its distance: a player who turned look-ahead off wants a picture that does not move.
-  const float want = lookAhead
-                         ? restDistance + (fastDistance - restDistance) * std::clamp(speed / fastSpeed, 0.0f, 1.0f)
-                         : restDistance;
+  const float want = lookAhead ? distanceFor(speed) : restDistance;
   distance_ += (want - distance_) * (1.0f - std::exp(-distanceRate * dt));
   const float planeZ = bike ? bike->transform().position().z : 0.0f;
   const Vec3 c = cam.position();

@@ -24,10 +24,13 @@ class CameraLookAhead : public Component {
   float stiffness = 4.0f;          // 1/s, horizontal spring
   float verticalStiffness = 2.0f;  // 1/s, softer so landings do not bounce the picture
   float maxVerticalLag = 4.0f;     // m, the bike stays in the picture on long climbs and drops
-  float restDistance = 14.0f;      // m from the bike's plane at rest
-  float fastDistance = 20.0f;      // m at fastSpeed and above
-  float fastSpeed = 30.0f;         // m/s
-  float distanceRate = 1.5f;       // 1/s, how fast the distance eases
+  // Distance from the bike's plane: close at rest and cruising, so the bike reads at a glance,
+  // and further back only near top speed, where a second of track ahead needs a wide picture.
+  // Between the two it grows as speed^1.5: slowly while cruising, quickly toward the top.
+  float restDistance = 11.0f;  // m at rest
+  float fastDistance = 24.0f;  // m at fastSpeed and above
+  float fastSpeed = 30.0f;     // m/s
+  float distanceRate = 2.0f;   // 1/s, how fast the distance eases
 
   // Starts leading `bike`; returns what `CameraFollow2D` should follow: the look-ahead point,
   // or the bike itself with look-ahead switched off.
@@ -40,6 +43,8 @@ class CameraLookAhead : public Component {
   Object* point() const { return point_.get(); }
   Object* subject() const { return subject_.get(); }
   float distance() const { return distance_; }
+  // The distance the camera eases toward at a speed (m/s).
+  float distanceFor(float speed) const;
 
   void onFirstFrame() override;
   void onLateFrame() override;
@@ -53,7 +58,7 @@ class CameraLookAhead : public Component {
   Vec3 pointVel_{0, 0, 0};
   Vec3 lastSubjectPos_{0, 0, 0};
   bool snapped_ = false;
-  float distance_ = 14.0f;
+  float distance_ = 11.0f;
   float trauma_ = 0;
   float shakeClock_ = 0;
 };

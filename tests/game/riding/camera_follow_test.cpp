@@ -85,7 +85,7 @@ TEST(CameraLookAhead, LeadsTheBikeAndPullsBackWithSpeed) {
   EXPECT_EQ(r.follow().target.get(), r.look().point()) << "the camera follows the look-ahead point";
   EXPECT_TRUE(r.look().point()->transform().childCount() == 0);
   r.ride.frames(10);
-  EXPECT_NEAR(r.look().distance(), 14.0f, 0.2f) << "at rest";
+  EXPECT_NEAR(r.look().distance(), r.look().restDistance, 0.2f) << "at rest";
   EXPECT_NEAR(r.camera().x, r.ride.bodyPos().x, 0.2f);
   EXPECT_NEAR(r.camera().y, r.ride.bodyPos().y + 1.5f, 0.3f);
 
@@ -95,8 +95,11 @@ TEST(CameraLookAhead, LeadsTheBikeAndPullsBackWithSpeed) {
   const float v = r.ride.body().velocity().x;
   const float lead = r.camera().x - r.ride.bodyPos().x;
   EXPECT_NEAR(lead, std::min(14.0f, v * 0.5f), 2.5f) << "at " << v << " m/s";
-  EXPECT_GT(r.look().distance(), 14.0f + 6.0f * (v / 30.0f) * 0.6f);
-  EXPECT_LE(r.look().distance(), 20.0f);
+  // Eased toward the distance for this speed: further back than at rest, not yet all the way.
+  EXPECT_GT(r.look().distance(), r.look().restDistance + 0.6f * (r.look().distanceFor(v) - r.look().restDistance));
+  EXPECT_LE(r.look().distance(), r.look().distanceFor(v) + 0.1f);
+  EXPECT_LT(r.look().distanceFor(15.0f), r.look().restDistance + 0.4f * (r.look().fastDistance - r.look().restDistance))
+      << "close at cruising speed, most of the pull-back saved for top speed";
   EXPECT_NEAR(r.camera().z, -r.look().distance(), 1e-3f);
 }
 
