@@ -36,6 +36,7 @@ PLANE = dict(freezePositionZ=True, freezeRotationX=True, freezeRotationY=True)
 SKIN = [0.95, 0.75, 0.6]
 SUIT = [0.2, 0.22, 0.3]
 TYRE = [0.08, 0.08, 0.08]
+OUTLINE = [0.05, 0.06, 0.1, 0.85]  # round the HUD's white words, so clouds and snow do not swallow them
 
 
 def visual(name, mesh, pos, scale, color, rot=None):
@@ -219,11 +220,11 @@ def hud():
             {"type": "RectTransform", "anchorMin": [0, 1, 0], "anchorMax": [0, 1, 0], "pivot": [0, 1, 0],
              "size": [420, 60, 0]},
             {"type": "Text", "text": "SCORE : 0", "fontSize": 36, "bold": True, "alignment": "MiddleLeft",
-             "color": [1, 1, 1, 1]}], "position": [30, -20, 0]},
+             "color": [1, 1, 1, 1], "outlineColor": OUTLINE, "outlineWidth": 3}], "position": [30, -20, 0]},
         {"name": "WinText", "active": False, "components": [
             {"type": "RectTransform", "size": [1000, 300, 0]},
             {"type": "Text", "text": "", "fontSize": 44, "bold": True, "alignment": "MiddleCenter",
-             "color": [1, 0.9, 0.2, 1]}]},
+             "color": [1, 0.9, 0.2, 1], "outlineColor": OUTLINE, "outlineWidth": 3}]},
     ]}
 
 

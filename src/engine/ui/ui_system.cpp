@@ -398,6 +398,17 @@ void UiSystem::buildDrawList(UiDrawList& out, int sw, int sh) {
       if (auto* t = enabledComponent<Text>(o); t && !t->text.empty()) {
         const Text::Cache& cache = drawableText(*t, p.sy, p.rect.w, gpu);
         const RichText* rich = dynamic_cast<const RichText*>(t);
+        if (t->outlineColor.a > 0 && t->outlineWidth > 0) {
+          // Eight offset copies under the words: cheap for a few short HUD lines, and no
+          // second font rendering to keep in step with the text.
+          const float d = std::min(t->outlineWidth, 8.0f) * p.sy, k = 0.7071f * d;
+          const Color ring{t->outlineColor.r, t->outlineColor.g, t->outlineColor.b, t->outlineColor.a * t->color.a};
+          const float offsets[8][2] = {{d, 0}, {-d, 0}, {0, d}, {0, -d}, {k, k}, {-k, k}, {k, -k}, {-k, -k}};
+          forEachRun(*t, cache, p.rect, [&](const TextRun& run, const UiRect& rr) {
+            if (!run.image) return;
+            for (const auto& o : offsets) paint.quad(run.image, {rr.x + o[0], rr.y + o[1], rr.w, rr.h}, ring);
+          });
+        }
         forEachRun(*t, cache, p.rect, [&](const TextRun& run, const UiRect& rr) {
           if (!run.image) return;
           paint.quad(run.image, rr, run.link >= 0 && rich ? mul(rich->linkColor, {1, 1, 1, t->color.a}) : t->color);
