@@ -133,7 +133,8 @@ def make(i, b):
             "wheelSpinLimit": b["spin"], "wheelieHoldAngle": b["hold"], "airSpinStop": b["stop"],
             "leanBackwardTargetPosition": [0.12, -0.02, 0], "leanForwardTargetPosition": [-0.18, 0.05, 0],
             "forMobile": False, "is2D": True, "usingAccelerometer": False,
-        }],
+        }, {"type": "RideEffects", "landingDust": "Bike/LandingDust", "crashSparks": "Bike/CrashSparks",
+            "crashDust": "Bike/CrashDust"}],
         "children": [
             {"name": "Looks", "children": [{"name": n, "components": [{"type": "Material", "color": c + [1]}]}
                           for n, c in looks.items()]},
@@ -196,6 +197,7 @@ def make(i, b):
              "components": [{"type": "ParticleSystem", "playOnAwake": False, "loop": True, "rate": 40,
                              "lifetime": 0.6, "speed": 2.5, "spread": 30, "size": 0.15, "endSize": 0.5,
                              "color": [0.55, 0.45, 0.3, 0.9], "endColor": [0.55, 0.45, 0.3, 0], "gravity": 0.3}]},
+            *effects(),
             burst("BackflipBurst", [0.3, 1.0, 0.3]),
             burst("FrontflipBurst", [1.0, 0.6, 0.1]),
             hud(),
@@ -226,6 +228,24 @@ def hud():
             {"type": "Text", "text": "", "fontSize": 44, "bold": True, "alignment": "MiddleCenter",
              "color": [1, 0.9, 0.2, 1], "outlineColor": OUTLINE, "outlineWidth": 3}]},
     ]}
+
+
+def effects():
+    """Dust where a wheel lands, sparks and dust where the bike goes down: bursts placed and
+    emitted by RideEffects. Small counts of short-lived billboards keep the drawing cheap."""
+    def fx(name, **kw):
+        c = {"type": "ParticleSystem", "playOnAwake": False, "loop": False, "rate": 0}
+        c.update(kw)
+        return {"name": name, "components": [c]}
+    dust = [0.72, 0.64, 0.52]
+    return [
+        fx("LandingDust", lifetime=0.7, speed=2.2, spread=85, size=0.35, endSize=1.1, gravity=0.15,
+           color=dust + [0.8], endColor=dust + [0], maxParticles=60, seed=3),
+        fx("CrashSparks", lifetime=0.55, speed=7.5, spread=75, size=0.16, endSize=0.05, gravity=1.2,
+           color=[1.0, 0.92, 0.45, 1], endColor=[1.0, 0.35, 0.05, 0], maxParticles=60, seed=5),
+        fx("CrashDust", lifetime=1.2, speed=1.8, spread=80, size=0.5, endSize=1.8, gravity=0.05,
+           color=dust + [0.75], endColor=dust + [0], maxParticles=40, seed=7),
+    ]
 
 
 def burst(name, color):
