@@ -14,6 +14,9 @@ class CameraLookAhead : public Component {
   // Settings keys a settings dialog can write; when present they override the fields.
   static constexpr const char* kLookAheadKey = "lookAhead";  // int: 1 on, 0 off
   static constexpr const char* kShakeKey = "cameraShake";    // float: 0 (off) .. 1
+  // int: 1 for reduced motion, one switch for players who feel sick or distracted by motion:
+  // no shake, and the camera eases at half its rates (the dust stays, the flashes go).
+  static constexpr const char* kReducedMotionKey = "reducedMotion";
 
   bool lookAhead = true;           // off: the camera follows the bike itself
   float shake = 0.5f;              // 0..1, scales the crash shake
@@ -55,6 +58,7 @@ class CameraLookAhead : public Component {
   Object* ensurePoint();
 
   Ref<Object> point_, subject_;
+  bool reduced_ = false;
   Vec3 pointVel_{0, 0, 0};
   Vec3 lastSubjectPos_{0, 0, 0};
   bool snapped_ = false;

@@ -8,8 +8,10 @@
 #include "engine/fx/particle_system.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/scene/registry.h"
+#include "engine/settings/settings.h"
 #include "engine/ui/widgets.h"
 #include "game/riding/body_trigger.h"
+#include "game/riding/camera_look_ahead.h"
 #include "game/riding/motorcycle_controller.h"
 
 namespace sl::game {
@@ -71,12 +73,15 @@ void RideEffects::onLateFrame() {
   auto* bike = object().getComponent<Motorcycle_Controller>();
   if (!bike || !bike->body || !bike->rearWheel || !bike->frontWheel) return;
   const float dt = engine().time().deltaTime;
+  const bool reduced = engine().settings().getInt(CameraLookAhead::kReducedMotionKey, 0) != 0;
+  for (ParticleSystem* flash : {bike->backflipParticle.get(), bike->frontflipParticle.get()})
+    if (flash && flash->enabled() == reduced) flash->setEnabled(!reduced);
   // The crash flags are the ridden bike's; a second bike in the scene (a ghost, a rival) has none.
   const bool ridden = Motorcycle_Controller::inst.get() == bike;
   const bool down = ridden && Motorcycle_Controller::crashed && !BodyTrigger::finish;
   if (down && !wasCrashed_) {
     const Vec3 at = bike->body->position() + Vec3{0, -0.3f, 0};
-    burstAt(crashSparks.get(), at, sparks);
+    if (!reduced) burstAt(crashSparks.get(), at, sparks);
     burstAt(crashDust.get(), at, crashPuff);
     ++crashes_;
   }

@@ -37,6 +37,8 @@ class RideEffects : public Component {
   int landingPuff = 10;     // particles for a landing after minAirTime, more for longer jumps
   int maxLandingPuff = 28;
   int sparks = 36, crashPuff = 18;
+  // With reduced motion on there are no flashes: no sparks, and the flip bursts stay dark.
+  // The dust stays: it drifts, it does not flash.
 
   void onLateFrame() override;
   int landings() const { return landings_; }

@@ -172,5 +172,43 @@ TEST(CameraLookAhead, ACrashFollowsTheRiderAndShakes) {
   EXPECT_NEAR(c2.y, h2.y, 1e-4f);
 }
 
+// Reduced motion: one switch, no shake on a crash and a camera that eases at half its rates.
+TEST(CameraLookAhead, ReducedMotionNeitherShakesNorJolts) {
+  // Over the table top and down its landing: the largest frame-to-frame change of the
+  // camera's velocity, up-down and along.
+  auto roughness = [](bool reduced) {
+    testing::PracticeRide ride;
+    ride.engine.settings().setInt(CameraLookAhead::kReducedMotionKey, reduced ? 1 : 0);
+    auto& follow = *ride.engine.findComponent<CameraFollow2D>();
+    ride.key(Key::Up, true);
+    Vec3 last = follow.object().transform().position(), lastVel{0, 0, 0};
+    float worst = 0;
+    for (int f = 0; ride.bodyPos().x < 110.0f && ride.engine.time().time < 20.0; ++f) {
+      ride.frames(1);
+      const Vec3 now = follow.object().transform().position(), vel = now - last;
+      if (f > 2) worst = std::max(worst, std::hypot(vel.x - lastVel.x, vel.y - lastVel.y));
+      last = now;
+      lastVel = vel;
+    }
+    EXPECT_FALSE(Motorcycle_Controller::crash);
+    return worst;
+  };
+  const float normal = roughness(false), gentle = roughness(true);
+  EXPECT_LT(gentle, normal * 0.8f) << "normal " << normal << ", reduced " << gentle;
+
+  testing::PracticeRide ride(0, 169.0f - 8.0f);  // into the low beam
+  ride.engine.settings().setInt(CameraLookAhead::kReducedMotionKey, 1);
+  auto& follow = *ride.engine.findComponent<CameraFollow2D>();
+  Object* hand = &ride.bike().leftHand->object();
+  ride.key(Key::Up, true);
+  ASSERT_TRUE(ride.until([] { return Motorcycle_Controller::crashed; }, 15.0));
+  for (int f = 0; f < 20; ++f) {
+    ride.frames(1);
+    const Vec3 c = follow.object().transform().position(), h = hand->transform().position();
+    ASSERT_NEAR(c.x, h.x, 1e-4f) << "frame " << f << " after the crash";
+    ASSERT_NEAR(c.y, h.y, 1e-4f) << "frame " << f << " after the crash";
+  }
+}
+
 }  // namespace
 }  // namespace sl::game

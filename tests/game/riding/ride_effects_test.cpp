@@ -12,6 +12,8 @@
 #include "engine/fx/particle_system.h"
 #include "engine/input/scripted_input.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/settings/settings.h"
+#include "game/riding/camera_look_ahead.h"
 #include "game/stunt/course/course_ride.h"
 #include "ride_fixture.h"
 
@@ -76,6 +78,23 @@ TEST(RideEffects, ACrashThrowsSparksAndDustOnce) {
   ride.seconds(2.0);
   EXPECT_EQ(fx.crashes(), 1) << "one burst a crash";
   EXPECT_EQ(fx.crashSparks->aliveCount(), 0u) << "sparks die out quickly";
+}
+
+TEST(RideEffects, ReducedMotionKeepsTheDustAndDropsTheFlashes) {
+  testing::PracticeRide ride(0, 169.0f - 8.0f);  // into the low beam
+  ride.engine.settings().setInt(CameraLookAhead::kReducedMotionKey, 1);
+  RideEffects& fx = effectsOf(ride);
+  ride.key(Key::Up, true);
+  ASSERT_TRUE(ride.until([] { return Motorcycle_Controller::crashed; }, 15.0));
+  ride.frames(1);
+  EXPECT_EQ(fx.crashes(), 1);
+  EXPECT_EQ(fx.crashSparks->aliveCount(), 0u) << "no sparks";
+  EXPECT_GT(fx.crashDust->aliveCount(), 0u) << "the dust stays";
+  EXPECT_FALSE(ride.bike().backflipParticle->enabled()) << "the flip bursts do not flash";
+  EXPECT_FALSE(ride.bike().frontflipParticle->enabled());
+  ride.engine.settings().setInt(CameraLookAhead::kReducedMotionKey, 0);
+  ride.frames(1);
+  EXPECT_TRUE(ride.bike().backflipParticle->enabled()) << "switched off again, they are back";
 }
 
 // Level 1's proof ride, frame for frame, with every particle system of the scene taken away:
