@@ -39,8 +39,11 @@ TYRE = [0.08, 0.08, 0.08]
 OUTLINE = [0.05, 0.06, 0.1, 0.85]  # round the HUD's white words, so clouds and snow do not swallow them
 
 
-def visual(name, mesh, pos, scale, color, rot=None, profile=None):
+def visual(name, mesh, pos, scale, color, rot=None, profile=None, shadow=True):
     r = {"type": "MeshRenderer", "mesh": mesh, "materials": [f"Bike/Looks/{color}"]}
+    if not shadow:
+        # A detail too small to show in the shadow: one draw fewer in the shadow pass.
+        r["castShadows"] = False
     if profile:
         r.update(mesh="profile", profile=[[x, y, 0] for x, y in profile], depth=scale[2])
         scale = [1, 1, 1]
@@ -116,19 +119,18 @@ LOOKS = [
 def helmet(look):
     """An off-road helmet has a peak and goggles; a road helmet a full visor."""
     if look["helmet"] == "peak":
-        return [visual("Peak", "box", [0.12, 0.1, 0], [0.2, 0.03, 0.2], "Accent", rot=[0, 0, -12]),
-                visual("Goggles", "box", [0.12, 0.0, 0], [0.06, 0.07, 0.22], "Gear"),
-                visual("ChinBar", "box", [0.1, -0.09, 0], [0.12, 0.07, 0.16], "Frame", rot=[0, 0, 20])]
-    return [visual("Visor", "box", [0.1, 0.01, 0], [0.1, 0.09, 0.22], "Gear")]
+        return [visual("Peak", "box", [0.12, 0.1, 0], [0.2, 0.03, 0.2], "Accent", rot=[0, 0, -12], shadow=False),
+                visual("Goggles", "box", [0.12, 0.0, 0], [0.06, 0.07, 0.22], "Gear", shadow=False)]
+    return [visual("Visor", "box", [0.1, 0.01, 0], [0.1, 0.09, 0.22], "Gear", shadow=False)]
 
 
 def boot(half):
     # Limbs are laid along their own x axis, hip or shoulder at -half and foot or hand at +half.
-    return visual("Boot", "box", [half - 0.02, -0.03, 0], [0.14, 0.2, 0.13], "Gear", rot=[0, 0, -20])
+    return visual("Boot", "box", [half - 0.02, -0.03, 0], [0.14, 0.2, 0.13], "Gear", rot=[0, 0, -20], shadow=False)
 
 
 def glove(half):
-    return visual("Glove", "sphere", [half, 0, 0], [0.12, 0.12, 0.12], "Gear")
+    return visual("Glove", "box", [half, 0, 0], [0.12, 0.11, 0.11], "Gear", shadow=False)
 
 
 def body_looks(look):
@@ -139,10 +141,11 @@ def body_looks(look):
            visual("Engine", "box", look["engine"][0], look["engine"][1], "Metal"),
            visual("Bars", "box", [0.45, 0.38, 0], [0.06, 0.06, 0.6], "Metal")]
     for name, mesh, pos, scale, color, rot in look["parts"]:
-        out.append(visual(name, mesh, pos, scale, color, rot=rot))
+        out.append(visual(name, mesh, pos, scale, color, rot=rot, shadow=False))
     for i, (pos, d, length, tilt) in enumerate(look["pipes"]):
         # A cylinder lies along y: turned to lie along x, tilted up at its back end.
-        out.append(visual(f"Exhaust{i}", "cylinder", pos, [d, length, d], "Chrome", rot=[0, 0, 90 - tilt]))
+        out.append(visual(f"Exhaust{i}", "cylinder", pos, [d, length, d], "Chrome", rot=[0, 0, 90 - tilt],
+                          shadow=False))
     return out
 
 

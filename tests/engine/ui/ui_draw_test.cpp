@@ -234,9 +234,9 @@ TEST_F(UiDraw, AnOutlinedTextDrawsARingUnderItsWordsThatFadesWithThem) {
   UiDrawList dl = draw();
   ASSERT_EQ(dl.batches.size(), 1u) << "the ring shares the words' picture";
   const auto& tri = dl.batches[0].triangles;
-  ASSERT_EQ(tri.size(), plain * 9) << "eight offset copies and the words";
-  for (std::size_t i = 0; i < plain * 8; ++i) ASSERT_EQ(tri[i].color, (Color{0, 0, 0, 0.4f})) << i;
-  for (std::size_t i = plain * 8; i < tri.size(); ++i) ASSERT_EQ(tri[i].color, t->color) << "the words on top";
+  ASSERT_EQ(tri.size(), plain * 5) << "four offset copies and the words";
+  for (std::size_t i = 0; i < plain * 4; ++i) ASSERT_EQ(tri[i].color, (Color{0, 0, 0, 0.4f})) << i;
+  for (std::size_t i = plain * 4; i < tri.size(); ++i) ASSERT_EQ(tri[i].color, t->color) << "the words on top";
   const Bounds ringed = bounds(tri);
   EXPECT_NEAR(ringed.x0, plainBounds.x0 - 3, 0.01f);
   EXPECT_NEAR(ringed.x1, plainBounds.x1 + 3, 0.01f);
