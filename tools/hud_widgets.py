@@ -12,10 +12,12 @@ def fill():
 
 
 def text(name, value, size, pos=(0, 0), box=(400, 60), color=(1, 1, 1, 1), bold=False, align="MiddleCenter",
-         anchor=(0.5, 0.5), pivot=(0.5, 0.5), active=True):
-    o = {"name": name, "position": [*pos, 0], "components": [
-        rect(anchor, anchor, box, pivot),
-        {"type": "Text", "text": value, "fontSize": size, "color": list(color), "bold": bold, "alignment": align}]}
+         anchor=(0.5, 0.5), pivot=(0.5, 0.5), active=True, outline=None):
+    """outline: (r, g, b, a) of a ring round the glyphs, for words standing on the sky."""
+    t = {"type": "Text", "text": value, "fontSize": size, "color": list(color), "bold": bold, "alignment": align}
+    if outline:
+        t.update(outlineColor=list(outline), outlineWidth=3)
+    o = {"name": name, "position": [*pos, 0], "components": [rect(anchor, anchor, box, pivot), t]}
     if not active:
         o["active"] = False
     return o

@@ -14,6 +14,7 @@ void registerGameComponents(ComponentRegistry& registry) {
   SL_ADD_COMPONENT(registry, CameraFollow2D);
   SL_ADD_COMPONENT(registry, CameraLookAhead);
   SL_ADD_COMPONENT(registry, Callouts);
+  SL_ADD_COMPONENT(registry, RideEffects);
   // Worlds
   SL_ADD_COMPONENT(registry, Terrain);
   // Stunt levels: the manager and the course root

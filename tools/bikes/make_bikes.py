@@ -36,14 +36,117 @@ PLANE = dict(freezePositionZ=True, freezeRotationX=True, freezeRotationY=True)
 SKIN = [0.95, 0.75, 0.6]
 SUIT = [0.2, 0.22, 0.3]
 TYRE = [0.08, 0.08, 0.08]
+OUTLINE = [0.05, 0.06, 0.1, 0.85]  # round the HUD's white words, so clouds and snow do not swallow them
 
 
-def visual(name, mesh, pos, scale, color, rot=None):
-    o = {"name": name, "position": pos, "scale": scale,
-         "components": [{"type": "MeshRenderer", "mesh": mesh, "materials": [f"Bike/Looks/{color}"]}]}
+def visual(name, mesh, pos, scale, color, rot=None, profile=None, shadow=True):
+    r = {"type": "MeshRenderer", "mesh": mesh, "materials": [f"Bike/Looks/{color}"]}
+    if not shadow:
+        # A detail too small to show in the shadow: one draw fewer in the shadow pass.
+        r["castShadows"] = False
+    if profile:
+        r.update(mesh="profile", profile=[[x, y, 0] for x, y in profile], depth=scale[2])
+        scale = [1, 1, 1]
+    o = {"name": name, "position": pos, "scale": scale, "components": [r]}
     if rot:
         o["rotation"] = rot
     return o
+
+
+# --- Looks: what each bike and rider look like. Nothing here is read by the physics (masses,
+# colliders, joints and wheel radii are above and in make()); the meshes only sit on the bodies.
+# Each bike has its own outline so the five read apart in silhouette, not only by colour:
+# outlines are in the body's frame (x forward, y up, the body's centre at 0; the wheel centres
+# are at x = +-0.7, y = -0.37). Side panels are profiles extruded across the bike.
+LOOKS = [
+    # Dirt Kid: a motocross bike. Small high tank, long flat seat, beak fender, number plate,
+    # high pipe, thin spoked wheels with fat knobbly tyres.
+    dict(accent=[0.95, 0.95, 0.92], tyre=0.22, hub=0.16, hub_look="Metal", helmet="peak",
+         tank=[(-0.05, 0.1), (0.42, 0.12), (0.5, 0.3), (0.12, 0.36), (-0.1, 0.3)],
+         seat=[(-0.85, 0.3), (-0.1, 0.26), (0.05, 0.34), (-0.1, 0.4), (-0.85, 0.38)],
+         tail=[(-1.02, 0.36), (-0.7, 0.22), (-0.6, 0.3), (-0.98, 0.42)],
+         engine=([0.0, -0.12, 0], [0.42, 0.3, 0.24]),
+         parts=[("FrontFender", "box", [0.86, 0.14, 0], [0.46, 0.05, 0.16], "Frame", [0, 0, -14]),
+                ("NumberPlate", "box", [0.5, 0.34, 0], [0.06, 0.26, 0.26], "Accent", [0, 0, 16])],
+         pipes=[([-0.45, 0.14, 0.16], 0.09, 0.7, 8)]),
+    # Trail Hawk: an enduro. Square headlight, taller tank, long padded seat, hand guards,
+    # upswept pipe with a silencer.
+    dict(accent=[0.95, 0.75, 0.1], tyre=0.2, hub=0.22, hub_look="Metal", helmet="peak",
+         tank=[(-0.1, 0.08), (0.4, 0.08), (0.48, 0.28), (0.3, 0.42), (-0.05, 0.4), (-0.15, 0.26)],
+         seat=[(-0.8, 0.26), (-0.15, 0.26), (-0.02, 0.4), (-0.2, 0.46), (-0.8, 0.36)],
+         tail=[(-0.98, 0.28), (-0.75, 0.2), (-0.7, 0.3), (-0.95, 0.36)],
+         engine=([0.0, -0.12, 0], [0.5, 0.28, 0.26]),
+         parts=[("Headlight", "box", [0.56, 0.34, 0], [0.12, 0.2, 0.22], "Accent", [0, 0, 20]),
+                ("HandGuard", "box", [0.47, 0.4, 0], [0.16, 0.08, 0.66], "Accent", None),
+                ("FrontFender", "box", [0.72, 0.02, 0], [0.4, 0.05, 0.16], "Frame", [0, 0, -20])],
+         pipes=[([-0.42, 0.08, 0.16], 0.08, 0.55, 18), ([-0.8, 0.2, 0.16], 0.13, 0.3, 18)]),
+    # Sand Viper: a rally raider. Tall tower fairing and screen, a big tank, a raised tail with
+    # a rack, twin silencers; broad tyres on gold hubs.
+    dict(accent=[0.15, 0.15, 0.18], tyre=0.24, hub=0.32, hub_look="Accent", helmet="peak",
+         tank=[(-0.15, 0.04), (0.5, 0.04), (0.6, 0.22), (0.52, 0.42), (0.1, 0.46), (-0.15, 0.3)],
+         seat=[(-0.75, 0.3), (-0.15, 0.28), (-0.05, 0.4), (-0.75, 0.42)],
+         tail=[(-1.05, 0.4), (-0.75, 0.28), (-0.7, 0.46), (-1.05, 0.5)],
+         engine=([0.0, -0.14, 0], [0.55, 0.26, 0.28]),
+         parts=[("Tower", "box", [0.62, 0.46, 0], [0.14, 0.36, 0.34], "Frame", [0, 0, 18]),
+                ("Screen", "box", [0.6, 0.7, 0], [0.04, 0.22, 0.3], "Glass", [0, 0, 28]),
+                ("Rack", "box", [-0.9, 0.56, 0], [0.3, 0.04, 0.3], "Metal", None)],
+         pipes=[([-0.62, 0.3, 0.15], 0.1, 0.42, 10), ([-0.62, 0.3, -0.15], 0.1, 0.42, 10)]),
+    # Frost Bite: a snow tourer. Boxy fairing with a low screen, panniers over the rear wheel,
+    # a low pipe; wide tyres on white hubs.
+    dict(accent=[0.95, 0.97, 1.0], tyre=0.26, hub=0.34, hub_look="Accent", helmet="full",
+         tank=[(-0.1, 0.06), (0.38, 0.06), (0.44, 0.3), (0.2, 0.38), (-0.1, 0.34)],
+         seat=[(-0.7, 0.26), (-0.1, 0.26), (0.0, 0.36), (-0.7, 0.38)],
+         tail=[(-0.95, 0.3), (-0.7, 0.24), (-0.7, 0.38), (-0.92, 0.38)],
+         engine=([0.0, -0.13, 0], [0.56, 0.3, 0.3]),
+         parts=[("Fairing", "box", [0.55, 0.26, 0], [0.26, 0.36, 0.4], "Frame", [0, 0, 12]),
+                ("Screen", "box", [0.6, 0.5, 0], [0.04, 0.14, 0.34], "Glass", [0, 0, 30]),
+                ("Pannier", "box", [-0.72, 0.12, 0], [0.42, 0.28, 0.5], "Accent", None)],
+         pipes=[([-0.35, -0.22, 0.16], 0.09, 0.7, 2)]),
+    # Night Rider: a sport bike. A low nose fairing down over the engine, long flat tank, a
+    # sharp tail cowl, a stubby pipe under the tail; disc wheels, thin tyres.
+    dict(accent=[0.2, 0.95, 0.85], tyre=0.15, hub=0.5, hub_look="Accent", helmet="full",
+         tank=[(-0.2, 0.1), (0.5, 0.1), (0.72, 0.22), (0.78, 0.0), (0.6, -0.3), (0.3, -0.3),
+               (0.45, -0.05), (0.2, 0.32), (-0.2, 0.28)],
+         seat=[(-0.7, 0.26), (-0.2, 0.2), (-0.1, 0.3), (-0.7, 0.32)],
+         tail=[(-1.1, 0.48), (-0.7, 0.2), (-0.55, 0.3), (-1.05, 0.52)],
+         engine=([0.0, -0.12, 0], [0.5, 0.24, 0.26]),
+         parts=[("Screen", "box", [0.6, 0.32, 0], [0.04, 0.14, 0.26], "Glass", [0, 0, 55]),
+                ("Stripe", "box", [0.15, 0.2, 0], [0.7, 0.03, 0.33], "Accent", [0, 0, 4])],
+         pipes=[([-0.5, -0.12, 0.13], 0.1, 0.32, 12)]),
+]
+
+
+def helmet(look):
+    """An off-road helmet has a peak and goggles; a road helmet a full visor."""
+    if look["helmet"] == "peak":
+        return [visual("Peak", "box", [0.12, 0.1, 0], [0.2, 0.03, 0.2], "Accent", rot=[0, 0, -12], shadow=False),
+                visual("Goggles", "box", [0.12, 0.0, 0], [0.06, 0.07, 0.22], "Gear", shadow=False)]
+    return [visual("Visor", "box", [0.1, 0.01, 0], [0.1, 0.09, 0.22], "Gear", shadow=False)]
+
+
+def boot(half):
+    # Limbs are laid along their own x axis, hip or shoulder at -half and foot or hand at +half.
+    return visual("Boot", "box", [half - 0.02, -0.03, 0], [0.14, 0.2, 0.13], "Gear", rot=[0, 0, -20], shadow=False)
+
+
+def glove(half):
+    return visual("Glove", "box", [half, 0, 0], [0.12, 0.11, 0.11], "Gear", shadow=False)
+
+
+def body_looks(look):
+    """The visuals on the bike's body: tank, seat, tail, engine, exhausts and the bike's own parts."""
+    out = [visual("Tank", "profile", [0, 0, 0], [1, 1, 0.32], "Frame", profile=look["tank"]),
+           visual("Seat", "profile", [0, 0, 0], [1, 1, 0.28], "Seat", profile=look["seat"]),
+           visual("Tail", "profile", [0, 0, 0], [1, 1, 0.22], "Frame", profile=look["tail"]),
+           visual("Engine", "box", look["engine"][0], look["engine"][1], "Metal"),
+           visual("Bars", "box", [0.45, 0.38, 0], [0.06, 0.06, 0.6], "Metal")]
+    for name, mesh, pos, scale, color, rot in look["parts"]:
+        out.append(visual(name, mesh, pos, scale, color, rot=rot, shadow=False))
+    for i, (pos, d, length, tilt) in enumerate(look["pipes"]):
+        # A cylinder lies along y: turned to lie along x, tilted up at its back end.
+        out.append(visual(f"Exhaust{i}", "cylinder", pos, [d, length, d], "Chrome", rot=[0, 0, 90 - tilt],
+                          shadow=False))
+    return out
 
 
 # The fastest any part of the bike being built may turn (rad/s): caps the spin of a held lean in
@@ -71,7 +174,7 @@ def fixed(connected, anchor):
             "angularXMotion": 0, "angularYMotion": 0, "angularZMotion": 0}
 
 
-def limb(name, a, b, radius, z, extra, connect_to, sounds, hold=None):
+def limb(name, a, b, radius, z, extra, connect_to, sounds, hold=None, end=None):
     """A capsule from point a to point b (bike-local x, y) at depth z."""
     dx, dy = b[0] - a[0], b[1] - a[1]
     length = math.hypot(dx, dy)
@@ -91,7 +194,7 @@ def limb(name, a, b, radius, z, extra, connect_to, sounds, hold=None):
                               "height": length + 2 * radius * 0.2 + 0.04, "direction": 0},
                              dict({"type": "BodyTrigger", "winText": "Bike/Hud/WinText"}, **sounds)]},
                          visual("Look", "capsule", [0, 0, 0], [length, radius * 2, radius * 2], "Suit",
-                                rot=[0, 0, 90])]}
+                                rot=[0, 0, 90])] + ([end(half)] if end else [])}
 
 
 def trigger(size, sounds):
@@ -112,8 +215,10 @@ def make(i, b):
     hand = (0.42, 1.12)
     hip = (-0.22, 0.98)
     peg = (-0.05, 0.52)
+    look = LOOKS[i]
     looks = {"Frame": b["color"], "Tyre": TYRE, "Skin": SKIN, "Suit": SUIT,
-             "Metal": [0.7, 0.7, 0.72], "Seat": [0.1, 0.1, 0.1]}
+             "Metal": [0.7, 0.7, 0.72], "Seat": [0.1, 0.1, 0.1], "Accent": look["accent"],
+             "Chrome": [0.82, 0.82, 0.86], "Glass": [0.55, 0.7, 0.8], "Gear": [0.12, 0.12, 0.14]}
     root = {
         "name": "Bike", "tag": "Untagged", "layer": "Motorcycle",
         "components": [{
@@ -132,7 +237,8 @@ def make(i, b):
             "wheelSpinLimit": b["spin"], "wheelieHoldAngle": b["hold"], "airSpinStop": b["stop"],
             "leanBackwardTargetPosition": [0.12, -0.02, 0], "leanForwardTargetPosition": [-0.18, 0.05, 0],
             "forMobile": False, "is2D": True, "usingAccelerometer": False,
-        }],
+        }, {"type": "RideEffects", "landingDust": "Bike/LandingDust", "crashSparks": "Bike/CrashSparks",
+            "crashDust": "Bike/CrashDust"}],
         "children": [
             {"name": "Looks", "children": [{"name": n, "components": [{"type": "Material", "color": c + [1]}]}
                           for n, c in looks.items()]},
@@ -141,14 +247,7 @@ def make(i, b):
                             {"type": "BoxCollider", "size": [1.15, 0.32, 0.3], "center": [0, 0.02, 0]},
                             {"type": "AudioSource", "clip": "sounds/bike_engine.wav", "loop": True,
                              "playOnAwake": True, "volume": 0.6}],
-             "children": [
-                 visual("Tank", "box", [0.15, 0.16, 0], [0.55, 0.22, 0.32], "Frame"),
-                 visual("Seat", "box", [-0.35, 0.14, 0], [0.55, 0.08, 0.28], "Seat"),
-                 visual("Engine", "box", [0.0, -0.12, 0], [0.5, 0.25, 0.26], "Metal"),
-                 visual("Fender", "box", [-0.62, 0.02, 0], [0.35, 0.05, 0.2], "Frame", rot=[0, 0, 12]),
-                 visual("Bars", "box", [0.45, 0.38, 0], [0.06, 0.06, 0.6], "Metal"),
-                 {"name": "CameraPoint", "position": [0, 0.5, 0]},
-             ]},
+             "children": body_looks(look) + [{"name": "CameraPoint", "position": [0, 0.5, 0]}]},
             {"name": "RearFork", "layer": "Motorcycle", "position": [-0.38, 0.5, 0], "rotation": [0, 0, 12],
              "components": [body(b["fork"], angular_drag=0.1),
                             {"type": "BoxCollider", "size": [0.6, 0.08, 0.12]},
@@ -159,8 +258,8 @@ def make(i, b):
                             {"type": "BoxCollider", "size": [0.7, 0.08, 0.12]},
                             fixed("Bike/Body", [0.35, 0, 0])],
              "children": [visual("Look", "box", [0, 0, 0], [0.72, 0.06, 0.08], "Metal")]},
-            wheel("RearWheel", [-WHEELBASE / 2, WHEEL_R, 0], b, "Bike/Body"),
-            wheel("FrontWheel", [WHEELBASE / 2, WHEEL_R, 0], b, "Bike/Body"),
+            wheel("RearWheel", [-WHEELBASE / 2, WHEEL_R, 0], b, "Bike/Body", look),
+            wheel("FrontWheel", [WHEELBASE / 2, WHEEL_R, 0], b, "Bike/Body", look),
             {"name": "Rider", "layer": "Ragdoll", "children": [
                 {"name": "Hips", "layer": "Ragdoll", "position": hips_pos,
                  "components": [body(RIDER_PART, angular_drag=0.5),
@@ -185,16 +284,17 @@ def make(i, b):
                      {"name": "Trigger", "layer": "Ragdoll",
                       "components": [{"type": "SphereCollider", "isTrigger": True, "radius": 0.16},
                                      dict({"type": "BodyTrigger", "winText": "Bike/Hud/WinText"}, **sounds)]},
-                     visual("Helmet", "sphere", [0, 0, 0], [0.28, 0.28, 0.28], "Frame")]},
-                limb("LeftArm", shoulder, hand, 0.05, -0.12, [], "Bike/Rider/Torso", sounds, hold=True),
-                limb("RightArm", shoulder, hand, 0.05, 0.12, [], "Bike/Rider/Torso", sounds, hold=True),
-                limb("LeftLeg", hip, peg, 0.07, -0.12, [], "Bike/Rider/Hips", sounds, hold=True),
-                limb("RightLeg", hip, peg, 0.07, 0.12, [], "Bike/Rider/Hips", sounds, hold=True),
+                     visual("Helmet", "sphere", [0, 0, 0], [0.28, 0.28, 0.28], "Frame")] + helmet(look)},
+                limb("LeftArm", shoulder, hand, 0.05, -0.12, [], "Bike/Rider/Torso", sounds, hold=True, end=glove),
+                limb("RightArm", shoulder, hand, 0.05, 0.12, [], "Bike/Rider/Torso", sounds, hold=True, end=glove),
+                limb("LeftLeg", hip, peg, 0.07, -0.12, [], "Bike/Rider/Hips", sounds, hold=True, end=boot),
+                limb("RightLeg", hip, peg, 0.07, 0.12, [], "Bike/Rider/Hips", sounds, hold=True, end=boot),
             ]},
             {"name": "Dirt", "position": [-WHEELBASE / 2, 0.05, 0], "rotation": [0, 0, 60],
              "components": [{"type": "ParticleSystem", "playOnAwake": False, "loop": True, "rate": 40,
                              "lifetime": 0.6, "speed": 2.5, "spread": 30, "size": 0.15, "endSize": 0.5,
                              "color": [0.55, 0.45, 0.3, 0.9], "endColor": [0.55, 0.45, 0.3, 0], "gravity": 0.3}]},
+            *effects(),
             burst("BackflipBurst", [0.3, 1.0, 0.3]),
             burst("FrontflipBurst", [1.0, 0.6, 0.1]),
             hud(),
@@ -203,14 +303,18 @@ def make(i, b):
     return {"objects": [root]}
 
 
-def wheel(name, pos, b, fork):
+def wheel(name, pos, b, fork, look):
+    # The tyre's outer edge is the collider's radius, whatever the look: the picture matches
+    # where the wheel touches. Tyre width and hub size are the look's.
+    w = look["tyre"]
     return {"name": name, "layer": "Motorcycle", "position": pos,
             "components": [body(b["wheel"], angular_drag=0.05),
                            {"type": "SphereCollider", "radius": WHEEL_R, "friction": 1.2},
                            hinge(fork, [0, 0, 0])],
-            "children": [visual("Tyre", "cylinder", [0, 0, 0], [2 * WHEEL_R, 0.16, 2 * WHEEL_R], "Tyre",
+            "children": [visual("Tyre", "cylinder", [0, 0, 0], [2 * WHEEL_R, w, 2 * WHEEL_R], "Tyre",
                                 rot=[90, 0, 0]),
-                         visual("Hub", "cylinder", [0, 0, 0], [0.3, 0.18, 0.3], "Metal", rot=[90, 0, 0])]}
+                         visual("Hub", "cylinder", [0, 0, 0], [look["hub"], w + 0.02, look["hub"]], look["hub_look"],
+                                rot=[90, 0, 0])]}
 
 
 def hud():
@@ -219,12 +323,30 @@ def hud():
             {"type": "RectTransform", "anchorMin": [0, 1, 0], "anchorMax": [0, 1, 0], "pivot": [0, 1, 0],
              "size": [420, 60, 0]},
             {"type": "Text", "text": "SCORE : 0", "fontSize": 36, "bold": True, "alignment": "MiddleLeft",
-             "color": [1, 1, 1, 1]}], "position": [30, -20, 0]},
+             "color": [1, 1, 1, 1], "outlineColor": OUTLINE, "outlineWidth": 3}], "position": [30, -20, 0]},
         {"name": "WinText", "active": False, "components": [
             {"type": "RectTransform", "size": [1000, 300, 0]},
             {"type": "Text", "text": "", "fontSize": 44, "bold": True, "alignment": "MiddleCenter",
-             "color": [1, 0.9, 0.2, 1]}]},
+             "color": [1, 0.9, 0.2, 1], "outlineColor": OUTLINE, "outlineWidth": 3}]},
     ]}
+
+
+def effects():
+    """Dust where a wheel lands, sparks and dust where the bike goes down: bursts placed and
+    emitted by RideEffects. Small counts of short-lived billboards keep the drawing cheap."""
+    def fx(name, **kw):
+        c = {"type": "ParticleSystem", "playOnAwake": False, "loop": False, "rate": 0}
+        c.update(kw)
+        return {"name": name, "components": [c]}
+    dust = [0.72, 0.64, 0.52]
+    return [
+        fx("LandingDust", lifetime=0.7, speed=2.2, spread=85, size=0.35, endSize=1.1, gravity=0.15,
+           color=dust + [0.8], endColor=dust + [0], maxParticles=60, seed=3),
+        fx("CrashSparks", lifetime=0.6, speed=9.0, spread=75, size=0.26, endSize=0.08, gravity=1.2,
+           color=[1.0, 0.92, 0.45, 1], endColor=[1.0, 0.35, 0.05, 0], maxParticles=60, seed=5),
+        fx("CrashDust", lifetime=1.2, speed=1.8, spread=80, size=0.5, endSize=1.8, gravity=0.05,
+           color=dust + [0.75], endColor=dust + [0], maxParticles=40, seed=7),
+    ]
 
 
 def burst(name, color):

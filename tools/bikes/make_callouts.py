@@ -12,11 +12,13 @@ import os
 FONT_SIZE = 64
 
 
-def words(name, offset, color):
+def words(name, offset, color, outline=None):
+    t = {"type": "Text", "text": "", "fontSize": FONT_SIZE, "bold": True, "alignment": "UpperCenter", "color": color}
+    if outline:
+        # A dark ring: the flip's gold and the finish's pale blue stay readable on a pale sky.
+        t.update(outlineColor=outline, outlineWidth=4)
     return {"name": name, "position": offset, "components": [
-        {"type": "RectTransform", "anchorMin": [0, 0, 0], "anchorMax": [1, 1, 0], "size": [0, 0, 0]},
-        {"type": "Text", "text": "", "fontSize": FONT_SIZE, "bold": True, "alignment": "UpperCenter",
-         "color": color}]}
+        {"type": "RectTransform", "anchorMin": [0, 0, 0], "anchorMax": [1, 1, 0], "size": [0, 0, 0]}, t]}
 
 
 def main():
@@ -33,7 +35,7 @@ def main():
             "name": "Banner", "active": False, "position": [0, -95, 0],
             "components": [{"type": "RectTransform", "anchorMin": [0.5, 1, 0], "anchorMax": [0.5, 1, 0],
                             "pivot": [0.5, 1, 0], "size": [1160, 200, 0]}],
-            "children": [words("Shadow", [4, -4, 0], [0, 0, 0, 0.6]), words("Words", [0, 0, 0], [1, 1, 1, 1])],
+            "children": [words("Shadow", [4, -4, 0], [0, 0, 0, 0.6]), words("Words", [0, 0, 0], [1, 1, 1, 1], [0.08, 0.06, 0.04, 0.9])],
         }],
     }
     top = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))

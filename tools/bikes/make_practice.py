@@ -115,7 +115,7 @@ def main():
          "children": [box_visual("Banner", [0, 3.6, 1.4], [0.3, 0.6, 0.1], "Finish"),
                       box_visual("PoleA", [0, 1.8, 1.4], [0.12, 3.6, 0.12], "Pole")]},
         {"name": "Bike", "template": BIKE, "position": [START_X, 0.02, 0]},
-        {"name": "Practice", "components": [{"type": "PracticeControls"}]},
+        {"name": "Practice", "components": [{"type": "PracticeControls", "buttons": "Controls"}]},
         {"name": "Callouts", "template": "templates/hud/callouts.json"},
         {"name": "BackToMenu", "components": [{"type": "SceneLink", "scene": "Main_Menu", "key": "Escape"}]},
         controls(),

@@ -168,7 +168,7 @@ def hud():
     return {"name": "Hud", "components": [{"type": "Canvas", "sortOrder": 4, "matchWidthOrHeight": 0}],
             "children": [
                 text("LevelLabel", "LEVEL 1", 30, pos=(0, -26), box=(400, 50), bold=True, anchor=(0.5, 1),
-                     pivot=(0.5, 1), color=[1, 1, 1, 0.9]),
+                     pivot=(0.5, 1), color=[1, 1, 1, 0.9], outline=(0.05, 0.06, 0.1, 0.8)),
                 button("PauseButton", "II", (-24, -24), (76, 76), [0, 0, 0, 0.45], on_click="pause_game_play",
                        font=34, anchor=(1, 1), pivot=(1, 1)),
                 countdown(),

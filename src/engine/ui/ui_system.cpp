@@ -398,6 +398,17 @@ void UiSystem::buildDrawList(UiDrawList& out, int sw, int sh) {
       if (auto* t = enabledComponent<Text>(o); t && !t->text.empty()) {
         const Text::Cache& cache = drawableText(*t, p.sy, p.rect.w, gpu);
         const RichText* rich = dynamic_cast<const RichText*>(t);
+        if (t->outlineColor.a > 0 && t->outlineWidth > 0) {
+          // Four diagonal copies under the words: each covers a side and a corner, so bold HUD
+          // type gets a closed ring for four extra quads (the UI pass is fill-bound).
+          const float d = std::min(t->outlineWidth, 8.0f) * p.sy;
+          const Color ring{t->outlineColor.r, t->outlineColor.g, t->outlineColor.b, t->outlineColor.a * t->color.a};
+          const float offsets[4][2] = {{d, d}, {-d, d}, {d, -d}, {-d, -d}};
+          forEachRun(*t, cache, p.rect, [&](const TextRun& run, const UiRect& rr) {
+            if (!run.image) return;
+            for (const auto& o : offsets) paint.quad(run.image, {rr.x + o[0], rr.y + o[1], rr.w, rr.h}, ring);
+          });
+        }
         forEachRun(*t, cache, p.rect, [&](const TextRun& run, const UiRect& rr) {
           if (!run.image) return;
           paint.quad(run.image, rr, run.link >= 0 && rich ? mul(rich->linkColor, {1, 1, 1, t->color.a}) : t->color);

@@ -181,6 +181,8 @@ void describeText(TypeBuilder<T>& reg) {
   reg.field("wrap", static_cast<bool T::*>(&Text::wrap));
   reg.field("font", static_cast<AssetRef T::*>(&Text::font));
   reg.field("raycastTarget", static_cast<bool T::*>(&Text::raycastTarget));
+  reg.field("outlineColor", static_cast<Color T::*>(&Text::outlineColor));
+  reg.field("outlineWidth", static_cast<float T::*>(&Text::outlineWidth));
 }
 }  // namespace
 

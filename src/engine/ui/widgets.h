@@ -105,6 +105,10 @@ class Text : public Component {
   bool wrap = true;  // wrap at the rectangle's width
   AssetRef font;     // empty: the system's DejaVu Sans
   bool raycastTarget = false;
+  // A ring of this colour around the glyphs keeps light words readable over a light sky.
+  // Alpha 0 (the default) draws none; its alpha fades with the text's own.
+  Color outlineColor{0, 0, 0, 0};
+  float outlineWidth = 2.0f;  // canvas units
 
   void setText(std::string t) { text = std::move(t); }
   // Size in canvas units of the laid-out text (for tests and layout checks); needs the font.

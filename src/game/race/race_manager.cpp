@@ -352,6 +352,7 @@ void GSH::holdClock(bool on) {
 void GSH::RccControlsActive() {
   if (resultDecided()) return;  // nothing starts behind a result
   show(rccControls, true);
+  showDrivePads();
   if (!raceStarted() && !startHeldByReplay) {
     raceStartTime = engine().time().time;
     freezePlayer(false);
@@ -361,6 +362,13 @@ void GSH::RccControlsActive() {
   refreshEngineButton();
 }
 void GSH::RccControlsDeActive() { show(rccControls, false); }
+
+// The pads under the controls show once a finger has touched the screen; on a desktop they
+// would only cover the track's lower corners.
+void GSH::showDrivePads() {
+  if (Object* c = rccControls.get())
+    for (Object* pad : c->transform().children()) pad->setActive(touchSeen);
+}
 
 // --- objectives ---
 
@@ -412,6 +420,7 @@ bool GSH::dialogOpen() const {
 
 void GSH::onFrame() {
   const Input& in = engine().input();
+  if (noteTouch(in)) showDrivePads();
   if (in.keyDown(Key::Escape) || in.keyDown(Key::P) || in.gamepadButtonDown(kPadStart)) {
     // The key toggles: a second press resumes, as the dialog's button does. Over a result or
     // an offer it does nothing: there is no race to pause.

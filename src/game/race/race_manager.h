@@ -170,6 +170,7 @@ class Gameplay_Script_Handler : public Component {
   void level_fail_dailoug();
   void RccControlsActive();
   void RccControlsDeActive();
+  void showDrivePads();
   void showPrimaryObjectives();
   void showSecondaryObjectives(int index);
   LevelViewModel_Handler* returnCurrentLevelViewModel();

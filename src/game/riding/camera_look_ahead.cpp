@@ -47,6 +47,7 @@ void CLA::readSettings() {
   const Settings& s = engine().settings();
   lookAhead = s.getInt(kLookAheadKey, lookAhead ? 1 : 0) != 0;
   shake = std::clamp(s.getFloat(kShakeKey, shake), 0.0f, 1.0f);
+  reduced_ = s.getInt(kReducedMotionKey, 0) != 0;
 }
 
 Object* CLA::ensurePoint() {
@@ -56,12 +57,9 @@ Object* CLA::ensurePoint() {
 
 void CLA::onFirstFrame() {
   readSettings();
-  const float z = object().transform().position().z;
-  if (Object* s = subject_.get())
-    distance_ = s->transform().position().z - z;
-  else
-    distance_ = -z;
-  if (distance_ <= 0) distance_ = restDistance;
+  // Starts at its rest distance whatever depth the scene placed the camera at, so the first
+  // picture of a level is already the one the ride keeps.
+  distance_ = restDistance;
 }
 
 Object* CLA::lead(Object* bike) {
@@ -84,12 +82,18 @@ Vec3 CLA::aim(const Vec3& pos, const Vec3& vel) const {
           pos.y + height + std::clamp(vel.y * aheadTime, -maxRise, maxRise), pos.z};
 }
 
+float CLA::distanceFor(float speed) const {
+  const float k = fastSpeed > 0 ? std::clamp(speed / fastSpeed, 0.0f, 1.0f) : 1.0f;
+  return restDistance + (fastDistance - restDistance) * k * std::sqrt(k);
+}
+
 void CLA::onLateFrame() {
   const float dt = engine().time().deltaTime;
   readSettings();
   Transform& cam = object().transform();
   CameraFollow2D* follow = object().getComponent<CameraFollow2D>();
   Object* bike = subject_.get();
+  const float gentle = reduced_ ? 0.5f : 1.0f;
 
   float speed = 0;
   if (bike) {
@@ -111,10 +115,10 @@ void CLA::onLateFrame() {
         pointVel_ = {vel.x, 0, 0};
       } else {
         // Horizontal: tracks the moving goal without lagging behind it at a steady speed.
-        at.x = springStep(at.x, pointVel_.x, goal.x, vel.x, stiffness, dt);
+        at.x = springStep(at.x, pointVel_.x, goal.x, vel.x, stiffness * gentle, dt);
         // Vertical: softer, and the goal is taken as standing still each frame, so bumps and
         // landings are smoothed away; a limit keeps the bike in the picture.
-        at.y = springStep(at.y, pointVel_.y, goal.y, 0.0f, verticalStiffness, dt);
+        at.y = springStep(at.y, pointVel_.y, goal.y, 0.0f, verticalStiffness * gentle, dt);
         const float base = pos.y + height;
         at.y = std::clamp(at.y, base - maxRise - maxVerticalLag, base + maxRise + maxVerticalLag);
       }
@@ -129,16 +133,14 @@ void CLA::onLateFrame() {
 
   // Further back at speed, so more of the track ahead is in the picture. Off, the camera keeps
   // its distance: a player who turned look-ahead off wants a picture that does not move.
-  const float want = lookAhead
-                         ? restDistance + (fastDistance - restDistance) * std::clamp(speed / fastSpeed, 0.0f, 1.0f)
-                         : restDistance;
-  distance_ += (want - distance_) * (1.0f - std::exp(-distanceRate * dt));
+  const float want = lookAhead ? distanceFor(speed) : restDistance;
+  distance_ += (want - distance_) * (1.0f - std::exp(-distanceRate * gentle * dt));
   const float planeZ = bike ? bike->transform().position().z : 0.0f;
   const Vec3 c = cam.position();
   cam.setPosition({c.x, c.y, planeZ - distance_});
   if (follow) follow->follow();
 
-  if (trauma_ > 0 && shake > 0) {
+  if (trauma_ > 0 && shake > 0 && !reduced_) {
     shakeClock_ += dt;
     const float a = shake * trauma_ * trauma_ * 0.6f;
     const Vec3 here = cam.position();

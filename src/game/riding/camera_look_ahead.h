@@ -14,6 +14,9 @@ class CameraLookAhead : public Component {
   // Settings keys a settings dialog can write; when present they override the fields.
   static constexpr const char* kLookAheadKey = "lookAhead";  // int: 1 on, 0 off
   static constexpr const char* kShakeKey = "cameraShake";    // float: 0 (off) .. 1
+  // int: 1 for reduced motion, one switch for players who feel sick or distracted by motion:
+  // no shake, and the camera eases at half its rates (the dust stays, the flashes go).
+  static constexpr const char* kReducedMotionKey = "reducedMotion";
 
   bool lookAhead = true;           // off: the camera follows the bike itself
   float shake = 0.5f;              // 0..1, scales the crash shake
@@ -24,10 +27,13 @@ class CameraLookAhead : public Component {
   float stiffness = 4.0f;          // 1/s, horizontal spring
   float verticalStiffness = 2.0f;  // 1/s, softer so landings do not bounce the picture
   float maxVerticalLag = 4.0f;     // m, the bike stays in the picture on long climbs and drops
-  float restDistance = 14.0f;      // m from the bike's plane at rest
-  float fastDistance = 20.0f;      // m at fastSpeed and above
-  float fastSpeed = 30.0f;         // m/s
-  float distanceRate = 1.5f;       // 1/s, how fast the distance eases
+  // Distance from the bike's plane: close at rest and cruising, so the bike reads at a glance,
+  // and further back only near top speed, where a second of track ahead needs a wide picture.
+  // Between the two it grows as speed^1.5: slowly while cruising, quickly toward the top.
+  float restDistance = 11.0f;  // m at rest
+  float fastDistance = 24.0f;  // m at fastSpeed and above
+  float fastSpeed = 30.0f;     // m/s
+  float distanceRate = 2.0f;   // 1/s, how fast the distance eases
 
   // Starts leading `bike`; returns what `CameraFollow2D` should follow: the look-ahead point,
   // or the bike itself with look-ahead switched off.
@@ -40,6 +46,8 @@ class CameraLookAhead : public Component {
   Object* point() const { return point_.get(); }
   Object* subject() const { return subject_.get(); }
   float distance() const { return distance_; }
+  // The distance the camera eases toward at a speed (m/s).
+  float distanceFor(float speed) const;
 
   void onFirstFrame() override;
   void onLateFrame() override;
@@ -50,10 +58,11 @@ class CameraLookAhead : public Component {
   Object* ensurePoint();
 
   Ref<Object> point_, subject_;
+  bool reduced_ = false;
   Vec3 pointVel_{0, 0, 0};
   Vec3 lastSubjectPos_{0, 0, 0};
   bool snapped_ = false;
-  float distance_ = 14.0f;
+  float distance_ = 11.0f;
   float trauma_ = 0;
   float shakeClock_ = 0;
 };

@@ -1,11 +1,15 @@
 #include "game/riding/practice_controls.h"
 
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
 #include "engine/scene/registry.h"
+#include "game/riding/drive_buttons.h"
 #include "game/riding/motorcycle_controller.h"
 
 namespace sl::game {
 
 SL_REGISTER_COMPONENT(PracticeControls) {
+  reg.field("buttons", &PracticeControls::buttons);
   reg.op("accelerateDown", &PracticeControls::accelerateDown)
       .op("accelerateUp", &PracticeControls::accelerateUp)
       .op("brakeDown", &PracticeControls::brakeDown)
@@ -19,6 +23,15 @@ SL_REGISTER_COMPONENT(PracticeControls) {
 namespace {
 Motorcycle_Controller* bike() { return Motorcycle_Controller::inst.get(); }
 }  // namespace
+
+void PracticeControls::onFirstFrame() {
+  if (Object* b = buttons.get()) b->setActive(touchSeen);
+}
+
+void PracticeControls::onFrame() {
+  if (noteTouch(engine().input()))
+    if (Object* b = buttons.get()) b->setActive(true);
+}
 
 void PracticeControls::accelerateDown() {
   if (auto* b = bike()) b->accelerate = true;

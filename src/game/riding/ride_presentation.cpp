@@ -1,8 +1,18 @@
 #include "game/riding/ride_presentation.h"
 
+#include <algorithm>
+
 #include "engine/audio/audio.h"
+#include "engine/core/engine.h"
 #include "engine/core/object.h"
+#include "engine/fx/particle_system.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/scene/registry.h"
+#include "engine/settings/settings.h"
 #include "engine/ui/widgets.h"
+#include "game/riding/body_trigger.h"
+#include "game/riding/camera_look_ahead.h"
+#include "game/riding/motorcycle_controller.h"
 
 namespace sl::game {
 
@@ -38,6 +48,59 @@ void play(AudioSource* s) {
 
 void setPitch(AudioSource* s, float pitch) {
   if (s) s->pitch = pitch;
+}
+
+SL_REGISTER_COMPONENT(RideEffects) {
+  reg.field("landingDust", &RideEffects::landingDust)
+      .field("crashSparks", &RideEffects::crashSparks)
+      .field("crashDust", &RideEffects::crashDust)
+      .field("minAirTime", &RideEffects::minAirTime)
+      .field("landingPuff", &RideEffects::landingPuff)
+      .field("maxLandingPuff", &RideEffects::maxLandingPuff)
+      .field("sparks", &RideEffects::sparks)
+      .field("crashPuff", &RideEffects::crashPuff);
+}
+
+namespace {
+void burstAt(ParticleSystem* fx, const Vec3& at, int n) {
+  if (!fx || n <= 0) return;
+  fx->object().transform().setPosition(at);
+  fx->emit(n);
+}
+}  // namespace
+
+void RideEffects::onLateFrame() {
+  auto* bike = object().getComponent<Motorcycle_Controller>();
+  if (!bike || !bike->body || !bike->rearWheel || !bike->frontWheel) return;
+  const float dt = engine().time().deltaTime;
+  const bool reduced = engine().settings().getInt(CameraLookAhead::kReducedMotionKey, 0) != 0;
+  for (ParticleSystem* flash : {bike->backflipParticle.get(), bike->frontflipParticle.get()})
+    if (flash && flash->enabled() == reduced) flash->setEnabled(!reduced);
+  // The crash flags are the ridden bike's; a second bike in the scene (a ghost, a rival) has none.
+  const bool ridden = Motorcycle_Controller::inst.get() == bike;
+  const bool down = ridden && Motorcycle_Controller::crashed && !BodyTrigger::finish;
+  if (down && !wasCrashed_) {
+    const Vec3 at = bike->body->position() + Vec3{0, -0.3f, 0};
+    if (!reduced) burstAt(crashSparks.get(), at, sparks);
+    burstAt(crashDust.get(), at, crashPuff);
+    ++crashes_;
+  }
+  wasCrashed_ = down;
+  if (down) return;
+
+  if (bike->inAir()) {
+    airTime_ += dt;
+    return;
+  }
+  if (airTime_ >= minAirTime) {
+    // The lower wheel is the one that came down first; the puff starts where its tyre meets the ground.
+    const Vec3 r = bike->rearWheel->position(), f = bike->frontWheel->position();
+    const Vec3 at = (r.y < f.y ? r : f) + Vec3{0, -0.3f, 0};
+    const int n = std::min(maxLandingPuff, landingPuff + static_cast<int>((airTime_ - minAirTime) * 12.0f));
+    burstAt(landingDust.get(), at, n);
+    ++landings_;
+  }
+  airTime_ = 0;
 }
 
 }  // namespace sl::game

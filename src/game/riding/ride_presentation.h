@@ -2,6 +2,7 @@
 // The few calls the riding components make on text and sound, in one place.
 #include <string>
 
+#include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/scene/field_types.h"
 
@@ -9,6 +10,7 @@ namespace sl {
 class Object;
 class Text;
 class AudioSource;
+class ParticleSystem;
 }  // namespace sl
 
 namespace sl::game {
@@ -23,5 +25,29 @@ Ref<AudioSource> soundOf(Object& o);
 Ref<AudioSource> addCrashSound(Object& o, const AssetRef& clip);
 void play(AudioSource* s);
 void setPitch(AudioSource* s, float pitch);
+
+// The bike's dust and sparks: a puff where a wheel comes down from a jump, sparks and dust
+// where the bike goes down in a crash. It sits on the bike's root beside the controller and only
+// watches it, after the frame's physics: particles never touch a body, so rides and replays
+// are the same with or without them.
+class RideEffects : public Component {
+ public:
+  Ref<ParticleSystem> landingDust, crashSparks, crashDust;
+  float minAirTime = 0.3f;  // s in the air before touching down counts as a landing
+  int landingPuff = 10;     // particles for a landing after minAirTime, more for longer jumps
+  int maxLandingPuff = 28;
+  int sparks = 36, crashPuff = 18;
+  // With reduced motion on there are no flashes: no sparks, and the flip bursts stay dark.
+  // The dust stays: it drifts, it does not flash.
+
+  void onLateFrame() override;
+  int landings() const { return landings_; }
+  int crashes() const { return crashes_; }
+
+ private:
+  float airTime_ = 0;
+  bool wasCrashed_ = false;
+  int landings_ = 0, crashes_ = 0;
+};
 
 }  // namespace sl::game

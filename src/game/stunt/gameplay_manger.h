@@ -9,6 +9,7 @@
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 #include "engine/scene/field_types.h"
+#include "game/riding/drive_buttons.h"
 
 namespace sl {
 class Text;
@@ -25,7 +26,7 @@ class GameplayManger : public Component {
   static inline Ref<GameplayManger> inst;
   // A finger has touched the screen in this run: the on-screen riding buttons are shown.
   // Until then they stay hidden so that they do not cover the track on a desktop.
-  static inline bool touchSeen = false;
+  static inline bool& touchSeen = game::touchSeen;  // shared with the race screens
 
   // Gamepad buttons (SDL game-controller numbering) read by the level itself; the bike reads
   // its own (gas and brake).

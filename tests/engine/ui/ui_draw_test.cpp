@@ -221,6 +221,30 @@ TEST_F(UiDraw, TextIsRenderedWithTheUiFontAlignedInItsRectangle) {
   }
 }
 
+TEST_F(UiDraw, AnOutlinedTextDrawsARingUnderItsWordsThatFadesWithThem) {
+  Object* o = box("Score", {200, 200, 0}, {400, 100, 0});
+  auto* t = o->addComponent<Text>();
+  t->text = "SCORE : 0";
+  t->fontSize = 36;
+  const std::size_t plain = draw().batches.at(0).triangles.size();
+  const Bounds plainBounds = bounds(draw().batches.at(0).triangles);
+  t->outlineColor = {0, 0, 0, 0.8f};
+  t->outlineWidth = 3;
+  t->color = {1, 1, 1, 0.5f};  // half faded, as a callout on its way out
+  UiDrawList dl = draw();
+  ASSERT_EQ(dl.batches.size(), 1u) << "the ring shares the words' picture";
+  const auto& tri = dl.batches[0].triangles;
+  ASSERT_EQ(tri.size(), plain * 5) << "four offset copies and the words";
+  for (std::size_t i = 0; i < plain * 4; ++i) ASSERT_EQ(tri[i].color, (Color{0, 0, 0, 0.4f})) << i;
+  for (std::size_t i = plain * 4; i < tri.size(); ++i) ASSERT_EQ(tri[i].color, t->color) << "the words on top";
+  const Bounds ringed = bounds(tri);
+  EXPECT_NEAR(ringed.x0, plainBounds.x0 - 3, 0.01f);
+  EXPECT_NEAR(ringed.x1, plainBounds.x1 + 3, 0.01f);
+  EXPECT_NEAR(ringed.y1 - ringed.y0, plainBounds.y1 - plainBounds.y0 + 6, 0.01f);
+  t->outlineWidth = 0;
+  EXPECT_EQ(draw().batches.at(0).triangles.size(), plain) << "no width, no ring";
+}
+
 TEST_F(UiDraw, TextIsRenderedOnceUntilItChangesAndWrapsAtItsWidth) {
   Object* o = box("Label", {0, 0, 0}, {300, 300, 0});
   auto* t = o->addComponent<Text>();

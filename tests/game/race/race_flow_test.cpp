@@ -426,6 +426,36 @@ TEST(RaceCounters, StoredValuesAtTheLimitsNeitherWrapNorBreakTheRace) {
   }
 }
 
+// On a desktop the pads would cover the track's lower corners: the race shows its controls
+// without them until a finger touches the screen (a mouse click is no touch), then keeps them.
+TEST(RaceControls, ThePadsStayHiddenUntilAFingerTouchesTheScreen) {
+  const char* pads[] = {"Gas", "Brake", "LeanBack", "LeanForward"};
+  auto padsShown = [&](RaceRun& r) {
+    int n = 0;
+    for (const char* p : pads) n += r.shown(kHud + "/Primary/Controls/" + p);
+    return n;
+  };
+  RaceRun r({.level = 1});
+  r.startRace();
+  ASSERT_TRUE(r.shown(kHud + "/Primary/Controls"));
+  EXPECT_EQ(padsShown(r), 0) << "racing on a desktop";
+  r.engine->input().raw().mouse[0] = true;
+  r.engine->runFrames(2);
+  r.engine->input().raw().mouse[0] = false;
+  r.engine->runFrames(2);
+  EXPECT_EQ(padsShown(r), 0) << "after a mouse click";
+  Touch t;
+  t.id = 1;
+  t.phase = TouchPhase::Began;
+  t.x = 640;
+  t.y = 500;
+  r.engine->input().raw().touches = {t};
+  r.engine->runFrames(1);
+  r.engine->input().raw().touches.clear();
+  r.engine->runFrames(1);
+  EXPECT_EQ(padsShown(r), 4) << "after a touch";
+}
+
 // The race screen's driving pads press and release the bike's own flags.
 TEST(RaceControls, EachPadPressesAndReleasesItsFlag) {
   struct Case {

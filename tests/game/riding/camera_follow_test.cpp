@@ -85,7 +85,7 @@ TEST(CameraLookAhead, LeadsTheBikeAndPullsBackWithSpeed) {
   EXPECT_EQ(r.follow().target.get(), r.look().point()) << "the camera follows the look-ahead point";
   EXPECT_TRUE(r.look().point()->transform().childCount() == 0);
   r.ride.frames(10);
-  EXPECT_NEAR(r.look().distance(), 14.0f, 0.2f) << "at rest";
+  EXPECT_NEAR(r.look().distance(), r.look().restDistance, 0.2f) << "at rest";
   EXPECT_NEAR(r.camera().x, r.ride.bodyPos().x, 0.2f);
   EXPECT_NEAR(r.camera().y, r.ride.bodyPos().y + 1.5f, 0.3f);
 
@@ -95,8 +95,11 @@ TEST(CameraLookAhead, LeadsTheBikeAndPullsBackWithSpeed) {
   const float v = r.ride.body().velocity().x;
   const float lead = r.camera().x - r.ride.bodyPos().x;
   EXPECT_NEAR(lead, std::min(14.0f, v * 0.5f), 2.5f) << "at " << v << " m/s";
-  EXPECT_GT(r.look().distance(), 14.0f + 6.0f * (v / 30.0f) * 0.6f);
-  EXPECT_LE(r.look().distance(), 20.0f);
+  // Eased toward the distance for this speed: further back than at rest, not yet all the way.
+  EXPECT_GT(r.look().distance(), r.look().restDistance + 0.6f * (r.look().distanceFor(v) - r.look().restDistance));
+  EXPECT_LE(r.look().distance(), r.look().distanceFor(v) + 0.1f);
+  EXPECT_LT(r.look().distanceFor(15.0f), r.look().restDistance + 0.4f * (r.look().fastDistance - r.look().restDistance))
+      << "close at cruising speed, most of the pull-back saved for top speed";
   EXPECT_NEAR(r.camera().z, -r.look().distance(), 1e-3f);
 }
 
@@ -167,6 +170,44 @@ TEST(CameraLookAhead, ACrashFollowsTheRiderAndShakes) {
   const Vec3 c2 = follow.object().transform().position(), h2 = hand->transform().position();
   EXPECT_NEAR(c2.x, h2.x, 1e-4f);
   EXPECT_NEAR(c2.y, h2.y, 1e-4f);
+}
+
+// Reduced motion: one switch, no shake on a crash and a camera that eases at half its rates.
+TEST(CameraLookAhead, ReducedMotionNeitherShakesNorJolts) {
+  // Over the table top and down its landing: the largest frame-to-frame change of the
+  // camera's velocity, up-down and along.
+  auto roughness = [](bool reduced) {
+    testing::PracticeRide ride;
+    ride.engine.settings().setInt(CameraLookAhead::kReducedMotionKey, reduced ? 1 : 0);
+    auto& follow = *ride.engine.findComponent<CameraFollow2D>();
+    ride.key(Key::Up, true);
+    Vec3 last = follow.object().transform().position(), lastVel{0, 0, 0};
+    float worst = 0;
+    for (int f = 0; ride.bodyPos().x < 110.0f && ride.engine.time().time < 20.0; ++f) {
+      ride.frames(1);
+      const Vec3 now = follow.object().transform().position(), vel = now - last;
+      if (f > 2) worst = std::max(worst, std::hypot(vel.x - lastVel.x, vel.y - lastVel.y));
+      last = now;
+      lastVel = vel;
+    }
+    EXPECT_FALSE(Motorcycle_Controller::crash);
+    return worst;
+  };
+  const float normal = roughness(false), gentle = roughness(true);
+  EXPECT_LT(gentle, normal * 0.8f) << "normal " << normal << ", reduced " << gentle;
+
+  testing::PracticeRide ride(0, 169.0f - 8.0f);  // into the low beam
+  ride.engine.settings().setInt(CameraLookAhead::kReducedMotionKey, 1);
+  auto& follow = *ride.engine.findComponent<CameraFollow2D>();
+  Object* hand = &ride.bike().leftHand->object();
+  ride.key(Key::Up, true);
+  ASSERT_TRUE(ride.until([] { return Motorcycle_Controller::crashed; }, 15.0));
+  for (int f = 0; f < 20; ++f) {
+    ride.frames(1);
+    const Vec3 c = follow.object().transform().position(), h = hand->transform().position();
+    ASSERT_NEAR(c.x, h.x, 1e-4f) << "frame " << f << " after the crash";
+    ASSERT_NEAR(c.y, h.y, 1e-4f) << "frame " << f << " after the crash";
+  }
 }
 
 }  // namespace

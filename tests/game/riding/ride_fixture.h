@@ -21,6 +21,7 @@ namespace sl::game::testing {
 inline void resetRidingStatics() {
   Motorcycle_Controller::resetForNewProcess();
   GameplayManger::inst.reset();
+  touchSeen = false;
 }
 
 // Signed pitch in degrees (-180, 180]: positive with the front up.

@@ -147,6 +147,25 @@ TEST(RideRules, AfterTheCrashNoFlagMovesTheBike) {
   EXPECT_FALSE(ride.bike().dirt->isPlaying());
 }
 
+TEST(OnScreenButtons, HiddenOnADesktopUntilAFingerTouchesTheScreen) {
+  PracticeRide ride;
+  auto shown = [&] { return ride.engine.find("Controls")->activeInHierarchy(); };
+  EXPECT_FALSE(shown()) << "they would cover the lower corners of the track";
+  ride.tap(true);  // the mouse stands in for touch 0: not a touch screen
+  ride.frames(2);
+  ride.tap(false);
+  ride.frames(2);
+  EXPECT_FALSE(shown());
+  Touch t;
+  t.id = 1;
+  t.phase = TouchPhase::Began;
+  ride.engine.input().raw().touches = {t};
+  ride.frames(1);
+  ride.engine.input().raw().touches.clear();
+  ride.frames(1);
+  EXPECT_TRUE(shown());
+}
+
 TEST(OnScreenButtons, PressAndReleaseDriveTheCurrentBike) {
   PracticeRide ride;
   auto button = [&](const char* name) {
