@@ -85,6 +85,9 @@ void MC::onCreate() {
   const Input& in = engine().input();
   respawnKey_.prevHeld = in.key(Key::C);
   restartKey_.prevHeld = in.key(Key::R);
+  // The bodies are set up at once: at a low frame rate the bike's first physics step can come
+  // before its first frame, and a ride must start the same at any rate.
+  setUpBodies();
 }
 
 void MC::resetForNewProcess() {
@@ -109,6 +112,12 @@ void MC::onFirstFrame() {
 
   setCameraTarget(is2D ? (body ? &body->object() : nullptr) : transformcamera.get());
 
+  if (body) audioSource_ = engineSoundOf(body->object());
+  // Where the bike stands now (a respawn places it after it is made).
+  if (body && rearWheel) probeGround();
+}
+
+void MC::setUpBodies() {
   auto& physics = engine().system<PhysicsWorld>();
   if (Collider* bodyCol = colliderOf(body.get()))
     for (RigidBody* wheel : {frontWheel.get(), rearWheel.get()})
@@ -118,15 +127,12 @@ void MC::onFirstFrame() {
     physics.ignoreLayerCollision(moto, ragdoll, true);
     physics.ignoreLayerCollision(moto, moto, true);
   }
-
-  if (body) audioSource_ = engineSoundOf(body->object());
   const float topSpin = wheelSpinLimit > 0 ? wheelSpinLimit : speed;
   if (rearWheel) {
     rearWheel->maxAngularVelocity = topSpin;
     rearFree_ = {rearWheel->freezeRotationX, rearWheel->freezeRotationY, rearWheel->freezeRotationZ};
   }
   if (frontWheel) frontWheel->maxAngularVelocity = topSpin;
-  // The first step already reads the ground, whichever step the bike's first one is.
   if (body && rearWheel) probeGround();
 }
 

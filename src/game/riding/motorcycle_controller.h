@@ -94,6 +94,8 @@ class Motorcycle_Controller : public Component {
   bool respawnKeys();
   void setRearLocked(bool locked);
   void stopSpin(float share);
+  // The bike's own collision rules, the wheels' top spin and a first look at the ground.
+  void setUpBodies();
   // Ground probe under the rear wheel: on the ground, in the air, the ground's normal.
   void probeGround();
   // The body's pitch (degrees, front up) from the ground under the rear wheel.
