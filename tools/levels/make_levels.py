@@ -66,6 +66,7 @@ class Track:
         self.hazards = []          # (x start, what)
         self.flats = []            # (x0, x1) of level ground
         self.kinds = set()
+        self.cues = []             # (sign, x, y): a sign before an obstacle that wants a slow ride or the brake
         self.finish_x = None
 
     @property
@@ -184,6 +185,8 @@ class Track:
         ob = OBSTACLES[kind]
         self.flat(sight)
         x0, y0 = self.x, self.y
+        if "cue" in ob:
+            self.cues.append((ob["cue"], x0 - min(CUE_LEAD, sight - 2.0), y0))
         self._hazard(kind)
         self.kinds.add(kind)
         self.objects.append((kind, x0, y0))
@@ -291,8 +294,9 @@ OBSTACLES = {
     "ceiling_drop": dict(template="ceiling_drop", length=22, registry={"celling2": "Rig/Ceiling"}),
     "tower_rise": dict(template="tower_rise", length=26, registry={"tower": "Rig/Tower"}),
     "tower_turn": dict(template="tower_turn", length=34, registry={"tower_stunts": "Rig/Tower"}),
-    "ladder": dict(template="ladder_slide", length=26, gap=(10, 18), registry={"lader": "Rig/Lader"}),
-    "ladder2": dict(template="ladder_slide_2", length=30, gap=(10, 22), registry={"lader2": "Rig/Lader2"}),
+    "ladder": dict(template="ladder_slide", length=26, gap=(10, 18), registry={"lader": "Rig/Lader"}, cue="cue_slow"),
+    "ladder2": dict(template="ladder_slide_2", length=30, gap=(10, 22), registry={"lader2": "Rig/Lader2"},
+                    cue="cue_slow"),
     "pillar": dict(template="pillar_turn", length=28, gap=(12, 21), registry={"pillar": "Rig/Pillar"}),
     "boat": dict(template="boat_turn", length=28, gap=(12, 21), registry={"boat1": "Rig/Boat"}),
     "swing": dict(template="swing_platform", length=20, gap=(2, 12), land_drop=0.3,
@@ -304,7 +308,7 @@ OBSTACLES = {
     "barrels": dict(template="barrels_floating", length=14, gap=(1, 8.7)),
     "glass_walls": dict(template="glass_walls", length=16),
     "air_duct": dict(template="air_duct", length=14),
-    "brake_zone": dict(template="brake_zone", length=30),
+    "brake_zone": dict(template="brake_zone", length=30, cue="cue_brake"),
 }
 SCENERY = {
     "waterfall": "waterfall", "side_stones": "side_stones", "turning_sign": "turning_sign", "windvane": "windvane",
@@ -338,6 +342,9 @@ def build_level(number, desc):
             if field in registry:
                 raise DesignError(f"{root}: two obstacles need the animation_controller's {field}")
             registry[field] = f"{root}/{name}/{path}"
+    for i, (sign, x, y) in enumerate(track.cues):
+        children.append({"name": f"Cue{i + 1}", "template": f"templates/obstacles/{sign}.json",
+                         "position": [r(x), r(y), 0]})
     children += props(number, desc["world"], track)
     children.append({"name": "World", "template": f"templates/worlds/{desc['world']}.json"})
     level = {"objects": [{
@@ -356,6 +363,9 @@ PROPS = {
     "snow": ["pine_snowy", "pine_snowy_small", "pole", "ice_block", "pine_snowy"],
 }
 PROP_SPACING = 32.0
+# A cue sign (tools/levels/make_cue_signs.py) stands this far before the obstacle it warns of:
+# time to slow from full speed to a walk.
+CUE_LEAD = 40.0
 
 
 def props(number, world, track):
@@ -493,7 +503,7 @@ def level_10(t):  # snow: long gaps, a ladder, barrels and the duct
     t.checkpoint().flat(10).obstacle("barrels").flat(30)
     t.jump(3.5, 26, gap=18, land_drop=2.0, top=2, land=28).flat(40)
     t.obstacle("air_duct").flat(30).bumps(6, 0.9, 8).flat(30)
-    t.checkpoint().flat(40).jump(3.5, 26, gap=20, land_drop=2.5, top=2, land=30).flat(50).finish()
+    t.checkpoint().flat(40).jump(3.5, 26, gap=20, land_drop=2.5, top=2, land=30).flat(45).finish()
 
 
 def level_11(t):  # snow: big air, steep faces, the pillar, the boat and the sliding ladder

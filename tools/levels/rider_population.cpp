@@ -53,9 +53,9 @@ std::string rideLevel(int level, const std::string& assets, int randomRiders, bo
     o.level = level;
     o.assetsDir = assets;
     const PopulationRide ride = sl::game::rideSimpleRider(r, o);
-    s << static_cast<int>(r.kind) << '|' << r.seed << '|' << ride.finished << '|' << ride.seconds << '|'
-      << ride.crashes << '|' << ride.furthestX << '|' << ride.sameCrashRun << '|' << ride.sameCrashX << '|'
-      << ride.sameCrashCheckpoint << '\n';
+    s << static_cast<int>(r.kind) << '|' << r.seed << '|' << ride.finished << '|' << ride.seconds << '|' << ride.crashes
+      << '|' << ride.furthestX << '|' << ride.sameCrashRun << '|' << ride.sameCrashX << '|' << ride.sameCrashCheckpoint
+      << '\n';
     if (verbose)
       std::fprintf(stderr, "level %d, %s: %s in %.1f s, %d crashes, worst %d at x=%.0f from checkpoint %d\n", level,
                    r.name().c_str(), ride.finished ? "finished" : "gave up", ride.seconds, ride.crashes,
@@ -87,7 +87,8 @@ LevelRow parseRow(int level, const std::string& text) {
 std::string cell(const PopulationRide& p) {
   char b[64];
   if (p.finished)
-    std::snprintf(b, sizeof b, "%.0f s%s", p.seconds, p.crashes ? (" (" + std::to_string(p.crashes) + "×)").c_str() : "");
+    std::snprintf(b, sizeof b, "%.0f s%s", p.seconds,
+                  p.crashes ? (" (" + std::to_string(p.crashes) + "×)").c_str() : "");
   else
     std::snprintf(b, sizeof b, "– (%.0f m)", p.furthestX);
   return b;
@@ -122,7 +123,8 @@ void printTable(const std::vector<LevelRow>& rows, int randomRiders) {
 }
 
 int usage() {
-  std::fputs("usage: rider_population (--level N | --all) [--random R] [--jobs J] [--assets DIR] [--verbose]\n", stderr);
+  std::fputs("usage: rider_population (--level N | --all) [--random R] [--jobs J] [--assets DIR] [--verbose]\n",
+             stderr);
   return 2;
 }
 

@@ -172,6 +172,7 @@ PopulationRide rideSimpleRider(const SimpleRider& rider, const PopulationOptions
         out.sameCrashX = runX;
         out.sameCrashCheckpoint = runCheckpoint;
       }
+      if (o.stopAfterSameCrashes > 0 && run >= o.stopAfterSameCrashes) break;
     }
     wasCrashed = crashed;
   }

@@ -34,6 +34,8 @@ struct PopulationOptions {
   // over to the rider: the ride from a checkpoint a player reached. Empty: from the start.
   std::string proofScript;
   int fromCheckpoint = 0;
+  // Ends the ride once the rider has met the same crash this many times in a row (0: never).
+  int stopAfterSameCrashes = 0;
 };
 
 // Where a rider died after coming back at a checkpoint.

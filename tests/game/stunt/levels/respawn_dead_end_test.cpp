@@ -1,0 +1,124 @@
+// No respawn a player cannot get past: from the start and from every checkpoint (reached by the
+// level's proof ride), a rider who only holds the gas and presses C after a crash either gets
+// to the finish or the place where he keeps crashing has a cue sign before it that says how to
+// ride it. Played on the real levels with the real bike.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/stunt/course/rider_population.h"
+
+namespace sl::game {
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kLevels = fs::path(STUNTLINE_SOURCE_DIR) / "assets" / "levels";
+
+std::string levelName(int n, const char* pattern) {
+  char name[48];
+  std::snprintf(name, sizeof name, pattern, n);
+  return name;
+}
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct LevelFacts {
+  int checkpoints = 0;
+  std::vector<double> cues;  // x of each cue sign
+};
+
+LevelFacts factsOf(int level) {
+  const nlohmann::json root = nlohmann::json::parse(readFile(kLevels / levelName(level, "level_%02d.json")))["objects"][0];
+  LevelFacts f;
+  for (const auto& ch : root["children"]) {
+    f.checkpoints += ch.value("tag", "") == "Checkpoint";
+    if (ch.value("template", "").rfind("templates/obstacles/cue_", 0) == 0) f.cues.push_back(ch["position"][0]);
+  }
+  return f;
+}
+
+struct Start {
+  int level;
+  int checkpoint;  // 0: the start line
+};
+
+std::vector<Start> starts() {
+  std::vector<Start> out;
+  for (int n = 1; fs::exists(kLevels / levelName(n, "level_%02d.json")); ++n)
+    for (int k = 0; k <= factsOf(n).checkpoints; ++k) out.push_back({n, k});
+  return out;
+}
+
+// Respawns this check still finds without a way past on the snow levels and the desert finale:
+// each is a level to reshape. The test insists they are still dead ends, so that one fixed by the
+// way drops off this list instead of hiding a new one.
+const std::vector<std::pair<int, int>> kKnownDeadEnds = {{9, 0}, {9, 1}, {10, 2}, {11, 2}, {12, 2}};
+
+bool knownDeadEnd(const Start& s) {
+  for (auto [l, k] : kKnownDeadEnds)
+    if (l == s.level && k == s.checkpoint) return true;
+  return false;
+}
+
+class FromEveryCheckpoint : public ::testing::TestWithParam<Start> {};
+
+TEST_P(FromEveryCheckpoint, HeldGasGetsPastWhatComesNextOrASignSaysHow) {
+  const Start s = GetParam();
+  PopulationOptions o;
+  o.level = s.level;
+  o.fromCheckpoint = s.checkpoint;
+  if (s.checkpoint > 0) o.proofScript = readFile(kLevels / "proofs" / levelName(s.level, "level_%02d.txt"));
+  o.maxSeconds = 150;
+  o.stopAfterSameCrashes = 3;
+  const PopulationRide ride = rideSimpleRider({RiderKind::HoldGas, 0}, o);
+  ASSERT_TRUE(ride.handedOver) << "the proof ride passes checkpoint " << s.checkpoint;
+  bool cued = false;
+  for (double x : factsOf(s.level).cues) cued |= x < ride.sameCrashX && ride.sameCrashX - x < 80;
+  if (knownDeadEnd(s)) {
+    EXPECT_FALSE(ride.finished || cued) << "no longer a dead end: take it off kKnownDeadEnds";
+    return;
+  }
+  if (ride.finished) return;
+  // Held gas rides the same way each time it comes back: a crash it cannot get past repeats.
+  ASSERT_GE(ride.sameCrashRun, 2) << "gave up without a repeated crash, furthest x=" << ride.furthestX;
+  EXPECT_TRUE(cued) << "held gas crashes " << ride.sameCrashRun << " times in a row at x=" << ride.sameCrashX
+                    << " after coming back at checkpoint " << ride.sameCrashCheckpoint << ", and no sign before it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, FromEveryCheckpoint, ::testing::ValuesIn(starts()),
+                         [](const auto& info) {
+                           return levelName(info.param.level, "Level%02d") + "From" +
+                                  std::to_string(info.param.checkpoint);
+                         });
+
+// The population is seeded: the same rider rides the same way, another seed differently.
+TEST(RiderPopulation, ARandomRiderRidesTheSameEachTimeAndSeedsDiffer) {
+  PopulationOptions o;
+  o.level = 3;
+  o.maxSeconds = 40;
+  const PopulationRide a = rideSimpleRider({RiderKind::Random, 7}, o);
+  const PopulationRide b = rideSimpleRider({RiderKind::Random, 7}, o);
+  EXPECT_EQ(a.seconds, b.seconds);
+  EXPECT_EQ(a.crashes, b.crashes);
+  EXPECT_EQ(a.furthestX, b.furthestX);
+  bool differ = false;
+  for (unsigned seed = 1; seed <= 4 && !differ; ++seed) {
+    const PopulationRide c = rideSimpleRider({RiderKind::Random, seed}, o);
+    differ |= c.seconds != a.seconds || c.furthestX != a.furthestX || c.crashes != a.crashes;
+  }
+  EXPECT_TRUE(differ) << "the seed changes nothing";
+}
+
+}  // namespace
+}  // namespace sl::game
