@@ -492,8 +492,8 @@ def level_09(t):  # snow: the first drops off a wall, a gate and a ceiling on th
     t.checkpoint().flat(30).slope(70, 12).flat(30).step_down(4).flat(30).slope(60, -8).flat(10)
     t.obstacle("ceiling_drop").flat(30)
     t.jump(3.5, 25, top=16, land=28).flat(30)
-    t.checkpoint().flat(40).slope(60, 10).flat(30).step_down(5).flat(30)
-    t.obstacle("tower_rise").slope(40, -5).flat(40).finish()
+    t.checkpoint().flat(40).slope(60, 10).flat(30).step_down(3.5).flat(30)
+    t.obstacle("tower_rise").flat(30).slope(60, -6.5).flat(40).finish()
 
 
 def level_10(t):  # snow: long gaps, a ladder, barrels and the duct
@@ -502,7 +502,7 @@ def level_10(t):  # snow: long gaps, a ladder, barrels and the duct
     t.checkpoint().flat(30).slope(70, 12).flat(30).step_down(4).flat(30).slope(60, -8).flat(30)
     t.checkpoint().flat(10).obstacle("barrels").flat(30)
     t.jump(3.5, 26, gap=18, land_drop=2.0, top=2, land=28).flat(40)
-    t.obstacle("air_duct").flat(30).bumps(6, 0.9, 8).flat(30)
+    t.obstacle("air_duct").flat(30).bumps(6, 0.6, 8).flat(30)
     t.checkpoint().flat(40).jump(3.5, 26, gap=20, land_drop=2.5, top=2, land=30).flat(45).finish()
 
 

@@ -145,6 +145,8 @@ PopulationRide rideSimpleRider(const SimpleRider& rider, const PopulationOptions
   int runCheckpoint = -1;
   double runX = 0;
   int run = 0;
+  double stillX = -1e9;
+  std::int64_t stillSince = 0;
   // Counted in frames: an end dialog freezes scaled time.
   const auto maxFrames = static_cast<std::int64_t>(o.maxSeconds / o.frameTime);
   while (ride.frameCount() < maxFrames) {
@@ -175,6 +177,14 @@ PopulationRide rideSimpleRider(const SimpleRider& rider, const PopulationOptions
       if (o.stopAfterSameCrashes > 0 && run >= o.stopAfterSameCrashes) break;
     }
     wasCrashed = crashed;
+    if (crashed || std::fabs(p.x - stillX) > 1.0) {
+      stillX = p.x;
+      stillSince = ride.frameCount();
+    } else if (input->handedOver() && (ride.frameCount() - stillSince) * o.frameTime > 8.0) {
+      out.stuck = true;
+      out.stuckX = p.x;
+      break;
+    }
   }
   out.handedOver = input->handedOver();
   out.seconds = static_cast<double>(ride.frameCount()) * o.frameTime;

@@ -50,6 +50,9 @@ struct PopulationRide {
   int crashes = 0;
   double furthestX = 0;
   bool handedOver = false;  // the proof part reached the checkpoint asked for
+  // The bike stopped without a crash (in a pit, against a wall) for 8 s: the rider gave up there.
+  bool stuck = false;
+  double stuckX = 0;
   std::vector<RespawnCrash> respawnCrashes;
   // The longest run of crashes in a row from one checkpoint within 15 m of each other: a rider
   // who meets the same end every time he comes back.

@@ -60,17 +60,6 @@ std::vector<Start> starts() {
   return out;
 }
 
-// Respawns this check still finds without a way past on the snow levels and the desert finale:
-// each is a level to reshape. The test insists they are still dead ends, so that one fixed by the
-// way drops off this list instead of hiding a new one.
-const std::vector<std::pair<int, int>> kKnownDeadEnds = {{9, 0}, {9, 1}, {10, 2}, {11, 2}, {12, 2}};
-
-bool knownDeadEnd(const Start& s) {
-  for (auto [l, k] : kKnownDeadEnds)
-    if (l == s.level && k == s.checkpoint) return true;
-  return false;
-}
-
 class FromEveryCheckpoint : public ::testing::TestWithParam<Start> {};
 
 TEST_P(FromEveryCheckpoint, HeldGasGetsPastWhatComesNextOrASignSaysHow) {
@@ -83,14 +72,17 @@ TEST_P(FromEveryCheckpoint, HeldGasGetsPastWhatComesNextOrASignSaysHow) {
   o.stopAfterSameCrashes = 3;
   const PopulationRide ride = rideSimpleRider({RiderKind::HoldGas, 0}, o);
   ASSERT_TRUE(ride.handedOver) << "the proof ride passes checkpoint " << s.checkpoint;
+  // Where the rider keeps meeting his end: stuck in a pit, or a crash that repeats.
+  const double endX = ride.stuck ? ride.stuckX : ride.sameCrashX;
+  // A sign warns of the obstacle it stands before: its lead and the obstacle's length.
   bool cued = false;
-  for (double x : factsOf(s.level).cues) cued |= x < ride.sameCrashX && ride.sameCrashX - x < 80;
-  if (knownDeadEnd(s)) {
-    EXPECT_FALSE(ride.finished || cued) << "no longer a dead end: take it off kKnownDeadEnds";
-    return;
-  }
+  for (double x : factsOf(s.level).cues) cued |= x < endX && endX - x < 100;
   if (ride.finished) return;
   // Held gas rides the same way each time it comes back: a crash it cannot get past repeats.
+  if (ride.stuck) {
+    EXPECT_TRUE(cued) << "held gas is stuck at x=" << ride.stuckX << ", and no sign before it";
+    return;
+  }
   ASSERT_GE(ride.sameCrashRun, 2) << "gave up without a repeated crash, furthest x=" << ride.furthestX;
   EXPECT_TRUE(cued) << "held gas crashes " << ride.sameCrashRun << " times in a row at x=" << ride.sameCrashX
                     << " after coming back at checkpoint " << ride.sameCrashCheckpoint << ", and no sign before it";
