@@ -39,7 +39,8 @@ struct LevelFacts {
 };
 
 LevelFacts factsOf(int level) {
-  const nlohmann::json root = nlohmann::json::parse(readFile(kLevels / levelName(level, "level_%02d.json")))["objects"][0];
+  const nlohmann::json root =
+      nlohmann::json::parse(readFile(kLevels / levelName(level, "level_%02d.json")))["objects"][0];
   LevelFacts f;
   for (const auto& ch : root["children"]) {
     f.checkpoints += ch.value("tag", "") == "Checkpoint";
@@ -88,11 +89,9 @@ TEST_P(FromEveryCheckpoint, HeldGasGetsPastWhatComesNextOrASignSaysHow) {
                     << " after coming back at checkpoint " << ride.sameCrashCheckpoint << ", and no sign before it";
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, FromEveryCheckpoint, ::testing::ValuesIn(starts()),
-                         [](const auto& info) {
-                           return levelName(info.param.level, "Level%02d") + "From" +
-                                  std::to_string(info.param.checkpoint);
-                         });
+INSTANTIATE_TEST_SUITE_P(Levels, FromEveryCheckpoint, ::testing::ValuesIn(starts()), [](const auto& info) {
+  return levelName(info.param.level, "Level%02d") + "From" + std::to_string(info.param.checkpoint);
+});
 
 // The population is seeded: the same rider rides the same way, another seed differently.
 TEST(RiderPopulation, ARandomRiderRidesTheSameEachTimeAndSeedsDiffer) {
