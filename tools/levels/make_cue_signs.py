@@ -33,8 +33,8 @@ GLYPHS = {
 
 # name: (lines on the board, the callout's words, board colour)
 SIGNS = {
-    "cue_slow": (["SLOW", "10"], "SLOW DOWN TO 10 M/S\nTHE BRIDGE NEEDS TIME TO SLIDE IN", [0.95, 0.45, 0.08, 1]),
-    "cue_brake": (["BRAKE"], "BRAKE ZONE: THE REAR WHEEL LOCKS\nGIVE GAS TO RIDE ON", [0.85, 0.12, 0.1, 1]),
+    "cue_slow": (["SLOW", "10"], "SLOW TO 10 M/S\nLET THE LADDER SLIDE IN", [0.95, 0.45, 0.08, 1]),
+    "cue_brake": (["BRAKE"], "BRAKE ZONE\nGAS FREES THE REAR WHEEL", [0.85, 0.12, 0.1, 1]),
 }
 CELL = 0.22      # metres per letter cell
 BOARD_Z = 3.0    # behind the track, so the board never hides the bike

@@ -370,7 +370,7 @@ CUE_LEAD = 40.0
 
 def props(number, world, track):
     rng = random.Random(number)
-    busy = [(x - 5, x + 50) for _, x, _ in track.objects]
+    busy = [(x - 5, x + 50) for _, x, _ in track.objects] + [(x - 6, x + 6) for _, x, _ in track.cues]
     out = []
     for x0, x1 in track.flats:
         x = x0 + rng.uniform(4, 12)

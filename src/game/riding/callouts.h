@@ -45,7 +45,7 @@ class Callouts : public Component {
   Color checkpointColor{0.35f, 1.0f, 0.45f, 1};
   Color crashColor{1.0f, 0.32f, 0.25f, 1};
   Color finishColor{0.45f, 0.85f, 1.0f, 1};
-  Color warningColor{1.0f, 0.6f, 0.1f, 1};
+  Color warningColor{1.0f, 0.42f, 0.05f, 1};
 
   // Shows a callout on the scene's callouts; does nothing in a scene without them.
   static void announce(CalloutKind kind, const std::string& words);

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/scripted_input.h"
+#include "game/riding/callouts.h"
+#include "game/riding/motorcycle_controller.h"
+#include "game/stunt/course/course_ride.h"
 #include "game/stunt/course/rider_population.h"
 
 namespace sl::game {
@@ -92,6 +96,35 @@ TEST_P(FromEveryCheckpoint, HeldGasGetsPastWhatComesNextOrASignSaysHow) {
 INSTANTIATE_TEST_SUITE_P(Levels, FromEveryCheckpoint, ::testing::ValuesIn(starts()), [](const auto& info) {
   return levelName(info.param.level, "Level%02d") + "From" + std::to_string(info.param.checkpoint);
 });
+
+// The sign before level 5's ladder warns once: its callout comes up as the bike passes the sign,
+// well before the ladder's pit where a bike at full gas ends.
+TEST(CueSign, WarnsWithACalloutTheFirstTimeTheBikePassesIt) {
+  const LevelFacts facts = factsOf(5);
+  ASSERT_EQ(facts.cues.size(), 1u);
+  const double signX = facts.cues[0];
+  auto gas = std::make_shared<ScriptedInput>(ScriptedInput::parse("0 keydown Up\n", "gas"));
+  CourseRide ride({"Level1", 5}, gas);
+  int warnings = 0;
+  bool wasWarning = false;
+  double warnedAt = 0;
+  while (ride.frameCount() < 60 * 20 && !ride.crashed()) {
+    ride.frame();
+    const Callouts* c = Callouts::inst.get();
+    ASSERT_NE(c, nullptr);
+    const bool warning = c->showing() && c->kind() == CalloutKind::Warning;
+    if (warning && !wasWarning) {
+      ++warnings;
+      warnedAt = ride.position().x;
+      EXPECT_NE(c->words().find("SLOW"), std::string::npos) << c->words();
+    }
+    wasWarning = warning;
+  }
+  ASSERT_TRUE(ride.crashed()) << "held gas drops into the ladder's pit";
+  EXPECT_EQ(warnings, 1);
+  EXPECT_GT(warnedAt, signX - 3);
+  EXPECT_LT(warnedAt, signX + 20) << "the callout comes at the sign, well before the pit";
+}
 
 // The population is seeded: the same rider rides the same way, another seed differently.
 TEST(RiderPopulation, ARandomRiderRidesTheSameEachTimeAndSeedsDiffer) {
