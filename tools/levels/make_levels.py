@@ -363,7 +363,7 @@ PROPS = {
     "snow": ["pine_snowy", "pine_snowy_small", "pole", "ice_block", "pine_snowy"],
 }
 PROP_SPACING = 32.0
-# A cue sign (tools/levels/make_cue_signs.py) stands this far before the obstacle it warns of:
+# A cue sign (templates/obstacles/cue_*.json) stands this far before the obstacle it warns of:
 # time to slow from full speed to a walk.
 CUE_LEAD = 40.0
 
