@@ -251,6 +251,21 @@ def checkpoint_object(i, x, y, root):
     }
 
 
+def probe_volumes(track):
+    """The level's probe volumes on the trigger layer, which the rider's body never meets: one
+    over the finish line (Finish_triger logs who crosses it) and one over the last metres before
+    it and the run-out (TurnCameras tells when the player is in it)."""
+    y = ground_at(track, track.finish_x)
+
+    def volume(name, x, length, component):
+        return {"name": name, "layer": "Ignore Raycast", "position": [r(x + length / 2), r(y + 3.5), 0],
+                "components": [{"type": "BoxCollider", "isTrigger": True, "size": [length, 8.0, 8.0]},
+                               {"type": component}]}
+
+    return [volume("FinishZone", track.finish_x - 0.5, 1.0, "Finish_triger"),
+            volume("CameraZone", track.finish_x - 10.0, 35.0, "TurnCameras")]
+
+
 def box(name, pos, scale, material):
     return {"name": name, "position": pos, "scale": scale,
             "components": [{"type": "MeshRenderer", "mesh": "box", "materials": [material]}]}
@@ -333,6 +348,7 @@ def build_level(number, desc):
     children += [checkpoint_object(i + 1, x, ground_at(track, x), root) for i, x in enumerate(track.checkpoints)]
     children.append({"name": "Finish", "template": "templates/obstacles/finish_line.json", "tag": "ss",
                      "position": [r(track.finish_x), r(ground_at(track, track.finish_x)), 0]})
+    children += probe_volumes(track)
     seen, registry = {}, {}
     for kind, x, y in track.objects:
         seen[kind] = seen.get(kind, 0) + 1
