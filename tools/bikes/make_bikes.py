@@ -18,15 +18,15 @@ import os
 # in 1.1 to 1.3 s, up to turn (rad/s), the fastest the bike may spin; stop (1/s) ends the spin within a quarter turn once the lean is let go.
 BIKES = [
     dict(name="Dirt Kid", color=[0.85, 0.15, 0.12], frame=66, wheel=8, fork=4, speed=170, spin=74,
-         turn=6.4, grounded=390, hold=16, air=205, stop=6.0, wheelie=15, adrag=2.0, drag=0.0, lean=2.5),
+         turn=6.4, grounded=390, hold=20, air=205, stop=6.0, wheelie=15, adrag=2.0, drag=0.0, lean=2.5),
     dict(name="Trail Hawk", color=[0.1, 0.45, 0.85], frame=64, wheel=8, fork=5, speed=185, spin=77,
-         turn=6.8, grounded=395, hold=16, air=215, stop=6.0, wheelie=15, adrag=2.0, drag=0.0, lean=2.5),
+         turn=6.8, grounded=395, hold=20, air=215, stop=6.0, wheelie=15, adrag=2.0, drag=0.0, lean=2.5),
     dict(name="Sand Viper", color=[0.95, 0.7, 0.1], frame=62, wheel=9, fork=5, speed=200, spin=80,
-         turn=7.2, grounded=400, hold=16, air=225, stop=6.0, wheelie=16, adrag=2.0, drag=0.0, lean=3.0),
+         turn=7.2, grounded=400, hold=20, air=225, stop=6.0, wheelie=16, adrag=2.0, drag=0.0, lean=3.0),
     dict(name="Frost Bite", color=[0.75, 0.9, 0.95], frame=60, wheel=9, fork=6, speed=215, spin=83,
-         turn=7.6, grounded=405, hold=16, air=235, stop=6.0, wheelie=17, adrag=2.0, drag=0.0, lean=3.0),
+         turn=7.6, grounded=405, hold=20, air=235, stop=6.0, wheelie=17, adrag=2.0, drag=0.0, lean=3.0),
     dict(name="Night Rider", color=[0.15, 0.15, 0.18], frame=58, wheel=10, fork=6, speed=226, spin=85.5,
-         turn=8.0, grounded=410, hold=16, air=245, stop=6.0, wheelie=18, adrag=2.0, drag=0.0, lean=3.5),
+         turn=8.0, grounded=410, hold=20, air=245, stop=6.0, wheelie=18, adrag=2.0, drag=0.0, lean=3.5),
 ]
 
 WHEEL_R = 0.35

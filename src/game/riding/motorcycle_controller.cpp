@@ -65,6 +65,11 @@ SL_REGISTER_COMPONENT(Motorcycle_Controller) {
 
 namespace {
 
+// Leaning forward on the ground pushes the front down with all its torque from this pitch
+// above the ground, less below it and none with both wheels down.
+constexpr float kFrontDownDegrees = 4.0f;
+constexpr float kDegrees = 57.2957795f;  // per radian
+
 Collider* colliderOf(RigidBody* b) {
   if (!b) return nullptr;
   for (Collider* c : b->object().getComponentsInChildren<Collider>(true))
@@ -80,6 +85,9 @@ void MC::onCreate() {
   const Input& in = engine().input();
   respawnKey_.prevHeld = in.key(Key::C);
   restartKey_.prevHeld = in.key(Key::R);
+  // The bodies are set up at once: at a low frame rate the bike's first physics step can come
+  // before its first frame, and a ride must start the same at any rate.
+  setUpBodies();
 }
 
 void MC::resetForNewProcess() {
@@ -104,6 +112,12 @@ void MC::onFirstFrame() {
 
   setCameraTarget(is2D ? (body ? &body->object() : nullptr) : transformcamera.get());
 
+  if (body) audioSource_ = engineSoundOf(body->object());
+  // Where the bike stands now (a respawn places it after it is made).
+  if (body && rearWheel) probeGround();
+}
+
+void MC::setUpBodies() {
   auto& physics = engine().system<PhysicsWorld>();
   if (Collider* bodyCol = colliderOf(body.get()))
     for (RigidBody* wheel : {frontWheel.get(), rearWheel.get()})
@@ -113,14 +127,13 @@ void MC::onFirstFrame() {
     physics.ignoreLayerCollision(moto, ragdoll, true);
     physics.ignoreLayerCollision(moto, moto, true);
   }
-
-  if (body) audioSource_ = engineSoundOf(body->object());
   const float topSpin = wheelSpinLimit > 0 ? wheelSpinLimit : speed;
   if (rearWheel) {
     rearWheel->maxAngularVelocity = topSpin;
     rearFree_ = {rearWheel->freezeRotationX, rearWheel->freezeRotationY, rearWheel->freezeRotationZ};
   }
   if (frontWheel) frontWheel->maxAngularVelocity = topSpin;
+  if (body && rearWheel) probeGround();
 }
 
 void MC::setCameraTarget(Object* target) {
@@ -328,33 +341,40 @@ void MC::onPhysicsStep() {
     if (inAir_) {
       body->addTorque({0, 0, leanTorque(dt, k, inAirRotationSpeed)});
     } else {
-      // Toward the hold angle the rider eases off, so a held wheelie balances instead of looping.
-      const float hold = wheelieHoldScale(wheelieHoldAngle, signedPitchDegrees(body->eulerAngles().z));
+      // The rider balances the wheelie at the hold angle, measured from the ground under the
+      // rear wheel so that it holds on a slope as on the flat, instead of looping or bobbing.
+      const float hold = wheelieHoldScale(wheelieHoldAngle, pitchAboveGround(), body->angularVelocity().z * kDegrees);
       body->addTorque({0, 0, hold * leanTorque(dt, k, groundedWeightFactor)});
       const Vec3 v = body->velocity();
-      const float lift =
-          hold * wheelieForce(wheelieInputScale(forMobile, in.hasAccelerometer(), ax), wheelieStrength, dot(v, v));
+      const float lift = std::max(hold, 0.0f) * wheelieForce(wheelieInputScale(forMobile, in.hasAccelerometer(), ax),
+                                                             wheelieStrength, dot(v, v));
       const Vec3 fw = frontWheel->position();
       body->addForceAtPosition(body->object().transform().up() * lift, {fw.x, fw.y - 0.5f, body->position().z});
     }
   } else if (right) {
-    body->addTorque({0, 0, -leanTorque(dt, k, inAir_ ? inAirRotationSpeed : groundedWeightFactor)});
+    // On the ground leaning forward only brings a raised front down: with both wheels down,
+    // pressing the nose into the ground would only lift weight off the driven rear wheel.
+    const float share = inAir_ ? 1.0f : std::clamp(pitchAboveGround() / kFrontDownDegrees, 0.0f, 1.0f);
+    body->addTorque({0, 0, -share * leanTorque(dt, k, inAir_ ? inAirRotationSpeed : groundedWeightFactor)});
   } else if (inAir_ && airSpinStop > 0) {
     // Letting go of the lean in the air stops the spin, so a landing can be aimed: the whole
     // assembly, rider included, loses part of its turn about its centre of mass each step.
     stopSpin(1.0f - std::exp(-airSpinStop * dt));
   }
+  probeGround();
+}
 
-  // Ground probe under the rear wheel.
+void MC::probeGround() {
   const Vec3 down = -body->object().transform().up();
   const RaycastHit hit = engine().system<PhysicsWorld>().raycast(rearWheel->position(), down, 0.4f);
-  if (hit) {
-    onGround_ = hit.tag == "Ground";
-    inAir_ = false;
-  } else {
-    onGround_ = false;
-    inAir_ = true;
-  }
+  onGround_ = hit && hit.tag == "Ground";
+  inAir_ = !hit;
+  groundNormal_ = hit ? hit.normal : Vec3{0, 1, 0};
+}
+
+float MC::pitchAboveGround() const {
+  const float ground = std::atan2(-groundNormal_.x, groundNormal_.y) * kDegrees;
+  return signedPitchDegrees(body->eulerAngles().z) - ground;
 }
 
 void MC::stopSpin(float share) {

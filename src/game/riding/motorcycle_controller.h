@@ -94,12 +94,19 @@ class Motorcycle_Controller : public Component {
   bool respawnKeys();
   void setRearLocked(bool locked);
   void stopSpin(float share);
+  // The bike's own collision rules, the wheels' top spin and a first look at the ground.
+  void setUpBodies();
+  // Ground probe under the rear wheel: on the ground, in the air, the ground's normal.
+  void probeGround();
+  // The body's pitch (degrees, front up) from the ground under the rear wheel.
+  float pitchAboveGround() const;
   void setCameraTarget(Object* target);
   RideFlags flags() const;
   void setFlags(const RideFlags& f);
 
   bool onGround_ = false;
   bool inAir_ = false;
+  Vec3 groundNormal_{0, 1, 0};  // under the rear wheel at the last probe; up in the air
   FlipDetector flips_;
   float pitch_ = 0;
   float scorePulseAge_ = kScorePulseSeconds;  // since the score last changed

@@ -122,9 +122,10 @@ float signedPitchDegrees(float z) {
   return z > 180.0f ? z - 360.0f : z;
 }
 
-float wheelieHoldScale(float holdAngle, float pitch) {
+float wheelieHoldScale(float holdAngle, float pitch, float pitchRate) {
   if (holdAngle <= 0) return 1.0f;
-  return std::clamp((holdAngle - pitch) / kWheelieEaseDegrees, 0.0f, 1.0f);
+  const float u = (holdAngle - pitch) / kWheelieEaseDegrees - pitchRate * kWheelieDampingSeconds;
+  return std::clamp(u, -kWheelieMostBack, 1.0f);
 }
 
 float wheelieForce(float inputScale, float wheelieStrength, float bodySpeedSquared) {

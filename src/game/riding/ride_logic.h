@@ -98,10 +98,15 @@ float leanInputScale(bool forMobile, float accelX);
 float wheelieInputScale(bool forMobile, bool hasAccelerometer, float accelX);
 // Body pitch in degrees within (-180, 180], positive with the front up, from the z angle.
 float signedPitchDegrees(float zDegrees);
-// Share of the grounded lean-back torque at a pitch: all of it up to 12 degrees short of the
-// hold angle, none at or past it; always all of it when holdAngle is 0 (no hold).
-constexpr float kWheelieEaseDegrees = 12.0f;
-float wheelieHoldScale(float holdAngle, float pitchDegrees);
+// Share of the grounded lean-back torque while a wheelie is held, at a pitch (degrees, from the
+// ground under the rear wheel) turning at pitchRate (degrees a second, front rising): the rider
+// balances at the hold angle, leaning back fully below it and shifting weight forward (down to
+// -kWheelieMostBack) past it, and eases off early while the front is still rising fast, so the
+// wheelie settles instead of bobbing. Always all of it when holdAngle is 0 (no hold).
+constexpr float kWheelieEaseDegrees = 5.0f;
+constexpr float kWheelieDampingSeconds = 0.02f;
+constexpr float kWheelieMostBack = 0.5f;
+float wheelieHoldScale(float holdAngle, float pitchDegrees, float pitchRate);
 // Size of the wheelie lift: grows with the squared speed of the bike body (m²/s²).
 float wheelieForce(float inputScale, float wheelieStrength, float bodySpeedSquared);
 

@@ -1,6 +1,7 @@
-// How the bikes feel: wheelies that rise, hold and come down, flips that take about a second
-// and stop when the lean is let go, a plain ride over the table-top jump that lands without
-// flipping, and a camera that shows a second of track ahead at top speed.
+// How the bikes feel: wheelies that rise, hold and come down, a lean forward that keeps the
+// drive, flips that take about a second and stop when the lean is let go, a plain ride over the
+// table-top jump that lands without flipping, and a camera that shows a second of track ahead
+// at top speed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,6 +85,51 @@ TEST_P(Feel, GasWithLeanBackFromAStandstillIsAWheelie) {
     EXPECT_LT(highest, 45.0f) << w.what << ": without looping";
     EXPECT_FALSE(Motorcycle_Controller::crash) << w.what;
   }
+}
+
+// From a rolling start at 5 m/s, gas with lean back stands the bike on its rear wheel at 15 to
+// 25 degrees and keeps it there while the lean is held, at 50 and at 60 frames a second.
+TEST_P(Feel, LeanBackWithGasFromFiveMetresASecondHoldsTheFrontUpForTwoSeconds) {
+  for (const double frame : {0.02, 1.0 / 60.0}) {
+    PracticeRide ride(GetParam(), -400.0f);
+    ride.frames(25);
+    ride.key(Key::Up, true);
+    ASSERT_TRUE(ride.until([&] { return ride.body().speed() > 5.0f; }, 3.0));
+    ride.key(Key::Left, true);
+    float highest = 0, inBand = 0, longest = 0;
+    const float groundY = ride.bike().rearWheel->position().y;
+    for (double t = 0; t < 4.0; t += frame) {
+      ride.engine.runFrame(frame);
+      const float p = ride.pitch();
+      highest = std::max(highest, p);
+      const bool held = p >= 15.0f && p <= 25.0f && ride.bike().frontWheel->position().y > groundY + 0.3f;
+      inBand = held ? inBand + static_cast<float>(frame) : 0.0f;
+      longest = std::max(longest, inBand);
+    }
+    EXPECT_GE(highest, 15.0f) << "frame " << frame;
+    EXPECT_LE(highest, 25.0f) << "frame " << frame;
+    EXPECT_GE(longest, 2.0f) << "frame " << frame << ": seconds held at 15 to 25 degrees";
+    EXPECT_TRUE(ride.bike().onGround()) << "frame " << frame << ": on the rear wheel";
+    EXPECT_FALSE(Motorcycle_Controller::crash) << "frame " << frame;
+  }
+}
+
+// Leaning forward with both wheels down must not cost the drive: from a standstill, gas with
+// lean forward held goes as far in 9 s as gas alone.
+TEST_P(Feel, LeaningForwardOnTheGroundKeepsTheDrive) {
+  float gone[2] = {};
+  for (int leaning = 0; leaning < 2; ++leaning) {
+    PracticeRide ride(GetParam(), -400.0f);
+    ride.frames(25);
+    const float x0 = ride.bodyPos().x;
+    ride.key(Key::Up, true);
+    ride.key(Key::Right, leaning == 1);
+    ride.seconds(9.0);
+    gone[leaning] = ride.bodyPos().x - x0;
+    EXPECT_FALSE(Motorcycle_Controller::crash);
+  }
+  EXPECT_GT(gone[0], 50.0f);
+  EXPECT_GE(gone[1], 0.97f * gone[0]) << "gas alone " << gone[0] << " m, with lean forward " << gone[1] << " m";
 }
 
 // Total turn of the body since the last call, in degrees, unwrapped.
