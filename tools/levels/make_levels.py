@@ -518,7 +518,7 @@ def level_10(t):  # snow: long gaps, a ladder, barrels and the duct
     t.checkpoint().flat(30).slope(70, 12).flat(30).step_down(4).flat(30).slope(60, -8).flat(30)
     t.checkpoint().flat(10).obstacle("barrels").flat(30)
     t.jump(3.5, 26, gap=18, land_drop=2.0, top=2, land=28).flat(40)
-    t.obstacle("air_duct").flat(30).bumps(6, 0.6, 8).flat(30)
+    t.obstacle("air_duct").flat(30).bumps(5, 0.45, 8).flat(30)
     t.checkpoint().flat(40).jump(3.5, 26, gap=20, land_drop=2.5, top=2, land=30).flat(45).finish()
 
 

@@ -126,6 +126,46 @@ TEST(CueSign, WarnsWithACalloutTheFirstTimeTheBikePassesIt) {
   EXPECT_LT(warnedAt, signX + 20) << "the callout comes at the sign, well before the pit";
 }
 
+// No level is beyond every simple strategy: holding the gas, pulsing it or tapping the leans
+// finishes each of them.
+class EveryLevelSimply : public ::testing::TestWithParam<int> {};
+
+TEST_P(EveryLevelSimply, APlainStrategyFinishesIt) {
+  PopulationOptions o;
+  o.level = GetParam();
+  std::string tried;
+  for (const SimpleRider& r : riderPopulation(0)) {
+    const PopulationRide ride = rideSimpleRider(r, o);
+    if (ride.finished) return;
+    tried += " " + r.name() + " stops at x=" + std::to_string(static_cast<int>(ride.furthestX)) + ";";
+  }
+  ADD_FAILURE() << "level " << GetParam() << ":" << tried;
+}
+
+std::vector<int> levelNumbers() {
+  std::vector<int> out;
+  for (int n = 1; fs::exists(kLevels / levelName(n, "level_%02d.json")); ++n) out.push_back(n);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, EveryLevelSimply, ::testing::ValuesIn(levelNumbers()),
+                         [](const auto& info) { return levelName(info.param, "Level%02d"); });
+
+// The first level teaches: most of the random riders finish it without a single crash.
+TEST(RiderPopulation, MostRandomRidersFinishLevelOneWithoutACrash) {
+  PopulationOptions o;
+  o.level = 1;
+  o.maxSeconds = 60;
+  int clean = 0, riders = 0;
+  for (const SimpleRider& r : riderPopulation(20)) {
+    if (r.kind != RiderKind::Random) continue;
+    ++riders;
+    const PopulationRide ride = rideSimpleRider(r, o);
+    clean += ride.finished && ride.crashes == 0;
+  }
+  EXPECT_GE(clean * 2, riders) << clean << " of " << riders;
+}
+
 // The population is seeded: the same rider rides the same way, another seed differently.
 TEST(RiderPopulation, ARandomRiderRidesTheSameEachTimeAndSeedsDiffer) {
   PopulationOptions o;
