@@ -684,7 +684,7 @@ TEMPLATES = {
     "turning_sign.json": turning_sign,
     "windvane.json": windvane,
 }
-TEMPLATES.update({f"{name}.json": (lambda spec: lambda: cue_sign(*spec))(spec) for name, spec in SIGNS.items()})
+TEMPLATES.update({f"{name}.json": (lambda desc: lambda: cue_sign(*desc))(desc) for name, desc in SIGNS.items()})
 
 if __name__ == "__main__":
     import os
