@@ -39,6 +39,7 @@ void registerGameComponents(ComponentRegistry& registry) {
   SL_ADD_COMPONENT(registry, object_trans);
   SL_ADD_COMPONENT(registry, Transparent_object);
   SL_ADD_COMPONENT(registry, finish_line);
+  SL_ADD_COMPONENT(registry, RiderCue);
   SL_ADD_COMPONENT(registry, Finish_triger);
   SL_ADD_COMPONENT(registry, TurnCameras);
   SL_ADD_COMPONENT(registry, Fade);

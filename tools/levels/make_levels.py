@@ -70,6 +70,7 @@ class Track:
         self.checkpoints = []      # x
         self.flats = []            # (x0, x1) of level ground
         self.kinds = set()
+        self.cues = []             # (sign, x, y): a sign before an obstacle that wants a slow ride or the brake
         self.finish_x = None
 
     @property
@@ -171,6 +172,8 @@ class Track:
         ob = OBSTACLES[kind]
         self.flat(sight)
         x0, y0 = self.x, self.y
+        if "cue" in ob:
+            self.cues.append((ob["cue"], x0 - min(CUE_LEAD, sight - 2.0), y0))
         self.kinds.add(kind)
         self.objects.append((kind, x0, y0))
         if "gap" in ob:
@@ -225,6 +228,21 @@ def checkpoint_object(i, x, y, root):
     }
 
 
+def probe_volumes(track):
+    """The level's probe volumes on the trigger layer, which the rider's body never meets: one
+    over the finish line (Finish_triger logs who crosses it) and one over the last metres before
+    it and the run-out (TurnCameras tells when the player is in it)."""
+    y = ground_at(track, track.finish_x)
+
+    def volume(name, x, length, component):
+        return {"name": name, "layer": "Ignore Raycast", "position": [r(x + length / 2), r(y + 3.5), 0],
+                "components": [{"type": "BoxCollider", "isTrigger": True, "size": [length, 8.0, 8.0]},
+                               {"type": component}]}
+
+    return [volume("FinishZone", track.finish_x - 0.5, 1.0, "Finish_triger"),
+            volume("CameraZone", track.finish_x - 10.0, 35.0, "TurnCameras")]
+
+
 def box(name, pos, scale, material):
     return {"name": name, "position": pos, "scale": scale,
             "components": [{"type": "MeshRenderer", "mesh": "box", "materials": [material]}]}
@@ -264,6 +282,7 @@ def floor_of(track):
 # metres after the origin), and the parts the level's animation_controller must name.
 OBSTACLES = {
     kind: dict(template=o["template"], length=o["length"], **({"gap": tuple(o["gap"])} if "gap" in o else {}),
+               **({"cue": o["cue"]} if "cue" in o else {}),
                land_drop=o.get("landDrop", 0.0), registry=o.get("registry", {}))
     for kind, o in RULES["obstacles"].items()
 }
@@ -288,6 +307,7 @@ def build_level(number, desc):
     children += [checkpoint_object(i + 1, x, ground_at(track, x), root) for i, x in enumerate(track.checkpoints)]
     children.append({"name": "Finish", "template": "templates/obstacles/finish_line.json", "tag": "ss",
                      "position": [r(track.finish_x), r(ground_at(track, track.finish_x)), 0]})
+    children += probe_volumes(track)
     seen, registry = {}, {}
     for kind, x, y in track.objects:
         seen[kind] = seen.get(kind, 0) + 1
@@ -297,6 +317,9 @@ def build_level(number, desc):
             if field in registry:
                 raise DesignError(f"{root}: two obstacles need the animation_controller's {field}")
             registry[field] = f"{root}/{name}/{path}"
+    for i, (sign, x, y) in enumerate(track.cues):
+        children.append({"name": f"Cue{i + 1}", "template": f"templates/obstacles/{sign}.json",
+                         "position": [r(x), r(y), 0]})
     children += props(number, desc["world"], track)
     children.append({"name": "World", "template": f"templates/worlds/{desc['world']}.json"})
     level = {"objects": [{
@@ -315,11 +338,14 @@ PROPS = {
     "snow": ["pine_snowy", "pine_snowy_small", "pole", "ice_block", "pine_snowy"],
 }
 PROP_SPACING = 32.0
+# A cue sign (templates/obstacles/cue_*.json) stands this far before the obstacle it warns of:
+# time to slow from full speed to a walk.
+CUE_LEAD = 40.0
 
 
 def props(number, world, track):
     rng = random.Random(number)
-    busy = [(x - 5, x + 50) for _, x, _ in track.objects]
+    busy = [(x - 5, x + 50) for _, x, _ in track.objects] + [(x - 6, x + 6) for _, x, _ in track.cues]
     out = []
     for x0, x1 in track.flats:
         x = x0 + rng.uniform(4, 12)
@@ -367,144 +393,116 @@ def sketch_scene(number, track, desc):
 # The levels, in play order. Forest teaches, desert jumps further, snow combines and drops.
 # ------------------------------------------------------------------------------------------
 
-def level_01(t):  # forest: throttle and three table-tops in a row, each a little bigger
-    t.flat(80).scenery("turning_sign", 40).jump(1.0, 10, top=6).flat(50).jump(1.5, 12, top=8).flat(50)
-    t.jump(2.0, 14, top=10, land=14).flat(40)
-    t.checkpoint().flat(40).slope(40, 4).flat(30).slope(40, -4).flat(60)
-    t.bumps(4, 0.4, 7).flat(60).scenery("side_stones", 40)
-    t.checkpoint().flat(40).jump(2.2, 15, top=12, land=16).flat(60)
-    t.slope(50, 5).flat(40).slope(50, -5).flat(60)
-    t.jump(2.5, 16, top=12, land=18).flat(60).finish()
+def level_01(t):  # forest: the gas alone rides it; two small table-tops, then a kicker with air for a flip
+    t.flat(60).scenery("turning_sign", 30).jump(1.0, 10, top=6).flat(40).jump(1.5, 12, top=8).flat(30)
+    t.checkpoint().flat(40).bumps(3, 0.4, 7).flat(30).scenery("side_stones", 20)
+    t.checkpoint().flat(40).jump(2.5, 16, top=12, land=18).flat(30).finish()
 
 
 def level_02(t):  # forest: the first gaps, short and landing lower; a gate that opens
-    t.flat(80).jump(1.2, 12, top=4).flat(50)
-    t.jump(1.5, 14, gap=3, top=3, land=12).flat(60)
-    t.checkpoint().flat(10).obstacle("gate").flat(30).scenery("windvane", 20)
-    t.jump(1.8, 15, gap=4, top=3, land=14).flat(50)
-    t.slope(45, 5).flat(20).slope(40, -5).flat(50)
-    t.jump(2.0, 16, gap=5, land_drop=0.5, top=3, land=16).flat(50)
-    t.checkpoint().flat(40).bumps(5, 0.5, 7).flat(50)
-    t.jump(2.2, 16, gap=6, land_drop=0.5, top=4, land=18).flat(60)
-    t.slope(60, 7).flat(20).slope(60, -7).obstacle("gate").flat(30).finish()
+    t.flat(60).jump(1.2, 12, top=4).flat(40).jump(1.5, 14, gap=3, top=3, land=12).flat(30)
+    t.checkpoint().flat(10).obstacle("gate", sight=30).flat(20).scenery("windvane", 20)
+    t.jump(1.8, 15, gap=4, top=3, land=14).flat(30)
+    t.jump(2.2, 16, gap=5, land_drop=0.5, top=4, land=18).flat(30)
+    t.checkpoint().flat(40).finish()
 
 
-def level_03(t):  # forest: under a ceiling that slides in, past a house, hills and bumps
-    t.flat(50).obstacle("ceiling_slide").flat(40).scenery("waterfall", 20)
-    t.slope(40, 5).flat(20).slope(40, -5).flat(50)
-    t.bumps(4, 0.6, 8).flat(50)
-    t.checkpoint().flat(10).obstacle("glass_walls").flat(40)
-    t.slope(35, 6).flat(15).jump(1.5, 14, gap=4, land=12).slope(40, -4.5).flat(50)
-    t.jump(2.5, 18, top=10, land=18).flat(50)
-    t.checkpoint().flat(40).slope(50, 8).flat(25).slope(50, -8).flat(40)
-    t.bumps(6, 0.5, 6).flat(50)
-    t.jump(2.4, 18, gap=6, land_drop=0.6, top=3, land=18).flat(70).finish()
+def level_03(t):  # forest: under a ceiling that slides in, past a house, over a hill
+    t.flat(40).obstacle("ceiling_slide").flat(30).scenery("waterfall", 20)
+    t.slope(40, 5).flat(20).slope(40, -5).flat(30)
+    t.checkpoint().flat(10).obstacle("glass_walls", sight=30).flat(30)
+    t.checkpoint().flat(30).jump(2.5, 18, top=10, land=18).flat(30).finish()
 
 
 def level_04(t):  # forest finale: a tower that rises, a ceiling that drops, a duct, a brake zone
-    t.flat(50).obstacle("tower_rise").flat(40)
-    t.jump(1.8, 15, gap=5, top=3, land=14).flat(40)
-    t.slope(40, 6).flat(20).jump(1.6, 15, gap=5, land_drop=0.5, land=14).slope(40, -5.5).flat(40)
-    t.checkpoint().flat(10).obstacle("ceiling_drop").flat(20).bumps(5, 0.6, 7).flat(30)
-    t.jump(2.6, 20, top=12, land=20)
-    t.obstacle("air_duct").flat(30)
-    t.slope(60, 9).flat(20).slope(50, -9).flat(40)
-    t.checkpoint().flat(10).obstacle("brake_zone").flat(30)
-    t.jump(2.2, 18, gap=6, land_drop=0.8, top=2, land=18).flat(30)
-    t.jump(2.2, 18, gap=6, land_drop=0.8, top=2, land=18).flat(40)
-    t.bumps(4, 0.7, 7).flat(40).jump(2.8, 20, top=10, land=22).flat(70).finish()
+    t.flat(40).obstacle("tower_rise").flat(20)
+    t.jump(1.8, 15, gap=5, top=3, land=14).flat(30)
+    t.checkpoint().flat(10).obstacle("ceiling_drop", sight=30).flat(20)
+    t.obstacle("air_duct", sight=30).flat(20)
+    t.checkpoint().flat(10).obstacle("brake_zone", sight=30).flat(30)
+    t.jump(2.6, 20, top=12, land=20).flat(30).finish()
 
 
-def level_05(t):  # desert: long dunes, a ladder that slides over a pit, floating barrels
-    t.flat(50).obstacle("ladder").flat(40)
-    t.slope(60, 6).flat(20).slope(60, -6).flat(50)
-    t.jump(2.2, 16, gap=8, top=3, land=18).flat(50)
-    t.checkpoint().flat(10).obstacle("barrels").flat(40)
-    t.slope(70, 9).flat(20).slope(70, -9).flat(40)
-    t.jump(2.5, 18, top=14, land=20).flat(50)
-    t.checkpoint().flat(10).obstacle("tower_turn").flat(40).bumps(5, 0.8, 9).flat(40)
-    t.jump(2.5, 18, gap=10, land_drop=1.0, top=3, land=20).flat(70).finish()
+def level_05(t):  # desert: a ladder that slides over a pit, floating barrels, a tower that turns
+    t.flat(40).obstacle("ladder").flat(30)
+    t.jump(2.2, 16, gap=8, top=3, land=18).flat(30)
+    t.checkpoint().flat(10).obstacle("barrels").flat(30)
+    t.slope(60, 8).flat(20).slope(60, -8).flat(30)
+    t.checkpoint().flat(10).obstacle("tower_turn").flat(30)
+    t.jump(2.5, 18, gap=10, land_drop=1.0, top=3, land=20).flat(40).finish()
 
 
 def level_06(t):  # desert: flip jumps with long landings, a trampoline net, a falling pillar
-    t.flat(80).jump(3.0, 22, top=10, land=24).flat(50)
-    t.obstacle("net_stretch").flat(40)
-    t.jump(3.0, 24, gap=8, land_drop=1.0, top=2, land=24).flat(50)
-    t.checkpoint().flat(40).slope(60, 10).flat(25).slope(60, -10).flat(40)
-    t.jump(3.2, 24, top=14, land=26).flat(50)
-    t.checkpoint().flat(10).obstacle("pillar").flat(40)
-    t.jump(3.0, 22, gap=10, land_drop=1.0, top=2, land=24).flat(40)
-    t.bumps(5, 0.8, 8).flat(40).jump(3.5, 25, top=12, land=28).flat(70).finish()
+    t.flat(60).jump(3.0, 22, top=10, land=24).flat(30)
+    t.obstacle("net_stretch").flat(30)
+    t.checkpoint().flat(30).jump(3.0, 24, gap=8, land_drop=1.0, top=2, land=24).flat(30)
+    t.slope(60, 9).flat(20).slope(60, -9).flat(30)
+    t.checkpoint().flat(10).obstacle("pillar").flat(30)
+    t.jump(3.2, 24, top=14, land=26).flat(40).finish()
 
 
 def level_07(t):  # desert: a pier and a rising dune, a boat that turns level, a net that drops
     t.flat(40).obstacle("beach").flat(30)
-    t.slope(60, 9).flat(30).jump(1.5, 16, gap=8, land_drop=1.5, top=2, land=14).flat(30)
-    t.slope(50, -7.5).flat(40)
-    t.checkpoint().flat(10).obstacle("boat").flat(40)
-    t.slope(70, 12).flat(20).jump(2.0, 18, gap=10, land_drop=2.0, land=20).flat(20)
-    t.slope(60, -10).flat(40)
-    t.checkpoint().flat(10).obstacle("net_drop").flat(40).bumps(6, 0.8, 8).flat(20)
-    t.checkpoint().flat(40).jump(3.0, 24, gap=12, land_drop=1.5, top=2, land=24).flat(50)
-    t.slope(60, 10).flat(20).slope(60, -10).flat(70).finish()
+    t.slope(50, 7).flat(20).jump(1.5, 16, gap=8, land_drop=1.5, top=2, land=14).slope(40, -5.5).flat(30)
+    t.checkpoint().flat(10).obstacle("boat").flat(30)
+    t.checkpoint().flat(10).obstacle("net_drop").flat(30)
+    t.checkpoint().flat(30).jump(3.0, 24, gap=12, land_drop=1.5, top=2, land=24).flat(30)
+    t.slope(60, 10).flat(20).slope(60, -10).flat(40).finish()
 
 
 def level_08(t):  # desert finale: the long ladder, the sinking swing, big gaps
-    t.flat(50).obstacle("ladder2").flat(40)
-    t.jump(2.8, 22, gap=10, land_drop=1.0, top=2, land=22).flat(40)
-    t.slope(60, 10).flat(20).jump(2.0, 20, gap=10, land_drop=2.0, land=20).slope(50, -8).flat(40)
-    t.checkpoint().flat(10).obstacle("swing").flat(40)
-    t.jump(3.2, 25, top=14, land=26).flat(40).bumps(6, 0.9, 8).flat(40)
-    t.checkpoint().flat(40).jump(3.0, 24, gap=12, land_drop=1.5, top=2, land=24).flat(30)
-    t.obstacle("barrels").flat(10)
-    t.checkpoint().flat(30).jump(3.0, 24, gap=12, land_drop=1.5, top=2, land=24).flat(40)
-    t.slope(70, 12).flat(20).slope(70, -12).flat(70).finish()
+    t.flat(40).obstacle("ladder2").flat(30)
+    t.jump(2.8, 22, gap=10, land_drop=1.0, top=2, land=22).flat(30)
+    t.checkpoint().flat(10).obstacle("swing").flat(30)
+    t.jump(3.2, 25, top=14, land=26).flat(30).bumps(5, 0.9, 8).flat(30)
+    t.checkpoint().flat(30).jump(3.0, 24, gap=12, land_drop=1.5, top=2, land=24).flat(20)
+    t.obstacle("barrels").flat(30)
+    t.slope(60, 10).flat(20).slope(60, -10).flat(40).finish()
 
 
 def level_09(t):  # snow: the first drops off a wall, a gate and a ceiling on the way
-    t.flat(80).slope(60, 10).flat(40).step_down(3).flat(50)
-    t.obstacle("gate").flat(30)
-    t.jump(2.8, 22, gap=12, land_drop=1.0, top=2, land=22).flat(50)
-    t.checkpoint().flat(40).slope(70, 12).flat(40).step_down(4).flat(30).slope(60, -8).flat(10)
+    t.flat(50).slope(50, 8).flat(30).step_down(3).flat(30)
+    t.obstacle("gate", sight=30).flat(30)
+    t.jump(2.8, 22, gap=12, land_drop=1.0, top=2, land=22).flat(30)
+    t.checkpoint().flat(30).slope(70, 12).flat(30).step_down(4).flat(30).slope(60, -8).flat(10)
     t.obstacle("ceiling_drop").flat(30)
-    t.jump(3.5, 25, top=16, land=28).flat(50)
-    t.checkpoint().flat(40).bumps(6, 0.8, 8).flat(40).slope(60, 10).flat(40).step_down(5).flat(30)
-    t.obstacle("tower_rise").slope(40, -5).flat(70).finish()
+    t.jump(3.5, 25, top=16, land=28).flat(30)
+    t.checkpoint().flat(40).slope(60, 10).flat(30).step_down(3.5).flat(30)
+    t.obstacle("tower_rise").flat(30).slope(60, -6.5).flat(40).finish()
 
 
 def level_10(t):  # snow: long gaps, a ladder, barrels and the duct
-    t.flat(50).obstacle("ladder").flat(30)
+    t.flat(40).obstacle("ladder").flat(30)
     t.jump(3.0, 24, gap=14, land_drop=1.5, top=2, land=24).flat(20)
-    t.checkpoint().flat(30).slope(70, 12).flat(30).step_down(4).flat(30).slope(60, -8).flat(40)
+    t.checkpoint().flat(30).slope(70, 12).flat(30).step_down(4).flat(30).slope(60, -8).flat(30)
     t.checkpoint().flat(10).obstacle("barrels").flat(30)
-    t.jump(3.5, 26, gap=18, land_drop=2.0, top=2, land=28).flat(50)
-    t.obstacle("air_duct").flat(30).bumps(6, 0.9, 8).flat(40)
-    t.checkpoint().flat(40).jump(3.5, 26, gap=20, land_drop=2.5, top=2, land=30).flat(70).finish()
+    t.jump(3.5, 26, gap=18, land_drop=2.0, top=2, land=28).flat(40)
+    t.obstacle("air_duct").flat(30).bumps(5, 0.45, 8).flat(30)
+    t.checkpoint().flat(40).jump(3.5, 26, gap=20, land_drop=2.5, top=2, land=30).flat(45).finish()
 
 
 def level_11(t):  # snow: big air, steep faces, the pillar, the boat and the sliding ladder
-    t.flat(80).slope(70, 14).flat(30).jump(2.0, 22, gap=16, land_drop=4.0, land=26).flat(20)
+    t.flat(60).slope(70, 14).flat(30).jump(2.0, 22, gap=16, land_drop=4.0, land=26).flat(20)
     t.slope(60, -10).flat(10).obstacle("pillar").flat(30)
     t.checkpoint().flat(40).jump(3.8, 28, top=18, land=30).flat(20)
     t.obstacle("boat").flat(30)
-    t.slope(70, 12).flat(40).step_down(6).flat(30).slope(60, -6).flat(40)
+    t.slope(70, 12).flat(30).step_down(6).flat(30).slope(60, -6).flat(30)
     t.checkpoint().flat(10).obstacle("ladder").flat(30)
-    t.jump(3.5, 26, gap=22, land_drop=3.0, top=2, land=30).flat(70).finish()
+    t.jump(3.5, 26, gap=22, land_drop=3.0, top=2, land=30).flat(40).finish()
 
 
 def level_12(t):  # snow finale: all of it, the widest gap last
-    t.flat(50).obstacle("swing").flat(30)
+    t.flat(40).obstacle("swing").flat(30)
     t.jump(3.0, 24, gap=14, land_drop=1.5, top=2, land=24).flat(10)
-    t.checkpoint().flat(30).slope(70, 14).flat(30).step_down(5).flat(30).slope(60, -9).flat(10)
+    t.checkpoint().flat(30).slope(50, 8).flat(20).step_down(5).flat(20)
     t.obstacle("tower_turn").flat(30)
-    t.checkpoint().flat(40).jump(3.8, 28, top=16, land=30).flat(40).bumps(6, 1.0, 8).flat(10)
+    t.checkpoint().flat(40).jump(3.8, 28, top=16, land=30).flat(30)
     t.obstacle("net_stretch").flat(30)
-    t.jump(3.5, 26, gap=18, land_drop=2.0, top=2, land=28).flat(40)
-    t.checkpoint().flat(10).obstacle("brake_zone").flat(30).slope(80, 16).flat(30)
-    t.jump(2.5, 24, gap=20, land_drop=5.0, land=30).flat(20)
-    t.slope(70, -11).flat(10)
-    t.checkpoint().flat(10).obstacle("ladder2").flat(40)
-    t.jump(4.0, 28, gap=25, land_drop=3.0, top=2, land=34).flat(70).finish()
+    t.jump(3.5, 26, gap=18, land_drop=2.0, top=2, land=28).flat(30)
+    t.checkpoint().flat(10).obstacle("brake_zone").flat(30)
+    t.jump(2.5, 24, gap=20, land_drop=2.0, top=2, land=26).flat(30)
+    t.checkpoint().flat(10).obstacle("ladder2").flat(30)
+    t.jump(4.0, 28, gap=25, land_drop=3.0, top=2, land=34).flat(40).finish()
 
 
 LEVELS = [

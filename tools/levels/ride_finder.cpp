@@ -168,6 +168,9 @@ struct Pilot {
       // Crash on purpose: pull the front up hard, then throw the bike over the bars, until
       // the rider touches the ground.
       if (crashStart < 0) crashStart = static_cast<int>(ride.frameCount());
+      // In the air, spin back through the landing: a held lean back on the ground only
+      // balances a wheelie.
+      if (b->inAir()) return kGas | kBack;
       const int t = (static_cast<int>(ride.frameCount()) - crashStart) % 150;
       return t < 75 ? (kGas | kBack) : (kBrake | kFwd);
     }

@@ -150,6 +150,14 @@ def countdown():
     return o
 
 
+def cover():
+    # The loading cover: dark over the whole screen as the level appears, it fades away while
+    # the countdown starts (the manager calls its Fade's FadeOut).
+    return {"name": "Cover", "components": [fill(), {"type": "Image", "color": [0.05, 0.06, 0.09, 1],
+                                                     "raycastTarget": False},
+                                            {"type": "Fade", "FadeRate": 5}]}
+
+
 def riding_buttons():
     def pad(name, label, anchor, x, press, release):
         return button(name, label, (x, 24), (150, 150), [0, 0, 0, 0.35], on_press=press, on_release=release,
@@ -167,6 +175,7 @@ def hud():
     # Above the bike's score (1), below the callouts (5) so that they show over a dialog.
     return {"name": "Hud", "components": [{"type": "Canvas", "sortOrder": 4, "matchWidthOrHeight": 0}],
             "children": [
+                cover(),  # first: over the world, under the rest of the screen
                 text("LevelLabel", "LEVEL 1", 30, pos=(0, -26), box=(400, 50), bold=True, anchor=(0.5, 1),
                      pivot=(0.5, 1), color=[1, 1, 1, 0.9], outline=(0.05, 0.06, 0.1, 0.8)),
                 button("PauseButton", "II", (-24, -24), (76, 76), [0, 0, 0, 0.45], on_click="pause_game_play",
@@ -252,6 +261,7 @@ def scene(level_list, with_callouts):
         "restartPrimary": "Hud/LevelComplete/Card/Restart",
         "failPrimary": "Hud/LevelFail/Card/Restart",
         "pauseNote": "Hud/Pause/Card/Note",
+        "cover": "Hud/Cover",
     }
     if with_callouts:
         objects.append({"name": "Callouts", "template": CALLOUTS})

@@ -334,8 +334,10 @@ def net_drop():
         part("FrameFar", (0, -0.05, 1.6), (8.4, 0.4, 0.2), M(r, "Marker")),
     ])
     return root(r, [
-        trigger([{"type": "jali", "net": f"{r}/Rig/Net", "value": 0}]),
-        marker(r, 0),
+        # The trigger stands 20 m early, so that the net is down before a bike at full gas
+        # (28 m/s) reaches it.
+        trigger([{"type": "jali", "net": f"{r}/Rig/Net", "value": 0}], x0=-20.5),
+        marker(r, -20.5),
         part("Rig", (24, 0, 0), children=[net]),
         part("Gantry", (24, 7.6, 0), (9.5, 0.4, 0.4), M(r, "Steel")),
         part("PostNear", (19.4, 3.8, -2.0), (0.35, 7.6, 0.35), M(r, "Steel")),
@@ -569,6 +571,95 @@ def water_pixel(x, y):
     return (min(255, v // 2 + 60), min(255, v // 2 + 120), 255, 255)
 
 
+# --- cue signs ------------------------------------------------------------------------------
+# A board by the track before an obstacle that wants riding a certain way (make_levels.py places
+# one before each such obstacle), its words in blocky letters, and a volume whose first entry
+# shows the words as a callout (RiderCue).
+# Letters on a 5-row grid, each row a string of cells; "#" is a block.
+GLYPHS = {
+    "S": ["###", "#..", "###", "..#", "###"],
+    "L": ["#..", "#..", "#..", "#..", "###"],
+    "O": ["###", "#.#", "#.#", "#.#", "###"],
+    "W": ["#...#", "#...#", "#.#.#", "#.#.#", ".#.#."],
+    "1": [".#.", "##.", ".#.", ".#.", "###"],
+    "0": ["###", "#.#", "#.#", "#.#", "###"],
+    "B": ["##.", "#.#", "##.", "#.#", "##."],
+    "R": ["##.", "#.#", "##.", "#.#", "#.#"],
+    "A": [".#.", "#.#", "###", "#.#", "#.#"],
+    "K": ["#.#", "#.#", "##.", "#.#", "#.#"],
+    "E": ["###", "#..", "##.", "#..", "###"],
+    " ": ["..", "..", "..", "..", ".."],
+}
+
+# name: (lines on the board, the callout's words, board colour)
+SIGNS = {
+    "cue_slow": (["SLOW", "10"], "SLOW TO 10 M/S\nLET THE LADDER SLIDE IN", [0.95, 0.45, 0.08, 1]),
+    "cue_brake": (["BRAKE"], "BRAKE ZONE\nGAS FREES THE REAR WHEEL", [0.85, 0.12, 0.1, 1]),
+}
+CELL = 0.22      # metres per letter cell
+BOARD_Z = 3.0    # behind the track, so the board never hides the bike
+POST_HEIGHT = 2.6
+
+
+def cue_material(name, color, unlit=False):
+    return {"name": name, "components": [{"type": "Material", "color": color, "unlit": unlit}]}
+
+
+def cue_box(name, pos, scale, mat):
+    return {"name": name, "position": [round(v, 3) for v in pos], "scale": [round(v, 3) for v in scale],
+            "components": [{"type": "MeshRenderer", "mesh": "box", "materials": [mat]}]}
+
+
+def letter_blocks(lines, root):
+    """Blocks for the lines, centred on (0, 0); each run of cells in a row is one block."""
+    rows_total = len(lines) * 6 - 1
+    out = []
+    for li, line in enumerate(lines):
+        width = sum(len(GLYPHS[ch][0]) + 1 for ch in line) - 1
+        x0 = -width / 2.0
+        for ch in line:
+            g = GLYPHS[ch]
+            for r, row in enumerate(g):
+                c = 0
+                while c < len(row):
+                    if row[c] != "#":
+                        c += 1
+                        continue
+                    start = c
+                    while c < len(row) and row[c] == "#":
+                        c += 1
+                    cx = (x0 + (start + c) / 2.0) * CELL
+                    cy = (rows_total / 2.0 - (li * 6 + r) - 0.5) * CELL
+                    out.append(cue_box(f"Block{len(out) + 1}", [cx, cy, -0.06], [(c - start) * CELL, CELL, 0.04],
+                                   f"{root}/Materials/Letter"))
+            x0 += len(g[0]) + 1
+    return out, rows_total
+
+
+def cue_sign(lines, words, color):
+    root = "CueSign"
+    blocks, rows = letter_blocks(lines, root)
+    width = max(sum(len(GLYPHS[ch][0]) + 1 for ch in line) - 1 for line in lines) * CELL + 0.6
+    height = rows * CELL + 0.5
+    board_y = POST_HEIGHT + height / 2.0
+    return {
+        "name": root,
+        "children": [
+            {"name": "Materials", "children": [
+                cue_material("Board", color), cue_material("Letter", [1, 1, 1, 1], True),
+                cue_material("Steel", [0.45, 0.48, 0.52, 1])]},
+            # the volume over the track at the sign: the first pass shows the words
+            {"name": "Trigger", "layer": "Ignore Raycast", "position": [0.5, 3.5, 0],
+             "components": [{"type": "BoxCollider", "isTrigger": True, "size": [1.0, 8.0, 8.0]},
+                            {"type": "RiderCue", "words": words}]},
+            cue_box("Post", [0, POST_HEIGHT / 2.0, BOARD_Z], [0.15, POST_HEIGHT, 0.15], f"{root}/Materials/Steel"),
+            cue_box("Board", [0, board_y, BOARD_Z], [width, height, 0.08], f"{root}/Materials/Board"),
+            {"name": "Letters", "position": [0, round(board_y, 3), BOARD_Z], "children": blocks},
+        ],
+    }
+
+
+
 TEMPLATES = {
     "ceiling_drop.json": ceiling_drop,
     "ceiling_slide.json": ceiling_slide,
@@ -593,6 +684,7 @@ TEMPLATES = {
     "turning_sign.json": turning_sign,
     "windvane.json": windvane,
 }
+TEMPLATES.update({f"{name}.json": (lambda desc: lambda: cue_sign(*desc))(desc) for name, desc in SIGNS.items()})
 
 if __name__ == "__main__":
     import os

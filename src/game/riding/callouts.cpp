@@ -46,6 +46,7 @@ std::string calloutWords(CalloutKind kind, bool haveCheckpoint, bool forMobile) 
     case CalloutKind::FrontFlip: return "FRONT FLIP +" + std::to_string(flipPoints(FlipResult::FrontFlip));
     case CalloutKind::Checkpoint: return "CHECKPOINT";
     case CalloutKind::Finish: return "FINISH";
+    case CalloutKind::Warning: return "SLOW DOWN";
     case CalloutKind::Crash:
       if (forMobile) return haveCheckpoint ? "CRASH!\nTAP TO GO ON FROM THE CHECKPOINT" : "CRASH!";
       return haveCheckpoint ? "CRASH!\nTAP OR PRESS C TO GO ON, R TO RESTART" : "CRASH!\nPRESS R TO RESTART";
@@ -76,6 +77,7 @@ Color Callouts::colorOf(CalloutKind kind) const {
     case CalloutKind::Checkpoint: return checkpointColor;
     case CalloutKind::Crash: return crashColor;
     case CalloutKind::Finish: return finishColor;
+    case CalloutKind::Warning: return warningColor;
   }
   return finishColor;
 }
@@ -95,7 +97,8 @@ void Callouts::show(CalloutKind kind, const std::string& words) {
   switch (kind) {
     case CalloutKind::BackFlip:
     case CalloutKind::FrontFlip: sm->cashAddupSound(); break;
-    case CalloutKind::Checkpoint: sm->dingSoundEffect(); break;
+    case CalloutKind::Checkpoint:
+    case CalloutKind::Warning: sm->dingSoundEffect(); break;
     case CalloutKind::Crash: sm->DeathSoundEffect(); break;
     case CalloutKind::Finish: sm->levelFail_Or_CompleteSound(sm->levelComplete); break;
   }

@@ -16,7 +16,8 @@ class Text;
 
 namespace sl::game {
 
-enum class CalloutKind { BackFlip, FrontFlip, Checkpoint, Crash, Finish };
+// Warning: a sign by the track says how to ride what comes next (slow down, brake).
+enum class CalloutKind { BackFlip, FrontFlip, Checkpoint, Crash, Finish, Warning };
 
 // The look of a callout t seconds after it was shown.
 struct CalloutLook {
@@ -44,6 +45,7 @@ class Callouts : public Component {
   Color checkpointColor{0.35f, 1.0f, 0.45f, 1};
   Color crashColor{1.0f, 0.32f, 0.25f, 1};
   Color finishColor{0.45f, 0.85f, 1.0f, 1};
+  Color warningColor{1.0f, 0.42f, 0.05f, 1};
 
   // Shows a callout on the scene's callouts; does nothing in a scene without them.
   static void announce(CalloutKind kind, const std::string& words);

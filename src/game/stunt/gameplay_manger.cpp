@@ -26,6 +26,7 @@
 #include "game/services/mediation_settings.h"
 #include "game/state/game_constant.h"
 #include "game/state/progress.h"
+#include "game/stunt/scenery/scenery_effects.h"
 #include "game/stunt/stunt_flow.h"
 
 namespace sl::game {
@@ -40,6 +41,7 @@ SL_REGISTER_COMPONENT(GameplayManger) {
       .field("win", &GM::win)
       .field("failed", &GM::failed)
       .field("countDown", &GM::countDown)
+      .field("cover", &GM::cover)
       .field("pause_dailoug", &GM::pause_dailoug)
       .field("level_fail", &GM::level_fail)
       .field("level_complete", &GM::level_complete)
@@ -200,6 +202,13 @@ void GM::onFirstFrame() {
   }
   log::info("stunt level " + std::to_string(n + 1) + " starts on bike " + std::to_string(bikeIndex_));
   startRoutine(countdownRoutine());
+  startRoutine(uncoverRoutine());
+}
+
+Routine GM::uncoverRoutine() {
+  // A frame on, once the cover's Fade has taken its starting opacity.
+  co_await waitSeconds(0);
+  if (Fade* f = cover.get()) f->FadeOut();
 }
 
 Motorcycle_Controller* GM::activeBike() {

@@ -19,6 +19,7 @@ class RigidBody;
 namespace sl::game {
 
 class Motorcycle_Controller;
+class Fade;
 
 class GameplayManger : public Component {
  public:
@@ -48,6 +49,7 @@ class GameplayManger : public Component {
   Ref<Text> win;                           // score line of the complete dialog
   Ref<Text> failed;                        // score line of the fail dialog
   Ref<Text> countDown;
+  Ref<Fade> cover;  // the loading cover, faded out as the level starts
   Ref<Object> pause_dailoug, level_fail, level_complete;
   // The body held during the countdown and after completion; the active bike's body when
   // the scene leaves it empty (one scene serves five bikes).
@@ -107,6 +109,7 @@ class GameplayManger : public Component {
 
  private:
   Routine countdownRoutine();
+  Routine uncoverRoutine();
   Routine pauseRoutine(int pauseSerial);
   Routine completeRoutine();
   Routine failRoutine(int failSerial);

@@ -244,8 +244,8 @@ TEST(RestartedAttempt, PlaysBackLikeAFirstAttempt) {
       }
       ASSERT_TRUE(ride.engine().system<ReplaySystem>().recording());
       ASSERT_LT(ride.engine().system<ReplaySystem>().step(), 60) << "the restart began a new attempt";
-      // The second: 25 s of riding.
-      for (int f = 0; f < 60 * 25; ++f) {
+      // The second: 18 s, short of the finish of the shortest level.
+      for (int f = 0; f < 60 * 18; ++f) {
         key(Key::Up, f > 60 * 4);
         key(Key::Right, f > 60 * 10 && f < 60 * 10 + 12);
         ride.frame();
@@ -253,7 +253,7 @@ TEST(RestartedAttempt, PlaysBackLikeAFirstAttempt) {
       finalState = bikeStateHash();
       second = ride.engine().system<ReplaySystem>().stopRecording();
     }
-    ASSERT_GE(second.checksums.size(), 20u);
+    ASSERT_GE(second.checksums.size(), 15u);
     for (double fps : {30.0, 60.0, 144.0}) {
       const ProofPlayback p = playProof(second, 1.0 / fps);
       EXPECT_FALSE(p.diverged) << "level " << level << " at " << fps << " fps: diverged at " << p.divergedAt << " s";

@@ -5,7 +5,9 @@
 #include "engine/core/object.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_loader.h"
+#include "game/riding/motorcycle_controller.h"
 #include "game/state/game_constant.h"
+#include "game/stunt/obstacles/trigger_tweens.h"
 
 namespace sl::game {
 
@@ -18,5 +20,16 @@ void StuntCourse::onFieldsApplied() {
 }
 
 void StuntCourse::onEnable() { GameConstant::area = area; }
+
+void StuntCourse::onFrame() {
+  Motorcycle_Controller* mc = Motorcycle_Controller::inst.get();
+  if (!mc) return;
+  Object* bike = &mc->object();
+  if (bike_.get() == bike) return;
+  const bool respawn = seenBike_;
+  seenBike_ = true;
+  bike_ = bike->ref();
+  if (respawn) sendPartsHomeAhead(object(), bike->transform().position().x);
+}
 
 }  // namespace sl::game

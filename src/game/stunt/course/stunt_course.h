@@ -1,7 +1,10 @@
 #pragma once
 // The root of one stunt level: tells the rest of the game which world the level belongs to, so
-// that world-dependent scenery (side stones, props) picks the right look when it starts.
+// that world-dependent scenery (side stones, props) picks the right look when it starts. It also
+// watches for a new bike (a respawn at a checkpoint, a restart): the obstacles ahead of it go
+// back to their start, so a rider who comes back meets them as the first time.
 #include "engine/core/component.h"
+#include "engine/core/ref.h"
 
 namespace sl::game {
 
@@ -14,6 +17,11 @@ class StuntCourse : public Component {
   void onFieldsApplied() override;
   // The level becomes the one being played when its root is activated.
   void onEnable() override;
+  void onFrame() override;
+
+ private:
+  Ref<Object> bike_;  // the bike last seen
+  bool seenBike_ = false;
 };
 
 }  // namespace sl::game

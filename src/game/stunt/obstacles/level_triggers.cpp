@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/scene/registry.h"
+#include "game/riding/callouts.h"
 #include "game/riding/motorcycle_controller.h"
 #include "game/stunt/gameplay_manger.h"
 #include "game/stunt/obstacles/trigger_tweens.h"
@@ -13,6 +14,7 @@ SL_REGISTER_COMPONENT(finish_line) {}
 SL_REGISTER_COMPONENT(object_active) {
   reg.field("obj1", &object_active::obj1).field("obj2", &object_active::obj2).field("bike", &object_active::bike);
 }
+SL_REGISTER_COMPONENT(RiderCue) { reg.field("words", &RiderCue::words); }
 SL_REGISTER_COMPONENT(Finish_triger) {}
 SL_REGISTER_COMPONENT(TurnCameras) {}
 
@@ -33,6 +35,13 @@ void finish_line::onTriggerEnter(const Contact& c) {
 
 void object_active::onCreate() { keepRiderTriggersOut(engine()); }
 void Finish_triger::onCreate() { keepRiderTriggersOut(engine()); }
+void RiderCue::onCreate() { keepRiderTriggersOut(engine()); }
+
+void RiderCue::onTriggerEnter(const Contact& c) {
+  if (shown_ || !isPlayer(c)) return;
+  shown_ = true;
+  Callouts::announce(CalloutKind::Warning, words);
+}
 void TurnCameras::onCreate() { keepRiderTriggersOut(engine()); }
 
 Motorcycle_Controller* object_active::braked(const Contact& c) const {

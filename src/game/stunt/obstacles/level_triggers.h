@@ -1,6 +1,8 @@
 #pragma once
-// Level trigger volumes: the finish line, the object swap that locks the rear wheel, and two
-// volumes kept for scenes that carry them.
+// Level trigger volumes: the finish line, the object swap that locks the rear wheel, the cue of a
+// sign before an obstacle, and two volumes kept for scenes that carry them.
+#include <string>
+
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 
@@ -34,6 +36,21 @@ class object_active : public Component {
  private:
   Motorcycle_Controller* braked(const Contact& c) const;
   int inside_ = 0;  // the braked bike's colliders still in the zone
+};
+
+// A sign's volume before an obstacle that wants riding a certain way: the player's first entry
+// in a run of the level shows the words as a warning callout; later entries (after a respawn)
+// stay quiet, the sign itself still stands there.
+class RiderCue : public Component {
+ public:
+  std::string words;
+  void onCreate() override;
+  void onEnable() override { shown_ = false; }
+  void onTriggerEnter(const Contact& c) override;
+  bool shown() const { return shown_; }
+
+ private:
+  bool shown_ = false;
 };
 
 // Writes who entered to the error log (a level designer's probe).

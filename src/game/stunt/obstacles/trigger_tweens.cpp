@@ -29,7 +29,32 @@ SL_REGISTER_COMPONENT(jali_collion) {}
 
 using K = PartMotion::Kind;
 
+void PartHome::record() {
+  position = transform().localPosition();
+  rotation = transform().localRotation();
+  scale = transform().localScale();
+  worldPosition = transform().position();
+}
+
+void PartHome::restore() {
+  engine().system<TweenSystem>().cancelAll(object());
+  transform().setLocalPosition(position);
+  transform().setLocalRotation(rotation);
+  transform().setLocalScale(scale);
+}
+
+int sendPartsHomeAhead(Object& root, float x) {
+  int moved = 0;
+  for (PartHome* h : root.getComponentsInChildren<PartHome>(true))
+    if (h->worldPosition.x > x - 2.0f) {
+      h->restore();
+      ++moved;
+    }
+  return moved;
+}
+
 void startMotion(Object& o, const PartMotion& m) {
+  if (!o.getComponent<PartHome>()) o.addComponent<PartHome>()->record();
   auto& tweens = o.engine().system<TweenSystem>();
   switch (m.kind) {
     case K::MoveX: tweens.moveLocalX(o, m.value.x, m.seconds); break;

@@ -1,7 +1,8 @@
 #pragma once
 // Obstacle parts that start to move when something reaches them: one-shot tweens toward fixed
 // local end values, started from a trigger volume in front of the part or from a contact with
-// the part itself. Nothing moves a part back; a second entry tweens toward the same end value.
+// the part itself. A second entry tweens toward the same end value; a respawn behind a part that
+// has moved puts it back where it started (PartHome), so the obstacle meets the rider as new.
 #include <string>
 
 #include "engine/core/component.h"
@@ -25,8 +26,24 @@ struct PartMotion {
   float seconds;
 };
 
-// Starts the motion on o with the tween library's default easing.
+// Starts the motion on o with the tween library's default easing. The first motion of a part
+// gives it a PartHome holding where it was.
 void startMotion(Object& o, const PartMotion& m);
+
+// Where a moving part was before its first motion. Added by startMotion, not by scene files.
+class PartHome : public Component {
+ public:
+  Vec3 position, scale{1, 1, 1};
+  Quat rotation;
+  Vec3 worldPosition;  // to tell which parts lie ahead of a respawn
+  void record();
+  // Stops the part's motions and puts it back.
+  void restore();
+};
+
+// Puts back every moved part under root whose start lies ahead of x (world metres, less a
+// little for a part whose pivot sits just behind its face). Returns how many moved back.
+int sendPartsHomeAhead(Object& root, float x);
 
 // The layer whose objects sink the barrels and stretch the net: the bike's own bodies.
 inline constexpr const char* kRiderLayerName = "Motorcycle";

@@ -185,6 +185,14 @@ TEST_P(ProofRide, ReachesTheFinishAndOpensTheCompleteDialog) {
       from = marks[i];
     }
     EXPECT_GE(log.longestAir, 1.2) << "a jump with air time for a full turn";
+    // Length: the first four levels take a good ride 20-35 s, the later ones about a minute.
+    const double riding = log.finishTime - kCountdown;
+    if (p.level <= 4) {
+      EXPECT_GE(riding, 20.0) << p.file;
+      EXPECT_LE(riding, 35.0) << p.file;
+    } else {
+      EXPECT_LE(riding, 65.0) << p.file;
+    }
     // Past the forest the jumps are built for flips: the proof lands at least one.
     if (level.area >= 1) {
       EXPECT_GT(log.score, 0) << "no flip landed";

@@ -23,6 +23,7 @@ struct RideCase {
   std::vector<std::pair<float, float>> gaps;  // holes in the ground the part bridges
   float farX;                                 // the body passes this x
   bool needsTheMotion;                        // with the trigger off the ride fails
+  float spawnX = -10;                         // the bike starts here, in front of the trigger
 };
 
 const std::vector<RideCase> kRides = {
@@ -30,7 +31,9 @@ const std::vector<RideCase> kRides = {
     {"LadderBridge", "ladder_slide.json", "lader", "Rig/Lader", {{10.4f, 17.6f}}, 24, true},
     {"LadderBridge2", "ladder_slide_2.json", "lader2", "Rig/Lader2", {{10.4f, 21.6f}}, 28, true},
     {"BoatBridge", "boat_turn.json", "boat1", "Rig/Boat", {{12.6f, 20.6f}}, 26, true},
-    {"NetBridge", "net_drop.json", nullptr, "Rig/Net", {{20.4f, 27.6f}}, 34, true},
+    // The net's trigger stands 20 m before the template's origin, so that the net is down before
+    // a bike at full gas gets there.
+    {"NetBridge", "net_drop.json", nullptr, "Rig/Net", {{20.4f, 27.6f}}, 34, true, -30},
     {"CeilingDrop", "ceiling_drop.json", "celling2", "Rig/Ceiling", {}, 24, false},
     {"CeilingSlide", "ceiling_slide.json", "celling1", "Rig/Ceiling", {}, 20, false},
     {"TowerRise", "tower_rise.json", "tower", "Rig/Tower", {}, 26, false},
@@ -50,7 +53,7 @@ TEST_P(ObstacleRide, TheBikeGetsPastFromAStandingStart) {
     ASSERT_NE(part, nullptr);
     if (c.registryField) course.wire(c.registryField, part);
     if (!triggerOn) course.find("Obstacle/Trigger")->setActive(false);
-    Motorcycle_Controller& bike = course.spawnBike(-10);
+    Motorcycle_Controller& bike = course.spawnBike(c.spawnX);
     course.key(Key::Up, true);
     bool fell = false;
     const bool passed = course.until(
