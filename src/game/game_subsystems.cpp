@@ -5,6 +5,7 @@
 #include "game/replay/run_replays.h"
 #include "game/services/services_hub.h"
 #include "game/state/game_statics.h"
+#include "game/trials/ride_clock.h"
 
 namespace sl::game {
 
@@ -13,6 +14,7 @@ void installGameSubsystems(Engine& engine) {
   resetGameStatics();
   engine.install<ServicesHub>("services");
   engine.install<RunReplays>("replays");
+  engine.install<trials::RideClock>("ride clock");
 }
 
 void startGame(Engine& engine, const AppOptions& options) {

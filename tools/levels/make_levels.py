@@ -21,6 +21,9 @@ import os
 import random
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import medals  # noqa: E402
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BIKE = "templates/bike_0.json"
 WORLDS = ["forest", "desert", "snow"]
@@ -594,6 +597,7 @@ def main():
             print(f"level {i:02d}: {e}", file=sys.stderr)
             return 2
         path = os.path.join(out_dir, f"level_{i:02d}.json")
+        medals.carry_over(level, path)  # the times medals.py wrote from the proof ride stay
         text = render(level) + "\n"
         if args.check:
             try:

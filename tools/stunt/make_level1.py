@@ -143,6 +143,28 @@ def score_lines():
             text("Score", "0", 64, pos=(0, -34), box=(CARD_W - 40, 76), color=GOLD, bold=True)]
 
 
+def complete_lines():
+    """The complete dialog's body: the stunt score, then the ride's time against the best, the
+    medal earned and how far off the next one was (filled in by TrialResultCard)."""
+    return [text("ScoreCaption", "STUNT SCORE", 20, pos=(0, 52), box=(CARD_W - 40, 30), color=TEXT_SOFT),
+            text("Score", "0", 50, pos=(0, 14), box=(CARD_W - 40, 58), color=GOLD, bold=True),
+            {"name": "Trial", "components": [rect(size=(CARD_W - 40, 90)), {
+                "type": "TrialResultCard", "timeLine": "Hud/LevelComplete/Card/Trial/Time",
+                "medalLine": "Hud/LevelComplete/Card/Trial/Medal", "nextLine": "Hud/LevelComplete/Card/Trial/Next"}],
+             "position": [0, -62, 0], "children": [
+                text("Time", "", 24, pos=(0, 28), box=(CARD_W - 40, 32), bold=True),
+                text("Medal", "", 24, pos=(0, 0), box=(CARD_W - 40, 30), color=GOLD, bold=True),
+                text("Next", "", 18, pos=(0, -26), box=(CARD_W - 40, 26), color=TEXT_SOFT)]}]
+
+
+def ride_clock():
+    """The ride's time, top left, on a dark plate so that it reads over any sky."""
+    o = text("RideClock", "00:00.00", 34, pos=(24, -24), box=(200, 52), bold=True, anchor=(0, 1), pivot=(0, 1))
+    o["components"].insert(1, {"type": "Panel", "color": [0, 0, 0, 0.45], "raycastTarget": False})
+    o["components"].append({"type": "RideClockLabel"})
+    return o
+
+
 def countdown():
     # A dark plate under the figures keeps them readable over any sky.
     o = text("CountDown", "1", 150, pos=(0, 180), box=(220, 200), color=GOLD, bold=True)
@@ -171,6 +193,7 @@ def hud():
                      pivot=(0.5, 1), color=[1, 1, 1, 0.9]),
                 button("PauseButton", "II", (-24, -24), (76, 76), [0, 0, 0, 0.45], on_click="pause_game_play",
                        font=34, anchor=(1, 1), pivot=(1, 1)),
+                ride_clock(),
                 countdown(),
                 riding_buttons(),
                 dialog("Pause", "PAUSED", BLUE, [
@@ -178,7 +201,7 @@ def hud():
                     [("Home", "HOME", GREY, "home"), ("Restart", "RESTART", GREY, "restart_game_play"),
                      ("Resume", "RESUME", GREEN, "resume_game_play")],
                     "Esc, P or Start: resume  \u00b7  R: restart"),
-                dialog("LevelComplete", "LEVEL COMPLETE", GREEN, score_lines(),
+                dialog("LevelComplete", "LEVEL COMPLETE", GREEN, complete_lines(),
                        [("Home", "HOME", GREY, "home"), ("Restart", "RESTART", GREY, "restart_game_play"),
                         ("Next", "NEXT", ORANGE, "next_level")],
                        "Arrows choose  \u00b7  Enter: next level  \u00b7  R: restart  \u00b7  Esc: home"),

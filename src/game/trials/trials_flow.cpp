@@ -1,0 +1,63 @@
+#include "game/trials/trials_flow.h"
+
+#include <chrono>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "game/riding/motorcycle_controller.h"
+#include "game/state/game_constant.h"
+#include "game/trials/ride_clock.h"
+#include "game/trials/trials_widgets.h"
+
+namespace sl::game::trials {
+
+namespace {
+std::optional<FinishResult>& last() {
+  static std::optional<FinishResult> r;
+  return r;
+}
+}  // namespace
+
+void finishStuntRide(Engine& engine) {
+  const RideClock* clock = engine.findSystem<RideClock>();
+  if (!clock) return;
+  RunRecord run;
+  run.centis = clock->centis();
+  run.score = Motorcycle_Controller::score;
+  run.bike = GameConstant::vehicle_no;
+  run.dateSec =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const LevelMedals* medals = LevelMedals::current.get();
+  const MedalTimes times = medals ? medals->times() : MedalTimes{};
+  const std::string level = stuntLevelKey(GameConstant::level_no + 1);
+  last() = recordFinish(engine.settings(), level, run, medals ? &times : nullptr);
+  log::info("timed run: " + level + " in " + formatRideTime(run.centis) +
+            (last()->medal != Medal::None ? std::string(", ") + medalName(last()->medal) : std::string()));
+}
+
+const std::optional<FinishResult>& lastFinish() { return last(); }
+void clearLastFinish() { last().reset(); }
+
+std::string timeLine(const FinishResult& r) {
+  std::string s = "TIME " + formatRideTime(r.centis);
+  if (r.previousBest == 0 || r.centis < r.previousBest)
+    s += "  \u00b7  NEW BEST";
+  else
+    s += "  \u00b7  BEST " + formatRideTime(r.best);
+  return s;
+}
+
+std::string medalLine(const FinishResult& r) {
+  if (!r.hasMedals) return "";
+  if (r.medal == Medal::None) return "NO MEDAL";
+  return std::string(medalName(r.medal)) + " MEDAL";
+}
+
+std::string nextMedalLine(const FinishResult& r) {
+  if (!r.hasMedals || r.next.medal == Medal::None) return r.hasMedals ? "Fastest medal there is" : "";
+  const std::int64_t c = r.next.shortBy;
+  return std::string(medalName(r.next.medal)) + " was " + std::to_string(c / 100) + "." + (c % 100 < 10 ? "0" : "") +
+         std::to_string(c % 100) + " s away";
+}
+
+}  // namespace sl::game::trials
