@@ -14,7 +14,9 @@ void installGameSubsystems(Engine& engine) {
   resetGameStatics();
   engine.install<ServicesHub>("services");
   engine.install<RunReplays>("replays");
-  engine.install<trials::RideClock>("ride clock");
+  engine.install<trials::RideClock>("trials");
+  // Made now: a clock made on first use would miss the steps before it.
+  engine.system<trials::RideClock>();
 }
 
 void startGame(Engine& engine, const AppOptions& options) {

@@ -127,6 +127,9 @@ def level_button(i):
                                                                 "raycastTarget": False}]),
         text("Number", str(n), "display", "text", (240, 120), (0.5, 0.5), (0.5, 0.5), (0, 16)),
         text("Caption", "LEVEL", "caption", "muted", (240, 40), (0.5, 0.5), (0.5, 0.5), (0, -52)),
+        # The best medal and time, filled in from the store as the strip opens.
+        obj("Best", text("Best", "", "caption", "muted", (232, 34), (0.5, 0.5), (0.5, 0.5), bold=True)["components"]
+            + [{"type": "LevelStripBest", "level": n}], position=(0, -94)),
     ], position=(i * STEP, 0))
 
 

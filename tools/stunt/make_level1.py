@@ -158,8 +158,9 @@ def complete_lines():
 
 
 def ride_clock():
-    """The ride's time, top left, on a dark plate so that it reads over any sky."""
-    o = text("RideClock", "00:00.00", 34, pos=(24, -24), box=(200, 52), bold=True, anchor=(0, 1), pivot=(0, 1))
+    """The ride's time, under the level's name at the top (the bike's score has the top left),
+    on a dark plate so that it reads over any sky."""
+    o = text("RideClock", "00:00.00", 32, pos=(0, -80), box=(190, 48), bold=True, anchor=(0.5, 1), pivot=(0.5, 1))
     o["components"].insert(1, {"type": "Panel", "color": [0, 0, 0, 0.45], "raycastTarget": False})
     o["components"].append({"type": "RideClockLabel"})
     return o

@@ -2,6 +2,7 @@
 // The timed-run pieces that live in scenes: a level's medal times (on the level's root), the
 // HUD's ride clock, and the complete dialog's time and medal lines.
 #include "engine/core/component.h"
+#include "engine/core/math.h"
 #include "engine/core/ref.h"
 #include "game/trials/ride_time.h"
 
@@ -10,6 +11,11 @@ class Text;
 }
 
 namespace sl::game {
+
+namespace trials {
+// The colour a medal is written in (bronze, silver, gold, platinum; none a soft grey).
+Color medalColor(Medal m);
+}  // namespace trials
 
 // A level's four target times in centiseconds, written by tools/levels/medals.py from the
 // level's proof ride. The level being played is the one whose root was activated last.
@@ -35,6 +41,18 @@ class RideClockLabel : public Component {
 class TrialResultCard : public Component {
  public:
   Ref<Text> timeLine, medalLine, nextLine;
+  void onEnable() override;
+};
+
+}  // namespace sl::game
+
+namespace sl::game {
+
+// A level button's best medal and time on the level strip ("GOLD  00:55.14"), read from the
+// store each time the strip opens; empty until the level has been finished.
+class LevelStripBest : public Component {
+ public:
+  int level = 1;  // stunt level number
   void onEnable() override;
 };
 
