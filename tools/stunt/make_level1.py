@@ -101,7 +101,7 @@ CARD_DROP = 40
 BUTTON_W, BUTTON_H = 176, 68
 
 
-def button_row(buttons):
+def button_row(buttons, name=""):
     """Buttons spread along the bottom of a card, primary last (right). A button may bring its
     own width and label size as fifth and sixth items."""
     gap = 20
@@ -114,6 +114,11 @@ def button_row(buttons):
         n, label, color, op = b[:4]
         font = b[5] if len(b) > 5 else 26
         row.append(button(n, label, (x + w / 2, y), (w, BUTTON_H), color, on_click=op, font=font))
+        if op is None:
+            # Not the manager's: the records card's way in, back on the menu.
+            row[-1]["components"][2]["onClick"] = [{"target": f"Hud/{name}/Card/{n}", "component": "RecordsLink",
+                                                    "op": "open"}]
+            row[-1]["components"].append({"type": "RecordsLink"})
         x += w + gap
     return row
 
@@ -131,7 +136,7 @@ def dialog(name, title, accent, body, buttons, hint):
                 text("LevelName", "LEVEL 1", 26, pos=(0, CARD_H / 2 - 96 - 34), box=(CARD_W - 40, 40),
                      color=TEXT_SOFT, bold=True),
                 *body,
-                *button_row(buttons),
+                *button_row(buttons, name),
                 text("Hint", hint, 18, pos=(0, -CARD_H / 2 - 26), box=(CARD_W, 30), color=TEXT_SOFT),
             ]}
     return {"name": name, "active": False, "components": [fill(), {"type": "Panel", "color": DIM}],
@@ -203,8 +208,8 @@ def hud():
                      ("Resume", "RESUME", GREEN, "resume_game_play")],
                     "Esc, P or Start: resume  \u00b7  R: restart"),
                 dialog("LevelComplete", "LEVEL COMPLETE", GREEN, complete_lines(),
-                       [("Home", "HOME", GREY, "home"), ("Restart", "RESTART", GREY, "restart_game_play"),
-                        ("Next", "NEXT", ORANGE, "next_level")],
+                       [("Home", "HOME", GREY, "home", 130, 22), ("Restart", "RESTART", GREY, "restart_game_play", 130, 22),
+                        ("Records", "RECORDS", BLUE, None, 130, 22), ("Next", "NEXT", ORANGE, "next_level", 130, 22)],
                        "Arrows choose  \u00b7  Enter: next level  \u00b7  R: restart  \u00b7  Esc: home"),
                 # The checkpoint button shows only when one was passed; the manager then names
                 # it in the hint.

@@ -109,6 +109,7 @@ int insertRecord(std::vector<RunRecord>& records, const RunRecord& run) {
 
 FinishResult recordFinish(Settings& s, const std::string& level, const RunRecord& run, const MedalTimes* medals) {
   FinishResult r;
+  r.run = run;
   r.centis = run.centis;
   r.score = run.score;
   r.previousBest = bestTime(s, level);

@@ -52,6 +52,7 @@ int insertRecord(std::vector<RunRecord>& records, const RunRecord& run);
 
 // A finished run as the complete dialog shows it.
 struct FinishResult {
+  RunRecord run;  // as kept in the records
   std::int64_t centis = 0;
   std::int32_t score = 0;
   std::int64_t previousBest = 0;  // 0: none before

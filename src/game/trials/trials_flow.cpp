@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "game/riding/motorcycle_controller.h"
 #include "game/state/game_constant.h"
+#include "game/trials/record_runs.h"
 #include "game/trials/ride_clock.h"
 #include "game/trials/trials_widgets.h"
 
@@ -15,6 +16,10 @@ namespace {
 std::optional<FinishResult>& last() {
   static std::optional<FinishResult> r;
   return r;
+}
+std::string& lastLevel() {
+  static std::string level;
+  return level;
 }
 }  // namespace
 
@@ -31,12 +36,18 @@ void finishStuntRide(Engine& engine) {
   const MedalTimes times = medals ? medals->times() : MedalTimes{};
   const std::string level = stuntLevelKey(GameConstant::level_no + 1);
   last() = recordFinish(engine.settings(), level, run, medals ? &times : nullptr);
+  lastLevel() = level;
   log::info("timed run: " + level + " in " + formatRideTime(run.centis) +
             (last()->medal != Medal::None ? std::string(", ") + medalName(last()->medal) : std::string()));
 }
 
 const std::optional<FinishResult>& lastFinish() { return last(); }
-void clearLastFinish() { last().reset(); }
+const std::string& lastFinishLevel() { return lastLevel(); }
+void clearLastFinish() {
+  last().reset();
+  lastLevel().clear();
+  resetKeptReplay();
+}
 
 std::string timeLine(const FinishResult& r) {
   std::string s = "TIME " + formatRideTime(r.centis);

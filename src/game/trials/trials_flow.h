@@ -16,6 +16,8 @@ void finishStuntRide(Engine& engine);
 
 // The last finished ride of this scene, if any (cleared when a ride starts again).
 const std::optional<FinishResult>& lastFinish();
+// The level key of that ride ("stunt 3"), empty when none.
+const std::string& lastFinishLevel();
 void clearLastFinish();
 
 // "01:02.34" lines of a result, as the complete dialog shows them.
