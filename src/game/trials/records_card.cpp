@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/scene/registry.h"
 #include "engine/settings/settings.h"
@@ -54,6 +55,7 @@ void RecordsCard::openLevel(int level) {
   level_ = std::clamp(level, 1, std::max(1, levelCount));
   if (Object* d = dialog.get()) d->setActive(true);
   refresh();
+  log::info("records card: level " + std::to_string(level_) + ", " + std::to_string(records_.size()) + " runs");
 }
 
 void RecordsCard::step(int direction) {
