@@ -10,7 +10,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import race_content  # noqa: E402
-from hud_widgets import fill, rect, text  # noqa: E402
+from hud_widgets import fill, rect, ride_clock, text  # noqa: E402
 
 ROOT_NAME = "Race"
 MANAGER = f"{ROOT_NAME}/RaceManager"
@@ -180,6 +180,8 @@ def hud(portraits):
                    font=20, anchor=(1, 1), pivot=(1, 1), active=False)]},
         bar("Health", "HEALTH", (24, -50), 260, [1, 1, 1, 1]),
         distance,
+        # The ride's own time, under the time limit's bar.
+        ride_clock((0, -92), (170, 42), 28),
         {"name": "TimeBar", "active": False, "position": [0, -24, 0], "components": [
             rect((0.5, 1), (0.5, 1), (190, 56), (0.5, 1)), {"type": "Panel", "color": PLATE, "raycastTarget": False}],
          "children": [

@@ -22,6 +22,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import race_scene  # noqa: E402  the race flow shares this scene
 from hud_widgets import fill, rect, text  # noqa: E402
+from hud_widgets import ride_clock as hud_ride_clock  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BIKE_COUNT = 5
@@ -163,12 +164,8 @@ def complete_lines():
 
 
 def ride_clock():
-    """The ride's time, under the level's name at the top (the bike's score has the top left),
-    on a dark plate so that it reads over any sky."""
-    o = text("RideClock", "00:00.00", 32, pos=(0, -80), box=(190, 48), bold=True, anchor=(0.5, 1), pivot=(0.5, 1))
-    o["components"].insert(1, {"type": "Panel", "color": [0, 0, 0, 0.45], "raycastTarget": False})
-    o["components"].append({"type": "RideClockLabel"})
-    return o
+    # Under the level's name (the bike's score has the top left).
+    return hud_ride_clock((0, -80), (190, 48), 32)
 
 
 def countdown():
