@@ -197,6 +197,12 @@ def hud():
                 button("PauseButton", "II", (-24, -24), (76, 76), [0, 0, 0, 0.45], on_click="pause_game_play",
                        font=34, anchor=(1, 1), pivot=(1, 1)),
                 ride_clock(),
+                # Against the ghost: a split at each checkpoint and the finish, and the running
+                # gap under the pause button (GhostSplits, on the manager's object).
+                text("Split", "", 54, pos=(0, -136), box=(260, 70), bold=True, anchor=(0.5, 1), pivot=(0.5, 1),
+                     active=False),
+                text("GhostGap", "", 24, pos=(-24, -112), box=(200, 34), bold=True, anchor=(1, 1), pivot=(1, 1),
+                     align="MiddleRight", active=False),
                 countdown(),
                 riding_buttons(),
                 dialog("Pause", "PAUSED", BLUE, [
@@ -282,7 +288,8 @@ def scene(level_list, with_callouts):
     if with_callouts:
         objects.append({"name": "Callouts", "template": CALLOUTS})
     objects.append(focus_layer())
-    objects.append({"name": MANAGER, "components": [manager]})
+    objects.append({"name": MANAGER, "components": [manager, {
+        "type": "GhostSplits", "splitText": "Hud/Split", "gapText": "Hud/GhostGap"}]})
     # "Mode" picks the flow: the stunt manager and its screen, or the race root.
     stunt_roots = ["Hud", MANAGER] + (["Callouts"] if with_callouts else [])
     objects.insert(0, race_scene.mode_select(stunt_roots))
