@@ -27,6 +27,7 @@ void registerGameComponents(ComponentRegistry& registry) {
   SL_ADD_COMPONENT(registry, RecordsCard);
   SL_ADD_COMPONENT(registry, RecordsLink);
   SL_ADD_COMPONENT(registry, GhostSplits);
+  SL_ADD_COMPONENT(registry, GhostGapSwitch);
   SL_ADD_COMPONENT(registry, animation_controller);
   SL_ADD_COMPONENT(registry, celling_triger);
   SL_ADD_COMPONENT(registry, celling2);

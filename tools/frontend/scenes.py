@@ -374,7 +374,11 @@ def main_menu():
                style="caption"),
         button("Ghost", "GHOST", "small", m("toggleGhost"), (230, -112), children_first=[marker()],
                style="caption"),
-        button("Close", "CLOSE", "small", m("settingsDialoug", False), (0, -186)),
+        button("Close", "CLOSE", "small", m("settingsDialoug", False), (-115, -186)),
+        # The running gap to the ghost on the stunt HUD (GhostGapSwitch keeps its own key).
+        button("GhostGap", "GHOST GAP", "small",
+               [call("Canvas/SettingsDialog/Card/GhostGap", "toggle", component="GhostGapSwitch")], (115, -186),
+               children_first=[marker()], style="caption", extra=[{"type": "GhostGapSwitch"}]),
     ])
     rate = dialog("RateDialog", "ENJOYING STUNTLINE?", "A rating helps other riders find the game.", [
         button("Rate", "RATE", "small", m("rateUSButton"), (-230, -150)),

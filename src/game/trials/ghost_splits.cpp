@@ -132,3 +132,25 @@ void GhostSplits::onFrame() {
 }
 
 }  // namespace sl::game
+
+namespace sl::game {
+
+SL_REGISTER_COMPONENT(GhostGapSwitch) { reg.op("toggle", &GhostGapSwitch::toggle); }
+
+void GhostGapSwitch::onEnable() { refresh(); }
+
+void GhostGapSwitch::toggle() {
+  Settings& s = engine().settings();
+  s.setInt(trials::kGhostGapKey, s.getInt(trials::kGhostGapKey, 1) != 0 ? 0 : 1);
+  refresh();
+}
+
+void GhostGapSwitch::refresh() {
+  const bool on = engine().settings().getInt(trials::kGhostGapKey, 1) != 0;
+  if (Button* b = object().getComponent<Button>())
+    if (Object* m = b->marker()) m->setActive(on);
+  if (Object* l = object().transform().find("Label"))
+    if (Text* t = l->getComponent<Text>()) t->setText(std::string("GHOST GAP") + (on ? "\nON" : "\nOFF"));
+}
+
+}  // namespace sl::game

@@ -69,3 +69,18 @@ class GhostSplits : public Component {
 };
 
 }  // namespace sl::game
+
+namespace sl::game {
+
+// The settings dialog's switch for the running gap to the ghost (kGhostGapKey): the button on
+// the same object says ON or OFF and shows its marker (its first child) when on.
+class GhostGapSwitch : public Component {
+ public:
+  void onEnable() override;
+  void toggle();
+
+ private:
+  void refresh();
+};
+
+}  // namespace sl::game

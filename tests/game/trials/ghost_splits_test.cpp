@@ -36,12 +36,13 @@ struct Splits {
   bool hadGhost = false;
 };
 
-Splits rideAgainst(const std::string& replays) {
+Splits rideAgainst(const std::string& replays, bool gapShown = true) {
   auto script = std::make_shared<ScriptedInput>(ScriptedInput::parse(proofInput(), "level_01.txt"));
   CourseRideOptions o;
   o.level = 1;
   CourseRide ride(o, script);
   ride.engine().system<ReplaySystem>().setFolder(replays);
+  ride.engine().settings().setInt(kGhostGapKey, gapShown ? 1 : 0);
   ride.engine().system<RunReplays>();
   Splits out;
   GhostSplits* splits = nullptr;
@@ -86,6 +87,11 @@ TEST(GhostSplits, EvenWithTheSameRideASecondAheadOfASecondSlowerGhost) {
   ASSERT_FALSE(same.gaps.empty());
   for (const std::string& g : same.gaps)
     EXPECT_TRUE(g == "GHOST +0.00" || g == "GHOST -0.01" || g == "GHOST +0.01") << g;
+
+  // With the gap switched off the splits still come, the corner stays empty.
+  const Splits quiet = rideAgainst(replays, false);
+  EXPECT_EQ(quiet.all, same.all);
+  EXPECT_TRUE(quiet.gaps.empty());
 
   // The ghost made a second slower: it stands a second after its release, then rides as before.
   // The only run left in the level's folder (the game's own record of it no longer matches it,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../frontend/frontend_fixture.h"
+#include "game/trials/ghost_splits.h"
 #include "game/trials/trial_records.h"
 
 namespace sl::game::testing {
@@ -39,6 +40,26 @@ TEST_F(StripBest, EachLevelShowsItsBestMedalAndTime) {
   m.SinglePlayer_Mode();
   frames(2);
   EXPECT_EQ(best(2), "SILVER  01:00.00");
+}
+
+// The settings dialog's GHOST GAP switch: on by default, each press flips the stored key, and
+// the button says which.
+TEST_F(StripBest, TheGhostGapSwitchFlipsItsKeyAndSaysSo) {
+  Menus_Script_Handler& m = menu();
+  m.settingsDialoug(true);
+  frames(1);
+  Object* b = find("Canvas/SettingsDialog/Card/GhostGap");
+  ASSERT_NE(b, nullptr);
+  auto* sw = b->getComponent<GhostGapSwitch>();
+  ASSERT_NE(sw, nullptr);
+  auto label = [&] { return b->transform().find("Label")->getComponent<Text>()->text; };
+  EXPECT_EQ(label(), "GHOST GAP\nON");
+  sw->toggle();
+  EXPECT_EQ(store().getInt(trials::kGhostGapKey, 1), 0);
+  EXPECT_EQ(label(), "GHOST GAP\nOFF");
+  sw->toggle();
+  EXPECT_EQ(store().getInt(trials::kGhostGapKey, 0), 1);
+  EXPECT_EQ(label(), "GHOST GAP\nON");
 }
 
 }  // namespace
