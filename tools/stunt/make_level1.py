@@ -197,9 +197,10 @@ def hud():
                 button("PauseButton", "II", (-24, -24), (76, 76), [0, 0, 0, 0.45], on_click="pause_game_play",
                        font=34, anchor=(1, 1), pivot=(1, 1)),
                 ride_clock(),
-                # Against the ghost: a split at each checkpoint and the finish, and the running
+                # Against the ghost: a split at each checkpoint and the finish (under the
+                # callouts, which name the checkpoint), and the running
                 # gap under the pause button (GhostSplits, on the manager's object).
-                text("Split", "", 54, pos=(0, -136), box=(260, 70), bold=True, anchor=(0.5, 1), pivot=(0.5, 1),
+                text("Split", "", 48, pos=(0, -196), box=(260, 64), bold=True, anchor=(0.5, 1), pivot=(0.5, 1),
                      active=False),
                 text("GhostGap", "", 24, pos=(-24, -112), box=(200, 34), bold=True, anchor=(1, 1), pivot=(1, 1),
                      align="MiddleRight", active=False),
