@@ -68,6 +68,11 @@ void RecordsCard::close() {
   if (Object* d = dialog.get()) d->setActive(false);
 }
 
+bool RecordsCard::isOpen() const {
+  const Object* d = dialog.get();
+  return d && d->activeInHierarchy();
+}
+
 void RecordsCard::refresh() {
   const std::string key = trials::stuntLevelKey(level_);
   records_ = trials::loadRecords(engine().settings(), key);

@@ -33,6 +33,7 @@ class RecordsCard : public Component {
   void openLevel(int level);  // 1-based
   void step(int direction);   // the level before (-1) or after (+1)
   void close();
+  bool isOpen() const;
   void race(int row);
   void watch(int row);
 

@@ -74,6 +74,14 @@ TEST_F(RecordsCardTest, RowsButtonsAndLevels) {
   card().close();
   frames(1);
   EXPECT_FALSE(shown("Canvas/RecordsDialog"));
+  // Open again, the back key closes the card and leaves the strip where it was.
+  card().open();
+  frames(1);
+  tap(Key::Escape);
+  EXPECT_FALSE(shown("Canvas/RecordsDialog"));
+  EXPECT_TRUE(shown("Canvas/Levels"));
+  tap(Key::Escape);
+  EXPECT_FALSE(shown("Canvas/Levels"));  // then it goes back a screen as before
 }
 
 TEST_F(RecordsCardTest, RaceMakesTheRunTheGhostAndPlaysTheLevel) {
