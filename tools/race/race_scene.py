@@ -212,7 +212,11 @@ def hud(portraits):
         text("RankFirst", "1ST PLACE", 40, pos=(0, -20), box=(W - 40, 56), color=GOLD, bold=True, active=False),
         text("RankSecond", "2ND PLACE", 40, pos=(0, -20), box=(W - 40, 56), color=SOFT, bold=True, active=False),
         button("DoubleXp", "DOUBLE XP", (0, -24), (240, 56), BLUE,
-               click=["WatchVideoClicked_DoubleXp"], font=24, active=False)],
+               click=["WatchVideoClicked_DoubleXp"], font=24, active=False),
+        # The ride's time against the level's best (TrialResultCard; race levels carry no medals).
+        {"name": "Trial", "position": [0, -92, 0], "components": [
+            rect(size=(W - 40, 32)), {"type": "TrialResultCard", "timeLine": f"{HUD}/Complete/Card/Trial/Time"}],
+         "children": [text("Time", "", 24, box=(W - 40, 32), bold=True)]}],
         [("Home", "HOME", GREY, ["home"]), ("Restart", "RESTART", GREY, ["restart_game_play"]),
          ("Next", "NEXT", ORANGE, ["next_button_pressed"])])
     fail = dialog("Fail", "RACE LOST", RED, [

@@ -23,22 +23,33 @@ std::string& lastLevel() {
 }
 }  // namespace
 
-void finishStuntRide(Engine& engine) {
+namespace {
+void finishRide(Engine& engine, const std::string& level, std::int32_t score, const MedalTimes* medals) {
   const RideClock* clock = engine.findSystem<RideClock>();
   if (!clock) return;
   RunRecord run;
   run.centis = clock->centis();
-  run.score = Motorcycle_Controller::score;
+  run.score = score;
   run.bike = GameConstant::vehicle_no;
   run.dateSec =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  const LevelMedals* medals = LevelMedals::current.get();
-  const MedalTimes times = medals ? medals->times() : MedalTimes{};
-  const std::string level = stuntLevelKey(GameConstant::level_no + 1);
-  last() = recordFinish(engine.settings(), level, run, medals ? &times : nullptr);
+  last() = recordFinish(engine.settings(), level, run, medals);
   lastLevel() = level;
   log::info("timed run: " + level + " in " + formatRideTime(run.centis) +
             (last()->medal != Medal::None ? std::string(", ") + medalName(last()->medal) : std::string()));
+}
+}  // namespace
+
+void finishStuntRide(Engine& engine) {
+  const LevelMedals* medals = LevelMedals::current.get();
+  const MedalTimes times = medals ? medals->times() : MedalTimes{};
+  finishRide(engine, stuntLevelKey(GameConstant::level_no + 1), Motorcycle_Controller::score,
+             medals ? &times : nullptr);
+}
+
+void finishRaceRide(Engine& engine, int level) {
+  // A race scores no stunts: its records rank by time alone.
+  finishRide(engine, raceLevelKey(level), 0, nullptr);
 }
 
 const std::optional<FinishResult>& lastFinish() { return last(); }

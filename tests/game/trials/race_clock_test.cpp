@@ -1,11 +1,12 @@
 // The ride clock in a race level, on the real race scene: nothing before the racers go, one
 // step per physics step from then on, shown on the race HUD, and stopped once the player is
-// over the line.
+// over the line; the result dialog shows the time and the level's records keep it.
 #include <gtest/gtest.h>
 
 #include "../race/race_fixture.h"
 #include "game/trials/ride_clock.h"
 #include "game/trials/ride_time.h"
+#include "game/trials/trial_records.h"
 
 namespace sl::game::testing {
 namespace {
@@ -30,6 +31,16 @@ TEST(RaceClock, RunsFromTheStartToTheLine) {
   r.frames(100);
   EXPECT_EQ(clock.steps(), atLine) << "the clock ran on past the line";
   EXPECT_TRUE(clock.stopped());
+
+  // The result: the time on the dialog and in the level's records.
+  r.gsh().level_complete_dailoug();
+  r.frames(2);
+  const std::string want = "TIME " + trials::formatRideTime(clock.centis()) + "  \u00b7  NEW BEST";
+  EXPECT_EQ(r.label("Race/Hud/Complete/Card/Trial/Time"), want);
+  const auto records = trials::loadRecords(r.settings(), trials::raceLevelKey(1));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].centis, clock.centis());
+  EXPECT_EQ(trials::bestTime(r.settings(), trials::raceLevelKey(1)), clock.centis());
 }
 
 }  // namespace
