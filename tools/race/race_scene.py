@@ -180,8 +180,8 @@ def hud(portraits):
                    font=20, anchor=(1, 1), pivot=(1, 1), active=False)]},
         bar("Health", "HEALTH", (24, -50), 260, [1, 1, 1, 1]),
         distance,
-        # The ride's own time, under the time limit's bar.
-        ride_clock((0, -92), (170, 42), 28),
+        # The ride's own time, under the time limit and its fill bar.
+        ride_clock((0, -118), (170, 42), 28),
         {"name": "TimeBar", "active": False, "position": [0, -24, 0], "components": [
             rect((0.5, 1), (0.5, 1), (190, 56), (0.5, 1)), {"type": "Panel", "color": PLATE, "raycastTarget": False}],
          "children": [
