@@ -21,3 +21,12 @@ def text(name, value, size, pos=(0, 0), box=(400, 60), color=(1, 1, 1, 1), bold=
     if not active:
         o["active"] = False
     return o
+
+
+def ride_clock(pos, box, size):
+    """The ride's time (mm:ss.cc, filled in by RideClockLabel), on a dark plate so that it reads
+    over any sky; anchored to the top centre."""
+    o = text("RideClock", "00:00.00", size, pos=pos, box=box, bold=True, anchor=(0.5, 1), pivot=(0.5, 1))
+    o["components"].insert(1, {"type": "Panel", "color": [0, 0, 0, 0.45], "raycastTarget": False})
+    o["components"].append({"type": "RideClockLabel"})
+    return o

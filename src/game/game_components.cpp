@@ -20,6 +20,15 @@ void registerGameComponents(ComponentRegistry& registry) {
   // Stunt levels: the manager and the course root
   SL_ADD_COMPONENT(registry, GameplayManger);
   SL_ADD_COMPONENT(registry, StuntCourse);
+  // Timed runs: a level's medal times, the HUD clock, the complete dialog's result
+  SL_ADD_COMPONENT(registry, LevelMedals);
+  SL_ADD_COMPONENT(registry, RideClockLabel);
+  SL_ADD_COMPONENT(registry, TrialResultCard);
+  SL_ADD_COMPONENT(registry, LevelStripBest);
+  SL_ADD_COMPONENT(registry, RecordsCard);
+  SL_ADD_COMPONENT(registry, RecordsLink);
+  SL_ADD_COMPONENT(registry, GhostSplits);
+  SL_ADD_COMPONENT(registry, GhostGapSwitch);
   SL_ADD_COMPONENT(registry, animation_controller);
   SL_ADD_COMPONENT(registry, celling_triger);
   SL_ADD_COMPONENT(registry, celling2);

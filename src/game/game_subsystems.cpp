@@ -6,6 +6,7 @@
 #include "game/services/services_hub.h"
 #include "game/state/game_statics.h"
 #include "game/theatre/theatre.h"
+#include "game/trials/ride_clock.h"
 
 namespace sl::game {
 
@@ -14,6 +15,9 @@ void installGameSubsystems(Engine& engine) {
   resetGameStatics();
   engine.install<ServicesHub>("services");
   engine.install<RunReplays>("replays");
+  engine.install<trials::RideClock>("trials");
+  // Made now: a clock made on first use would miss the steps before it.
+  engine.system<trials::RideClock>();
   engine.install<Theatre>("theatre");
 }
 

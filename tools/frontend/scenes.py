@@ -114,6 +114,38 @@ def dialog(name, title, body, buttons, card_template="templates/ui/card.json", b
     ], active=False)
 
 
+RECORD_ROWS = 5
+
+
+def records_call(op, arg=None):
+    return [call(M, op, arg, component="RecordsCard")]
+
+
+def plain_button(name, label, on_click, position, size, color="raised", label_style="caption"):
+    """A button of its own size (the templates come in fixed sizes)."""
+    return obj(name, [rect(size), {"type": "Image", "color": c(color)},
+                      {"type": "Button", "normalColor": [1, 1, 1, 1], "pressedColor": [0.78, 0.78, 0.78, 1],
+                       "onClick": on_click}],
+               [text("Label", label, label_style, "text", bold=True)], position=position)
+
+
+def records_dialog():
+    """A level's five best runs; each row with RACE (the run as the ghost) and WATCH (the theatre)."""
+    kids = []
+    for i in range(RECORD_ROWS):
+        y = 104 - i * 50
+        kids.append(text("Row%d" % (i + 1), "", "caption", "text", (470, 44), (0.5, 0.5), (0.5, 0.5), (-112, y),
+                         alignment="MiddleLeft"))
+        kids.append(plain_button("Race%d" % (i + 1), "RACE", records_call("race", i), (178, y), (104, 40)))
+        kids.append(plain_button("Watch%d" % (i + 1), "WATCH", records_call("watch", i), (292, y), (104, 40)))
+    buttons = [
+        plain_button("Prev", "<", records_call("step", -1), (-250, -170), (96, 64), label_style="heading"),
+        button("Close", "CLOSE", "small", records_call("close"), (0, -170)),
+        plain_button("Next", ">", records_call("step", 1), (250, -170), (96, 64), label_style="heading"),
+    ]
+    return dialog("RecordsDialog", "RECORDS", None, buttons, extra_kids=kids)
+
+
 def level_button(i):
     n = i + 1
     lock = obj("Lock", [fill_rect(), {"type": "Panel", "color": [0.03, 0.04, 0.06, 0.78]}], [
@@ -127,6 +159,9 @@ def level_button(i):
                                                                 "raycastTarget": False}]),
         text("Number", str(n), "display", "text", (240, 120), (0.5, 0.5), (0.5, 0.5), (0, 16)),
         text("Caption", "LEVEL", "caption", "muted", (240, 40), (0.5, 0.5), (0.5, 0.5), (0, -52)),
+        # The best medal and time, filled in from the store as the strip opens.
+        obj("Best", text("Best", "", "caption", "muted", (232, 34), (0.5, 0.5), (0.5, 0.5), bold=True)["components"]
+            + [{"type": "LevelStripBest", "level": n}], position=(0, -94)),
     ], position=(i * STEP, 0))
 
 
@@ -302,6 +337,8 @@ def main_menu():
         button("Rewarded", "+1 LEVEL  ·  WATCH A VIDEO", "secondary", m("showrewarded"), (0, -220),
                label_color="gold", style="caption"),
         hint("Locked levels open as you finish the one before"),
+        anchored("RecordsAnchor", (1, 1), (-24 - 110, -60), button("Records", "RECORDS", "small",
+                                                                  records_call("open"))),
     ])
     # The strip's own y stays 0 (the controller sets its position); its parent carries the offset.
     kids = levels["children"]
@@ -338,7 +375,11 @@ def main_menu():
                style="caption"),
         button("Ghost", "GHOST", "small", m("toggleGhost"), (230, -112), children_first=[marker()],
                style="caption"),
-        button("Close", "CLOSE", "small", m("settingsDialoug", False), (0, -186)),
+        button("Close", "CLOSE", "small", m("settingsDialoug", False), (-115, -186)),
+        # The running gap to the ghost on the stunt HUD (GhostGapSwitch keeps its own key).
+        button("GhostGap", "GHOST GAP", "small",
+               [call("Canvas/SettingsDialog/Card/GhostGap", "toggle", component="GhostGapSwitch")], (115, -186),
+               children_first=[marker()], style="caption", extra=[{"type": "GhostGapSwitch"}]),
     ])
     rate = dialog("RateDialog", "ENJOYING STUNTLINE?", "A rating helps other riders find the game.", [
         button("Rate", "RATE", "small", m("rateUSButton"), (-230, -150)),
@@ -347,7 +388,8 @@ def main_menu():
     ])
     controls = controls_dialog()
 
-    screens = [home, mode, race_levels, difficulty, world, levels, loading, settings, controls, rate, exit_dialog]
+    screens = [home, mode, race_levels, difficulty, world, levels, loading, settings, controls, rate, exit_dialog,
+               records_dialog()]
     # No canvas-wide background: every screen brings its own, and the garage's turntable is
     # drawn in 3D behind the canvases.
     cv = canvas("Canvas", screens)
@@ -391,10 +433,15 @@ def main_menu():
     # key acts late in the frame); it starts disabled: the menu enables it.
     garage_fields = garage_generator().selection_fields(len(garage_generator().NAMES))
     garage_fields.update({"type": "VehicleSelection", "enabled": False, "main_menu_screen": C + "Home"})
+    records = {"type": "RecordsCard", "dialog": C + "RecordsDialog", "title": C + "RecordsDialog/Card/Title",
+               "rows": [C + "RecordsDialog/Card/Row%d" % (i + 1) for i in range(RECORD_ROWS)],
+               "raceButtons": [C + "RecordsDialog/Card/Race%d" % (i + 1) for i in range(RECORD_ROWS)],
+               "watchButtons": [C + "RecordsDialog/Card/Watch%d" % (i + 1) for i in range(RECORD_ROWS)],
+               "levelCount": LEVEL_COUNT}
     return {"objects": [
         sound_manager(),
         ads_plugin(),
-        obj(M, [handler, garage_fields]),
+        obj(M, [handler, garage_fields, records]),
         cv,
         {"name": "Garage", "template": "templates/garage/garage.json"},
         focus_layer(),

@@ -24,6 +24,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import medals  # noqa: E402
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BIKE = "templates/bike_0.json"
 GROUND_BOTTOM = -12.0
@@ -574,6 +577,8 @@ def main():
         except DesignError as e:
             print(f"level {i:02d}: {e}", file=sys.stderr)
             return 2
+        # The times medals.py wrote from the proof ride stay.
+        medals.carry_over(level, os.path.join(out_dir, f"level_{i:02d}.json"))
         built.append((i, desc, track, render(level) + "\n"))
     status = check_rules([(f"level_{i:02d}.json", text) for i, _, _, text in built], args.checker)
     if status:

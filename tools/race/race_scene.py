@@ -10,7 +10,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import race_content  # noqa: E402
-from hud_widgets import fill, rect, text  # noqa: E402
+from hud_widgets import fill, rect, ride_clock, text  # noqa: E402
 
 ROOT_NAME = "Race"
 MANAGER = f"{ROOT_NAME}/RaceManager"
@@ -180,6 +180,8 @@ def hud(portraits):
                    font=20, anchor=(1, 1), pivot=(1, 1), active=False)]},
         bar("Health", "HEALTH", (24, -50), 260, [1, 1, 1, 1]),
         distance,
+        # The ride's own time, under the time limit and its fill bar.
+        ride_clock((0, -118), (170, 42), 28),
         {"name": "TimeBar", "active": False, "position": [0, -24, 0], "components": [
             rect((0.5, 1), (0.5, 1), (190, 56), (0.5, 1)), {"type": "Panel", "color": PLATE, "raycastTarget": False}],
          "children": [
@@ -210,7 +212,11 @@ def hud(portraits):
         text("RankFirst", "1ST PLACE", 40, pos=(0, -20), box=(W - 40, 56), color=GOLD, bold=True, active=False),
         text("RankSecond", "2ND PLACE", 40, pos=(0, -20), box=(W - 40, 56), color=SOFT, bold=True, active=False),
         button("DoubleXp", "DOUBLE XP", (0, -24), (240, 56), BLUE,
-               click=["WatchVideoClicked_DoubleXp"], font=24, active=False)],
+               click=["WatchVideoClicked_DoubleXp"], font=24, active=False),
+        # The ride's time against the level's best (TrialResultCard; race levels carry no medals).
+        {"name": "Trial", "position": [0, -92, 0], "components": [
+            rect(size=(W - 40, 32)), {"type": "TrialResultCard", "timeLine": f"{HUD}/Complete/Card/Trial/Time"}],
+         "children": [text("Time", "", 24, box=(W - 40, 32), bold=True)]}],
         [("Home", "HOME", GREY, ["home"]), ("Restart", "RESTART", GREY, ["restart_game_play"]),
          ("Next", "NEXT", ORANGE, ["next_button_pressed"])])
     fail = dialog("Fail", "RACE LOST", RED, [

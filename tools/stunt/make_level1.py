@@ -22,6 +22,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import race_scene  # noqa: E402  the race flow shares this scene
 from hud_widgets import fill, rect, text  # noqa: E402
+from hud_widgets import ride_clock as hud_ride_clock  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BIKE_COUNT = 5
@@ -101,7 +102,7 @@ CARD_DROP = 40
 BUTTON_W, BUTTON_H = 176, 68
 
 
-def button_row(buttons):
+def button_row(buttons, name=""):
     """Buttons spread along the bottom of a card, primary last (right). A button may bring its
     own width and label size as fifth and sixth items."""
     gap = 20
@@ -114,6 +115,11 @@ def button_row(buttons):
         n, label, color, op = b[:4]
         font = b[5] if len(b) > 5 else 26
         row.append(button(n, label, (x + w / 2, y), (w, BUTTON_H), color, on_click=op, font=font))
+        if op is None:
+            # Not the manager's: the records card's way in, back on the menu.
+            row[-1]["components"][2]["onClick"] = [{"target": f"Hud/{name}/Card/{n}", "component": "RecordsLink",
+                                                    "op": "open"}]
+            row[-1]["components"].append({"type": "RecordsLink"})
         x += w + gap
     return row
 
@@ -131,7 +137,7 @@ def dialog(name, title, accent, body, buttons, hint):
                 text("LevelName", "LEVEL 1", 26, pos=(0, CARD_H / 2 - 96 - 34), box=(CARD_W - 40, 40),
                      color=TEXT_SOFT, bold=True),
                 *body,
-                *button_row(buttons),
+                *button_row(buttons, name),
                 text("Hint", hint, 18, pos=(0, -CARD_H / 2 - 26), box=(CARD_W, 30), color=TEXT_SOFT),
             ]}
     return {"name": name, "active": False, "components": [fill(), {"type": "Panel", "color": DIM}],
@@ -141,6 +147,25 @@ def dialog(name, title, accent, body, buttons, hint):
 def score_lines():
     return [text("ScoreCaption", "STUNT SCORE", 22, pos=(0, 18), box=(CARD_W - 40, 34), color=TEXT_SOFT),
             text("Score", "0", 64, pos=(0, -34), box=(CARD_W - 40, 76), color=GOLD, bold=True)]
+
+
+def complete_lines():
+    """The complete dialog's body: the stunt score, then the ride's time against the best, the
+    medal earned and how far off the next one was (filled in by TrialResultCard)."""
+    return [text("ScoreCaption", "STUNT SCORE", 20, pos=(0, 52), box=(CARD_W - 40, 30), color=TEXT_SOFT),
+            text("Score", "0", 50, pos=(0, 14), box=(CARD_W - 40, 58), color=GOLD, bold=True),
+            {"name": "Trial", "components": [rect(size=(CARD_W - 40, 90)), {
+                "type": "TrialResultCard", "timeLine": "Hud/LevelComplete/Card/Trial/Time",
+                "medalLine": "Hud/LevelComplete/Card/Trial/Medal", "nextLine": "Hud/LevelComplete/Card/Trial/Next"}],
+             "position": [0, -62, 0], "children": [
+                text("Time", "", 24, pos=(0, 28), box=(CARD_W - 40, 32), bold=True),
+                text("Medal", "", 24, pos=(0, 0), box=(CARD_W - 40, 30), color=GOLD, bold=True),
+                text("Next", "", 18, pos=(0, -26), box=(CARD_W - 40, 26), color=TEXT_SOFT)]}]
+
+
+def ride_clock():
+    # Under the level's name (the bike's score has the top left).
+    return hud_ride_clock((0, -80), (190, 48), 32)
 
 
 def countdown():
@@ -180,6 +205,14 @@ def hud():
                      pivot=(0.5, 1), color=[1, 1, 1, 0.9], outline=(0.05, 0.06, 0.1, 0.8)),
                 button("PauseButton", "II", (-24, -24), (76, 76), [0, 0, 0, 0.45], on_click="pause_game_play",
                        font=34, anchor=(1, 1), pivot=(1, 1)),
+                ride_clock(),
+                # Against the ghost: a split at each checkpoint and the finish (under the
+                # callouts, which name the checkpoint), and the running
+                # gap under the pause button (GhostSplits, on the manager's object).
+                text("Split", "", 48, pos=(0, -196), box=(260, 64), bold=True, anchor=(0.5, 1), pivot=(0.5, 1),
+                     active=False),
+                text("GhostGap", "", 24, pos=(-24, -112), box=(200, 34), bold=True, anchor=(1, 1), pivot=(1, 1),
+                     align="MiddleRight", active=False),
                 countdown(),
                 riding_buttons(),
                 dialog("Pause", "PAUSED", BLUE, [
@@ -187,9 +220,9 @@ def hud():
                     [("Home", "HOME", GREY, "home"), ("Restart", "RESTART", GREY, "restart_game_play"),
                      ("Resume", "RESUME", GREEN, "resume_game_play")],
                     "Esc, P or Start: resume  \u00b7  R: restart"),
-                dialog("LevelComplete", "LEVEL COMPLETE", GREEN, score_lines(),
-                       [("Home", "HOME", GREY, "home"), ("Restart", "RESTART", GREY, "restart_game_play"),
-                        ("Next", "NEXT", ORANGE, "next_level")],
+                dialog("LevelComplete", "LEVEL COMPLETE", GREEN, complete_lines(),
+                       [("Home", "HOME", GREY, "home", 130, 22), ("Restart", "RESTART", GREY, "restart_game_play", 130, 22),
+                        ("Records", "RECORDS", BLUE, None, 130, 22), ("Next", "NEXT", ORANGE, "next_level", 130, 22)],
                        "Arrows choose  \u00b7  Enter: next level  \u00b7  R: restart  \u00b7  Esc: home"),
                 # The checkpoint button shows only when one was passed; the manager then names
                 # it in the hint.
@@ -266,7 +299,8 @@ def scene(level_list, with_callouts):
     if with_callouts:
         objects.append({"name": "Callouts", "template": CALLOUTS})
     objects.append(focus_layer())
-    objects.append({"name": MANAGER, "components": [manager]})
+    objects.append({"name": MANAGER, "components": [manager, {
+        "type": "GhostSplits", "splitText": "Hud/Split", "gapText": "Hud/GhostGap"}]})
     # "Mode" picks the flow: the stunt manager and its screen, or the race root.
     stunt_roots = ["Hud", MANAGER] + (["Callouts"] if with_callouts else [])
     objects.insert(0, race_scene.mode_select(stunt_roots))

@@ -21,6 +21,7 @@
 #include "game/state/game_constant.h"
 #include "game/state/progress.h"
 #include "game/stunt/stunt_flow.h"
+#include "game/trials/records_card.h"
 
 namespace sl::game {
 
@@ -201,6 +202,10 @@ void MSH::onLateFrame() {
   // While the garage is open (both controllers enabled on the race path) the key is the garage's.
   if (Component* g = garageController(); g && g->enabled()) return;
   // A side dialog on top takes the back key first: it closes, and nothing else happens.
+  if (auto* records = object().getComponent<RecordsCard>(); records && records->isOpen()) {
+    records->close();
+    return;
+  }
   Object* dialogs[] = {controlsScreen.get(), settings_Dialoug.get(), rateusdialogue.get()};
   for (Object* d : dialogs) {
     if (d && d->activeInHierarchy()) {

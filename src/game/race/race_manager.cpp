@@ -29,6 +29,7 @@
 #include "game/services/mediation_settings.h"
 #include "game/state/game_constant.h"
 #include "game/state/progress.h"
+#include "game/trials/trials_flow.h"
 
 namespace sl::game {
 
@@ -524,11 +525,12 @@ void GSH::level_complete_dailoug() {
     s->levelFail_Or_CompleteSound(s->levelComplete);
   }
   Settings& settings = engine().settings();
+  const int selected = settings.getInt(GameConstant::currentLevelpref, 1);
+  trials::finishRaceRide(engine(), selected);
   unlockedLevel_Prefs = unlockNextLevelOnCompletion(settings);
   engine().system<DeviceServices>().vibrate();
   hide_all_game_play_buttons();
   completeResult(false);
-  const int selected = settings.getInt(GameConstant::currentLevelpref, 1);
   if (selected % 3 == 0 && settings.getInt("RatedByUser", 0) == 0) {
     // The reward is already paid: the rate-us dialog only comes first.
     phase_ = Phase::RateUs;

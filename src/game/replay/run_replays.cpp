@@ -22,6 +22,7 @@
 #include "game/riding/motorcycle_controller.h"
 #include "game/state/game_constant.h"
 #include "game/stunt/gameplay_manger.h"
+#include "game/trials/record_runs.h"
 
 namespace sl::game {
 
@@ -412,7 +413,8 @@ void RunReplays::makeGhost() {
   ReplayHeader here;
   here.level = engine_.activeSceneName();
   here.settings = rideSettings(engine_);
-  const std::string best = bestRunFile(runLevelName(here));
+  // The record the player chose to race, else the best run.
+  const std::string best = trials::chosenGhost(engine_, bestRunFile(runLevelName(here)));
   if (!bike || best.empty()) return;
   try {
     ghostRun_ = Replay::load(best);
@@ -519,6 +521,7 @@ void RunReplays::endRun(bool finished) {
   try {
     lastSaved_ = saveOwnRun(folder, run);
     pruneRuns(folder);
+    if (run.header.finished) trials::keepRecordReplay(engine_, lastSaved_);
   } catch (const std::exception& e) {
     log::error(std::string("replays: ") + e.what());
     // Closing the game mid-ride ends the run too; then there is no screen left to tell.

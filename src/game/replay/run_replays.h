@@ -87,6 +87,8 @@ class RunReplays : public Subsystem {
 
   // The ghost riding along, if one is shown: its root object (named "Ghost").
   Object* ghost() const { return ghostRoot_.get(); }
+  // The run the ghost rides, while one is shown.
+  const Replay* ghostRun() const { return ghostRoot_ ? &ghostRun_ : nullptr; }
 
   // The file the last finished attempt went to (empty when none was saved).
   const std::string& lastSaved() const { return lastSaved_; }

@@ -10,6 +10,9 @@
 #include "game/state/game_constant.h"
 #include "game/stunt/gameplay_manger.h"
 #include "game/stunt/obstacles/animation_controller.h"
+#include "game/trials/records_card.h"
+#include "game/trials/trials_flow.h"
+#include "game/trials/trials_widgets.h"
 
 namespace sl::game {
 
@@ -28,6 +31,10 @@ void resetGameStatics() {
   ControlBindings::captureEndFrame = -1;
   // The advertising plugin and the ad units and consent it configured.
   AdsPlugin::resetForNewProcess();
+  // The timed runs: the last result, the level's medal times, a records card waiting to open.
+  trials::clearLastFinish();
+  LevelMedals::current.reset();
+  RecordsCard::openOnStart = 0;
 }
 
 }  // namespace sl::game

@@ -28,6 +28,7 @@
 #include "game/state/progress.h"
 #include "game/stunt/scenery/scenery_effects.h"
 #include "game/stunt/stunt_flow.h"
+#include "game/trials/trials_flow.h"
 
 namespace sl::game {
 
@@ -139,6 +140,7 @@ void GM::onCreate() {
   // Every attempt (a first start, a restart, the next level) scores from nothing.
   Motorcycle_Controller::score = 0;
   Checkpoint::scoreAtLastPoint = 0;
+  trials::clearLastFinish();
 
   bikeIndex_ = GameConstant::vehicle_no;
   if (!bikes.empty() && !at(bikes, bikeIndex_)) {
@@ -331,6 +333,7 @@ void GM::level_complete_dailoug() {
     s->levelFail_Or_CompleteSound(s->levelComplete);
   }
   unlockNextLevelOnCompletion(settings);
+  trials::finishStuntRide(engine());
   engine().system<DeviceServices>().vibrate();
   holdBike(true);
   // The bike may cross the line before any part of the rider does: the ride is over either way,
