@@ -25,6 +25,7 @@
 #include "game/race/race_scene.h"
 #include "game/riding/drive_buttons.h"
 #include "game/riding/motorcycle_controller.h"
+#include "game/riding/ride_pause.h"
 #include "game/services/ads_plugin.h"
 #include "game/services/mediation_settings.h"
 #include "game/state/game_constant.h"
@@ -454,39 +455,20 @@ void GSH::onDestroy() {
 
 void GSH::pause_game_play() {
   if (phase_ != Phase::Starting && phase_ != Phase::EngineWait && phase_ != Phase::Racing) return;
-  if (SoundManager_Script* s = sound()) {
-    s->buttonClickSound();
-    s->gp_Sound_Stop();
-  }
   hide_all_game_play_buttons();
-  engine().system<AudioSystem>().setListenerVolume(0);
   resumePhase_ = phase_;
   phase_ = Phase::Paused;
   refreshEngineButton();
-  startRoutine(delayedTimeScaler_Pause(++pauseSerial_));
+  startRoutine(pause_.pause(engine()));
   show(pause_dailoug, true);
-}
-
-Routine GSH::delayedTimeScaler_Pause(int serial) {
-  co_await waitSeconds(0.5f);
-  // A resume within the half second ends this pause: the freeze must not land behind a
-  // closed dialog and stop the race with nothing on screen.
-  if (serial != pauseSerial_ || phase_ != Phase::Paused) co_return;
-  engine().setTimeScale(kFrozenTimeScale);
 }
 
 void GSH::resume_game_play() {
   if (phase_ != Phase::Paused) return;
-  if (SoundManager_Script* s = sound()) {
-    s->buttonClickSound();
-    s->gp_Sound_Resume();
-  }
+  pause_.resume(engine());
   show_all_game_play_buttons();
-  engine().setTimeScale(1);
   show(pause_dailoug, false);
-  SoundManager_Script::restorePlayerVolume(engine());
   phase_ = resumePhase_;
-  ++pauseSerial_;
   refreshEngineButton();
 }
 
@@ -593,7 +575,7 @@ void GSH::level_fail_dailoug() {
 
 Routine GSH::delayedTimeScaler_CompleteFail() {
   co_await waitSeconds(2);
-  engine().setTimeScale(kFrozenTimeScale);
+  RidePause::freeze(engine());
 }
 
 void GSH::StarsCalculation() {
@@ -652,9 +634,26 @@ void GSH::timeOver() {
 void GSH::onEnable() {
   rewardToken_ = AdsPlugin::onCompleteRewardedVideo.add([this] { rewardedVideoDone(); });
   closedToken_ = AdsPlugin::onRewardedVideoClosed.add([this] { rewardedVideoClosed(); });
+  crashes_ = RideEvents::Crashes::subscribe(*this, [this](const RiderCrashed& e) { riderCrashed(e); });
+  finishes_ = RideEvents::Finishes::subscribe(*this, [this](const RiderFinished& e) { riderFinished(e); });
+}
+
+bool GSH::isPlayersBike(const Motorcycle_Controller* bike) const {
+  return bike && Player && &bike->object() == Player.get();
+}
+
+void GSH::riderCrashed(const RiderCrashed& e) {
+  if (!isPlayersBike(e.bike)) return;
+  if (PlayerHit* hit = Player->getComponentInChildren<PlayerHit>()) hit->riderThrown();
+}
+
+void GSH::riderFinished(const RiderFinished& e) {
+  if (isPlayersBike(e.bike)) playerCrossedLine = true;
 }
 
 void GSH::onDisable() {
+  crashes_.reset();
+  finishes_.reset();
   AdsPlugin::onCompleteRewardedVideo.remove(rewardToken_);
   AdsPlugin::onRewardedVideoClosed.remove(closedToken_);
   rewardToken_ = closedToken_ = 0;
@@ -845,12 +844,7 @@ void GSH::rightdmove() { pressDriveButton(bike(), DriveButton::LeanForward, fals
 
 // --- leaving ---
 
-void GSH::leave(const std::string& scene) {
-  engine().setTimeScale(1);
-  if (SoundManager_Script* s = sound()) s->moveToSceneRoot();
-  engine().loadScene(scene);
-  SoundManager_Script::restorePlayerVolume(engine());
-}
+void GSH::leave(const std::string& scene) { RidePause::leave(engine(), scene); }
 
 void GSH::restart_game_play() {
   clickSound();
