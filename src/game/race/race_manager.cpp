@@ -162,6 +162,7 @@ void GSH::clickSound() {
 void GSH::onCreate() {
   gsh = refAs<GSH>();
   Engine& e = engine();
+  pause_.focusLost(e.input());  // a focus lost before the race counts for nothing
   auto& renderer = e.system<Renderer>();
   renderer.setQualityLevel(e.system<DeviceServices>().systemMemoryMB() <= 3100 ? 1 : 3);
   renderer.setVSyncCount(0);
@@ -413,6 +414,8 @@ bool GSH::dialogOpen() const {
 
 void GSH::onFrame() {
   const Input& in = engine().input();
+  // The window lost its focus (the player switched away): the race waits paused.
+  if (pause_.focusLost(in)) pause_game_play();
   if (in.keyDown(Key::Escape) || in.keyDown(Key::P) || in.gamepadButtonDown(kPadStart)) {
     // The key toggles: a second press resumes, as the dialog's button does. Over a result or
     // an offer it does nothing: there is no race to pause.

@@ -2,13 +2,10 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
+#include "engine/input/input.h"
 #include "game/audio/sound_manager_script.h"
-#include "game/riding/body_trigger.h"
-#include "game/riding/motorcycle_controller.h"
 
 namespace sl::game {
-
-using MC = Motorcycle_Controller;
 
 Routine RidePause::pause(Engine& e, std::function<void()> onFrozen) {
   if (paused_) return {};
@@ -17,9 +14,6 @@ Routine RidePause::pause(Engine& e, std::function<void()> onFrozen) {
     s->gp_Sound_Stop();
   }
   e.system<AudioSystem>().setListenerVolume(0);
-  // Until time stands still the bike would still hear the keys the dialog's focus moves on.
-  heldControl_ = MC::isControllable;
-  MC::isControllable = false;
   paused_ = true;
   return freezeLater(e, ++serial_, std::move(onFrozen));
 }
@@ -40,10 +34,15 @@ void RidePause::resume(Engine& e) {
   }
   e.setTimeScale(1);
   SoundManager_Script::restorePlayerVolume(e);
-  // A crash or the finish in the moment before the freeze keeps the bike out of the rider's hands.
-  if (heldControl_ && !MC::crash && !BodyTrigger::finish) MC::isControllable = true;
   paused_ = false;
   ++serial_;
+}
+
+bool RidePause::focusLost(const Input& in) {
+  const bool lost = focusSeen_ && in.releases() != focusReleases_;
+  focusSeen_ = true;
+  focusReleases_ = in.releases();
+  return lost;
 }
 
 void RidePause::freeze(Engine& e) { e.setTimeScale(kFrozenTimeScale); }

@@ -133,7 +133,7 @@ void GM::onCreate() {
     settings.setInt(GameConstant::currentLevelpref, playable);
   }
   GameConstant::level_no = playable - 1;
-  focusReleases_ = engine().input().releases();
+  pause_.focusLost(engine().input());  // a focus lost before the level counts for nothing
 
   // Every attempt (a first start, a restart, the next level) scores from nothing.
   Motorcycle_Controller::score = 0;
@@ -255,10 +255,7 @@ void GM::onFrame() {
   if (phase_ == Phase::Completed) quietBikeFinish();
 
   // The window lost its focus (the player switched away): the ride waits paused.
-  if (in.releases() != focusReleases_) {
-    focusReleases_ = in.releases();
-    if (phase_ == Phase::Starting || phase_ == Phase::Riding) pause_game_play();
-  }
+  if (pause_.focusLost(in) && (phase_ == Phase::Starting || phase_ == Phase::Riding)) pause_game_play();
 
   // Behind the complete and fail dialogs the back key goes back one step: home.
   const bool endDialog = (level_complete && level_complete->activeSelf()) || (level_fail && level_fail->activeSelf());

@@ -132,8 +132,7 @@ class GameplayManger : public Component {
   int bikeIndex_ = 0;
   int failSerial_ = 0;
   bool countdownDone_ = false;
-  bool hasBike_ = false;             // this level started a bike (a practice scene has none)
-  std::uint64_t focusReleases_ = 0;  // the input's count of focus losses last seen
+  bool hasBike_ = false;  // this level started a bike (a practice scene has none)
   Ref<Object> failedBike_;
   RideSubscription crashes_, finishes_;
   RidePause pause_;

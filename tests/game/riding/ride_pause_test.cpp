@@ -1,6 +1,7 @@
-// The pause of both levels, on the real gameplay scene in each mode: the level goes quiet and the
-// bike leaves the rider's hands at once, time stands still once the dialog is in, and resuming,
-// restarting and leaving all let time run again at the player's own volume.
+// The pause of both levels, on the real gameplay scene in each mode, by the pause key or by the
+// window losing its focus: the level goes quiet at once, time and the held keys stand still once
+// the dialog is in, and resuming, restarting and leaving all let time run again at the player's
+// own volume.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -59,20 +60,21 @@ TEST(RidePause, PauseFreezesTheRideAndEveryWayOnLetsItGoAtThePlayersVolume) {
     r.settings().setFloat("savedVolume", kMaster);
     SoundManager_Script::restorePlayerVolume(*r.engine);
     rideOff(r);
-    const float before = speed();
-    ASSERT_GT(before, 1.0f) << "the gas drives the bike";
+    ASSERT_GT(speed(), 1.0f) << "the gas drives the bike";
 
-    // Paused: quiet at once, the gas held on drives nothing, and still after the dialog's wait.
+    // Paused: quiet at once; once the dialog is in, the gas held on moves nothing.
     l.pause();
     EXPECT_FLOAT_EQ(listener(r), 0.0f);
     EXPECT_FLOAT_EQ(r.timeScale(), 1.0f) << "time runs while the dialog comes in";
     r.seconds(0.4);
-    EXPECT_LE(speed(), before + 0.05f) << "the held gas does not drive a paused bike";
+    EXPECT_FLOAT_EQ(r.timeScale(), 1.0f);
     r.seconds(0.2);
     EXPECT_FLOAT_EQ(r.timeScale(), RidePause::kFrozenTimeScale);
     const float frozenAt = speed();
+    const Vec3 frozenWhere = Motorcycle_Controller::inst->body->position();
     r.seconds(2);
     EXPECT_NEAR(speed(), frozenAt, 0.01f);
+    EXPECT_LT((Motorcycle_Controller::inst->body->position() - frozenWhere).length(), 0.01f);
     EXPECT_FLOAT_EQ(listener(r), 0.0f);
 
     // Resumed: time, the player's volume and the gas are back.
@@ -114,6 +116,18 @@ TEST(RidePause, PauseFreezesTheRideAndEveryWayOnLetsItGoAtThePlayersVolume) {
       EXPECT_EQ(race().phase(), GSH::Phase::Starting);
     rideOff(r);
     EXPECT_GT(speed(), 1.0f) << "the restarted level rides";
+
+    // The window losing its focus pauses the ride as the pause key does; resuming goes on.
+    r.seconds(0.5);
+    r.engine->input().releaseAll();
+    r.frames(2);
+    EXPECT_FLOAT_EQ(listener(r), 0.0f) << "a focus loss pauses";
+    r.seconds(1);
+    EXPECT_FLOAT_EQ(r.timeScale(), RidePause::kFrozenTimeScale);
+    l.resume();
+    EXPECT_FLOAT_EQ(r.timeScale(), 1.0f);
+    EXPECT_FLOAT_EQ(listener(r), kMaster);
+    r.key(Key::Up, true);  // the focus loss let go of every key
 
     // Left from the pause: the menu runs in normal time at the player's volume.
     l.pause();
