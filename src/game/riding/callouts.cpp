@@ -48,7 +48,7 @@ std::string calloutWords(CalloutKind kind, bool haveCheckpoint, bool forMobile) 
     case CalloutKind::Finish: return "FINISH";
     case CalloutKind::Crash:
       if (forMobile) return haveCheckpoint ? "CRASH!\nTAP TO GO ON FROM THE CHECKPOINT" : "CRASH!";
-      return haveCheckpoint ? "CRASH!\nTAP OR PRESS C TO GO ON, R TO RESTART" : "CRASH!\nPRESS R TO RESTART";
+      return haveCheckpoint ? "CRASH!\nTAP OR PRESS C TO GO ON\nR TO RESTART" : "CRASH!\nPRESS R TO RESTART";
   }
   return "";
 }
