@@ -25,6 +25,7 @@
 #include "game/race/race_scene.h"
 #include "game/riding/drive_buttons.h"
 #include "game/riding/motorcycle_controller.h"
+#include "game/riding/ride_pause.h"
 #include "game/services/ads_plugin.h"
 #include "game/services/mediation_settings.h"
 #include "game/state/game_constant.h"
@@ -162,6 +163,7 @@ void GSH::clickSound() {
 void GSH::onCreate() {
   gsh = refAs<GSH>();
   Engine& e = engine();
+  pause_.focusLost(e.input());  // a focus lost before the race counts for nothing
   auto& renderer = e.system<Renderer>();
   renderer.setQualityLevel(e.system<DeviceServices>().systemMemoryMB() <= 3100 ? 1 : 3);
   renderer.setVSyncCount(0);
@@ -422,6 +424,8 @@ bool GSH::dialogOpen() const {
 void GSH::onFrame() {
   const Input& in = engine().input();
   if (noteTouch(in)) showDrivePads();
+  // The window lost its focus (the player switched away): the race waits paused.
+  if (pause_.focusLost(in)) pause_game_play();
   if (in.keyDown(Key::Escape) || in.keyDown(Key::P) || in.gamepadButtonDown(kPadStart)) {
     // The key toggles: a second press resumes, as the dialog's button does. Over a result or
     // an offer it does nothing: there is no race to pause.
@@ -464,39 +468,20 @@ void GSH::onDestroy() {
 
 void GSH::pause_game_play() {
   if (phase_ != Phase::Starting && phase_ != Phase::EngineWait && phase_ != Phase::Racing) return;
-  if (SoundManager_Script* s = sound()) {
-    s->buttonClickSound();
-    s->gp_Sound_Stop();
-  }
   hide_all_game_play_buttons();
-  engine().system<AudioSystem>().setListenerVolume(0);
   resumePhase_ = phase_;
   phase_ = Phase::Paused;
   refreshEngineButton();
-  startRoutine(delayedTimeScaler_Pause(++pauseSerial_));
+  startRoutine(pause_.pause(engine()));
   show(pause_dailoug, true);
-}
-
-Routine GSH::delayedTimeScaler_Pause(int serial) {
-  co_await waitSeconds(0.5f);
-  // A resume within the half second ends this pause: the freeze must not land behind a
-  // closed dialog and stop the race with nothing on screen.
-  if (serial != pauseSerial_ || phase_ != Phase::Paused) co_return;
-  engine().setTimeScale(kFrozenTimeScale);
 }
 
 void GSH::resume_game_play() {
   if (phase_ != Phase::Paused) return;
-  if (SoundManager_Script* s = sound()) {
-    s->buttonClickSound();
-    s->gp_Sound_Resume();
-  }
+  pause_.resume(engine());
   show_all_game_play_buttons();
-  engine().setTimeScale(1);
   show(pause_dailoug, false);
-  SoundManager_Script::restorePlayerVolume(engine());
   phase_ = resumePhase_;
-  ++pauseSerial_;
   refreshEngineButton();
 }
 
@@ -604,7 +589,7 @@ void GSH::level_fail_dailoug() {
 
 Routine GSH::delayedTimeScaler_CompleteFail() {
   co_await waitSeconds(2);
-  engine().setTimeScale(kFrozenTimeScale);
+  RidePause::freeze(engine());
 }
 
 void GSH::StarsCalculation() {
@@ -663,9 +648,26 @@ void GSH::timeOver() {
 void GSH::onEnable() {
   rewardToken_ = AdsPlugin::onCompleteRewardedVideo.add([this] { rewardedVideoDone(); });
   closedToken_ = AdsPlugin::onRewardedVideoClosed.add([this] { rewardedVideoClosed(); });
+  crashes_ = RideEvents::Crashes::subscribe(*this, [this](const RiderCrashed& e) { riderCrashed(e); });
+  finishes_ = RideEvents::Finishes::subscribe(*this, [this](const RiderFinished& e) { riderFinished(e); });
+}
+
+bool GSH::isPlayersBike(const Motorcycle_Controller* bike) const {
+  return bike && Player && &bike->object() == Player.get();
+}
+
+void GSH::riderCrashed(const RiderCrashed& e) {
+  if (!isPlayersBike(e.bike)) return;
+  if (PlayerHit* hit = Player->getComponentInChildren<PlayerHit>()) hit->riderThrown();
+}
+
+void GSH::riderFinished(const RiderFinished& e) {
+  if (isPlayersBike(e.bike)) playerCrossedLine = true;
 }
 
 void GSH::onDisable() {
+  crashes_.reset();
+  finishes_.reset();
   AdsPlugin::onCompleteRewardedVideo.remove(rewardToken_);
   AdsPlugin::onRewardedVideoClosed.remove(closedToken_);
   rewardToken_ = closedToken_ = 0;
@@ -856,12 +858,7 @@ void GSH::rightdmove() { pressDriveButton(bike(), DriveButton::LeanForward, fals
 
 // --- leaving ---
 
-void GSH::leave(const std::string& scene) {
-  engine().setTimeScale(1);
-  if (SoundManager_Script* s = sound()) s->moveToSceneRoot();
-  engine().loadScene(scene);
-  SoundManager_Script::restorePlayerVolume(engine());
-}
+void GSH::leave(const std::string& scene) { RidePause::leave(engine(), scene); }
 
 void GSH::restart_game_play() {
   clickSound();

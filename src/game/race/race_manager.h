@@ -3,7 +3,7 @@
 // world's look, loading screen, countdown and engine start, the heads-up display, pause, the
 // objective, complete and fail dialogs, the XP count, the unlock, rate-us, the continue
 // offers, and the ways out (restart, home, next). The race rules and the level timers reach
-// it through `gsh`.
+// it through `gsh`; the rider's crash and the player's finish come as ride events.
 #include <string>
 #include <vector>
 
@@ -11,6 +11,8 @@
 #include "engine/core/math.h"
 #include "engine/core/ref.h"
 #include "engine/scene/field_types.h"
+#include "game/riding/ride_events.h"
+#include "game/riding/ride_pause.h"
 
 namespace sl {
 class Text;
@@ -33,7 +35,7 @@ bool raceMultiplayer(int mode);
 class Gameplay_Script_Handler : public Component {
  public:
   static inline Ref<Gameplay_Script_Handler> gsh;
-  static constexpr float kFrozenTimeScale = 0.00001f;
+  static constexpr float kFrozenTimeScale = RidePause::kFrozenTimeScale;
   static constexpr float kPhysicsStep = 0.02f;
   static constexpr int kXpSteps = 11;
 
@@ -218,7 +220,6 @@ class Gameplay_Script_Handler : public Component {
   void hide_all_game_play_buttons();
   void show_all_game_play_buttons();
   Routine disable_game_play_buttons_on_start(float seconds);
-  Routine delayedTimeScaler_Pause(int serial);
   Routine delayedTimeScaler_CompleteFail();
   void XpCalculate();
   Routine XpCalculateAnim(int from, int step);
@@ -232,19 +233,24 @@ class Gameplay_Script_Handler : public Component {
   void StarsCalculation();
   void leave(const std::string& scene);
   void showResultPanel();
+  // The ride's events, for the player's bike only (the opponent rides on its own).
+  bool isPlayersBike(const Motorcycle_Controller* bike) const;
+  void riderCrashed(const RiderCrashed& e);
+  void riderFinished(const RiderFinished& e);
 
   enum class Reward { None, Hit, Time, DoubleXp };
 
   bool isDamage_Reward = false, isTime_Reward = false, idDoubleXP_Reward = false;
   Phase phase_ = Phase::Starting;
   Phase resumePhase_ = Phase::Starting;  // where resume returns
-  int pauseSerial_ = 0;
   bool countdownStarted_ = false;
   bool hitOfferUsed_ = false, timeOfferUsed_ = false;
   bool doubleXpPaid_ = false;
   int resultStep_ = 0;              // XP per step of the count for this result
   Reward videoFor_ = Reward::None;  // a rewarded video is playing for this offer
   int rewardToken_ = 0, closedToken_ = 0;
+  RideSubscription crashes_, finishes_;
+  RidePause pause_;
 };
 
 }  // namespace sl::game

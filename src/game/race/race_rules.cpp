@@ -14,6 +14,7 @@
 #include "engine/ui/widgets.h"
 #include "game/race/race_manager.h"
 #include "game/riding/motorcycle_controller.h"
+#include "game/riding/ride_events.h"
 #include "game/state/game_constant.h"
 
 namespace sl::game {
@@ -189,12 +190,10 @@ void PlayerHit::startWreck() {
     startRoutine(VehicleDestroyedEffect());
 }
 
-void PlayerHit::onFrame() {
-  // A rider whose body struck something is thrown off the bike: the bike cannot be ridden on,
-  // so it is a wreck like an empty health bar, not a ride left lying on the track.
-  if (riderDown_ || !Motorcycle_Controller::crashed) return;
-  Motorcycle_Controller* mc = Motorcycle_Controller::inst.get();
-  if (!mc || &mc->object() != object().transform().parent()) return;
+void PlayerHit::riderThrown() {
+  // The bike cannot be ridden on without its rider, so it is a wreck like an empty health bar,
+  // not a ride left lying on the track.
+  if (riderDown_) return;
   GSH* g = manager();
   if (!g || g->resultDecided() || g->playerCrossedLine) return;
   riderDown_ = true;
@@ -327,7 +326,10 @@ void FinishLineScript::onTriggerEnter(const Contact& c) {
   GSH* g = manager();
   if (!g) return;
   const std::string& tag = tagOf(c);
-  if (tag == "Player") g->playerCrossedLine = true;
+  if (tag == "Player") {
+    Object* racer = racerRoot(c.otherObject);
+    RideEvents::Finishes::raise({racer ? racer->getComponent<Motorcycle_Controller>() : nullptr});
+  }
   if (!singlePlayer(engine())) {
     if (tag == "Player") {
       if (!once) {

@@ -56,8 +56,10 @@ class PlayerHit : public Component {
   TemplateRef vehicleTemplate;
 
   void onFirstFrame() override;
-  void onFrame() override;
   void onCollisionEnter(const Contact& c) override;
+  // The rider's body struck something and the bike threw him: a wreck, unless the race is
+  // decided or the player is past the line.
+  void riderThrown();
   // A part of the bike (a wheel) touched something: counts as the vehicle's collision.
   void vehicleContact(Object* other);
   // After the hit continue: a rider thrown off gets a fresh bike where the race last saw it.

@@ -389,18 +389,36 @@ void RunReplays::beginFrame() {
     cleaned_ = true;
     removePartFiles(replay.folder());
   }
-  if (!armed_ || replay.playing() || replay.recording() || !Motorcycle_Controller::inst) return;
+  // The ghost needs the bike awake; a race's wakes in its level's first frame, after this.
+  if (ghostPending_ && replay.recording() && Motorcycle_Controller::inst) {
+    ghostPending_ = false;
+    makeGhost();
+  }
+  if (!armed_ || replay.playing() || replay.recording()) return;
+  Object* bike = rideBike();
+  if (!bike) return;
   armed_ = false;
   ReplayHeader h;
   h.gameVersion = kGameVersion;
   h.level = engine_.activeSceneName();
-  h.bike = Motorcycle_Controller::inst->object().name;
+  h.bike = bike->name;
   h.settings = rideSettings(engine_);
   h.recordedAtMs =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
           .count();
+  // From the scene's first step, as a playback starts: a first frame long enough for a step
+  // (a window's, or a low frame rate's) would otherwise ride on without being recorded, and
+  // the world (the race's traffic) would be a step ahead of the bike in every playback.
   replay.startRecording(std::move(h));
-  makeGhost();
+  ghostPending_ = !Motorcycle_Controller::inst;
+  if (!ghostPending_) makeGhost();
+}
+
+Object* RunReplays::rideBike() const {
+  if (Motorcycle_Controller* b = Motorcycle_Controller::inst.get()) return &b->object();
+  // The race's bike is chosen as the scene loads and woken by its level's first frame.
+  if (Gameplay_Script_Handler* race = Gameplay_Script_Handler::gsh.get()) return race->Player.get();
+  return nullptr;
 }
 
 // The ghost is the current bike's look, every mesh made translucent and without a collider,
@@ -506,6 +524,7 @@ void RunReplays::sceneUnloaded() {
   if (engine_.system<ReplaySystem>().recording()) endRun(false);
   ghostParts_.clear();  // its objects went with the scene
   ghostRoot_.reset();
+  ghostPending_ = false;
   armed_ = true;
 }
 

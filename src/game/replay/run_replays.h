@@ -100,6 +100,8 @@ class RunReplays : public Subsystem {
  private:
   void endRun(bool finished);
   void makeGhost();
+  // The bike of the ride the scene holds, awake or about to wake; none outside a ride.
+  Object* rideBike() const;
 
   struct GhostPart {
     Ref<Object> object;
@@ -114,6 +116,7 @@ class RunReplays : public Subsystem {
   Engine& engine_;
   bool armed_ = true;
   bool cleaned_ = false;
+  bool ghostPending_ = false;  // recording, the ghost waits for the bike to wake
   std::string lastSaved_;
 };
 

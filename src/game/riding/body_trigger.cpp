@@ -10,8 +10,8 @@
 #include "engine/ui/widgets.h"
 #include "game/riding/callouts.h"
 #include "game/riding/motorcycle_controller.h"
+#include "game/riding/ride_events.h"
 #include "game/riding/ride_presentation.h"
-#include "game/stunt/gameplay_manger.h"
 
 namespace sl::game {
 
@@ -56,7 +56,8 @@ void BodyTrigger::onTriggerEnter(const Contact& contact) {
   const std::string tag = contact.otherObject ? contact.otherObject->tag : std::string();
   MC* bike = bikeOf(object());
 
-  if (tag == "ss" && !MC::crash) {
+  // Once a ride: the level may have seen the bike reach the finish before the rider did.
+  if (tag == "ss" && !MC::crash && !finish) {
     log::error(std::string("Motorcycle_Controller.crash :: ") + (MC::crash ? "True" : "False"));
     finish = true;
     finishedHere_ = true;
@@ -75,8 +76,8 @@ void BodyTrigger::onTriggerEnter(const Contact& contact) {
       message = opening + (mobile ? "\n\n TAP ON SCREEN TO PLAY FIRST LEVEL" : "\n\n PRESS SPACE TO PLAY FIRST LEVEL");
     }
     showText(winText.get(), message);
-    // A stunt level's manager shows the finish callout in its own flow.
-    if (!GameplayManger::inst) Callouts::announce(CalloutKind::Finish);
+    // A level that hears the finish shows its callout in its own flow.
+    if (RideEvents::Finishes::raise({bike}) == 0) Callouts::announce(CalloutKind::Finish);
   }
 
   // Another sensor (an obstacle's start volume) is nothing the rider can hit.
@@ -87,9 +88,12 @@ void BodyTrigger::onTriggerEnter(const Contact& contact) {
     play(bonesCrackSC.get());
     play(hitSC.get());
     play(oohCrowdSC.get());
-    if (!finish)
-      if (GameplayManger* manager = GameplayManger::inst.get()) manager->level_fail_dailoug();
   }
+}
+
+void BodyTrigger::crashResponded(Motorcycle_Controller& bike) {
+  // The finish contact counts as a crash too, but the level hears of it as the finish.
+  if (!finish) RideEvents::Crashes::raise({&bike});
 }
 
 void BodyTrigger::onFrame() {

@@ -9,8 +9,8 @@
 #include "engine/ui/widgets.h"
 #include "game/audio/sound_manager_script.h"
 #include "game/riding/motorcycle_controller.h"
+#include "game/riding/ride_events.h"
 #include "game/riding/ride_logic.h"
-#include "game/stunt/gameplay_manger.h"
 
 namespace sl::game {
 
@@ -49,7 +49,7 @@ std::string calloutWords(CalloutKind kind, bool haveCheckpoint, bool forMobile) 
     case CalloutKind::Warning: return "SLOW DOWN";
     case CalloutKind::Crash:
       if (forMobile) return haveCheckpoint ? "CRASH!\nTAP TO GO ON FROM THE CHECKPOINT" : "CRASH!";
-      return haveCheckpoint ? "CRASH!\nTAP OR PRESS C TO GO ON, R TO RESTART" : "CRASH!\nPRESS R TO RESTART";
+      return haveCheckpoint ? "CRASH!\nTAP OR PRESS C TO GO ON\nR TO RESTART" : "CRASH!\nPRESS R TO RESTART";
   }
   return "";
 }
@@ -122,7 +122,7 @@ void Callouts::onFrame() {
   age_ += engine().time().deltaTime;
   // Where no level dialog takes over, the crash words stay until the rider goes on, so the
   // way to go on is there to read.
-  if (kind_ == CalloutKind::Crash && Motorcycle_Controller::crashed && !GameplayManger::inst)
+  if (kind_ == CalloutKind::Crash && Motorcycle_Controller::crashed && !RideEvents::Crashes::heard())
     age_ = std::min(age_, kCalloutPopIn + kCalloutHold);
   const CalloutLook look = calloutLookAt(age_);
   apply(look);

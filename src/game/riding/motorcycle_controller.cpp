@@ -281,6 +281,7 @@ void MC::crashResponse() {
   // The finish contact counts as a crash too; the finish has its own words.
   if (!BodyTrigger::finish)
     Callouts::announce(CalloutKind::Crash, calloutWords(CalloutKind::Crash, Checkpoint::lastPoint.get(), forMobile));
+  BodyTrigger::crashResponded(*this);
 }
 
 void MC::setRearLocked(bool locked) {

@@ -6,6 +6,7 @@
 #include "game/garage/vehicle_selection.h"
 #include "game/race/race_manager.h"
 #include "game/riding/motorcycle_controller.h"
+#include "game/riding/ride_events.h"
 #include "game/services/ads_plugin.h"
 #include "game/state/game_constant.h"
 #include "game/stunt/gameplay_manger.h"
@@ -20,6 +21,8 @@ void resetGameStatics() {
   GameConstant::resetForNewProcess();
   // The bike's flags and score, the checkpoints, the rider triggers and the callouts.
   Motorcycle_Controller::resetForNewProcess();
+  // Listeners of the ride's crash and finish left by the last game's levels.
+  RideEvents::reset();
   GameplayManger::inst.reset();
   GameplayManger::touchSeen = false;
   Gameplay_Script_Handler::gsh.reset();

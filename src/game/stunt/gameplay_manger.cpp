@@ -22,6 +22,7 @@
 #include "game/riding/checkpoint.h"
 #include "game/riding/drive_buttons.h"
 #include "game/riding/motorcycle_controller.h"
+#include "game/riding/ride_pause.h"
 #include "game/services/ads_plugin.h"
 #include "game/services/mediation_settings.h"
 #include "game/state/game_constant.h"
@@ -135,7 +136,7 @@ void GM::onCreate() {
     settings.setInt(GameConstant::currentLevelpref, playable);
   }
   GameConstant::level_no = playable - 1;
-  focusReleases_ = engine().input().releases();
+  pause_.focusLost(engine().input());  // a focus lost before the level counts for nothing
 
   // Every attempt (a first start, a restart, the next level) scores from nothing.
   Motorcycle_Controller::score = 0;
@@ -265,10 +266,7 @@ void GM::onFrame() {
   if (phase_ == Phase::Completed) quietBikeFinish();
 
   // The window lost its focus (the player switched away): the ride waits paused.
-  if (in.releases() != focusReleases_) {
-    focusReleases_ = in.releases();
-    if (phase_ == Phase::Starting || phase_ == Phase::Riding) pause_game_play();
-  }
+  if (pause_.focusLost(in) && (phase_ == Phase::Starting || phase_ == Phase::Riding)) pause_game_play();
 
   // Behind the complete and fail dialogs the back key goes back one step: home.
   const bool endDialog = (level_complete && level_complete->activeSelf()) || (level_fail && level_fail->activeSelf());
@@ -314,6 +312,16 @@ void GM::onFrame() {
   }
 }
 
+void GM::onEnable() {
+  crashes_ = RideEvents::Crashes::subscribe(*this, [this](const RiderCrashed&) { level_fail_dailoug(); });
+  finishes_ = RideEvents::Finishes::subscribe(*this, [this](const RiderFinished&) { level_complete_dailoug(); });
+}
+
+void GM::onDisable() {
+  crashes_.reset();
+  finishes_.reset();
+}
+
 void GM::onDestroy() {
   if (inst.get() == this) inst.reset();
 }
@@ -350,7 +358,7 @@ Routine GM::completeRoutine() {
   co_await waitSeconds(2);
   if (Motorcycle_Controller* b = activeBike()) b->object().setActive(false);
   showInterstitial(MediationSettings::interOnSelectionAdUnitId);
-  freeze();
+  RidePause::freeze(engine());
 }
 
 void GM::level_fail_dailoug() {
@@ -423,7 +431,7 @@ Routine GM::failRoutine(int serial) {
   co_await waitSeconds(1);
   if (serial != failSerial_ || phase_ != Phase::Failed) co_return;
   showInterstitial(MediationSettings::interOnSelectionAdUnitId);
-  freeze();
+  RidePause::freeze(engine());
 }
 
 void GM::rideOnAfterRespawn() {
@@ -455,68 +463,37 @@ void GM::continue_from_checkpoint() {
 
 void GM::pause_game_play() {
   if (phase_ == Phase::Paused || phase_ == Phase::Completed || phase_ == Phase::Failed) return;
-  if (SoundManager_Script* s = sound()) {
-    s->buttonClickSound();
-    s->gp_Sound_Stop();
-  }
-  engine().system<AudioSystem>().setListenerVolume(0);
   resumePhase_ = phase_;
   phase_ = Phase::Paused;
-  startRoutine(pauseRoutine(++pauseSerial_));
+  // Frozen, the level shows its interstitial.
+  startRoutine(pause_.pause(engine(), [this] { showInterstitial(MediationSettings::interOnSelectionAdUnitId); }));
   setLabel(pauseNote.get(), ridingKeysLine(engine().settings()));
   setActive(pause_dailoug, true);
   focusDialog(pausePrimary.get());
 }
 
-Routine GM::pauseRoutine(int serial) {
-  co_await waitSeconds(0.5f);
-  // A resume within the wait ends this pause: nothing may freeze the game behind a closed dialog.
-  if (serial != pauseSerial_ || phase_ != Phase::Paused) co_return;
-  showInterstitial(MediationSettings::interOnSelectionAdUnitId);
-  freeze();
-}
-
 void GM::resume_game_play() {
   if (phase_ != Phase::Paused) return;
-  if (SoundManager_Script* s = sound()) {
-    s->buttonClickSound();
-    s->gp_Sound_Resume();
-  }
-  engine().setTimeScale(1);
+  pause_.resume(engine());
   setActive(pause_dailoug, false);
   unfocusDialogs();
-  SoundManager_Script::restorePlayerVolume(engine());
   phase_ = countdownDone_ ? Phase::Riding : resumePhase_;
-  ++pauseSerial_;
 }
 
 // --- leaving ---
 
-void GM::leaveLevel() {
-  if (SoundManager_Script* s = sound()) s->moveToSceneRoot();
-}
-
-void GM::restart() {
-  engine().setTimeScale(1);
-  engine().loadScene(engine().activeSceneName());
-}
+void GM::restart() { RidePause::leave(engine(), engine().activeSceneName()); }
 
 void GM::restart_game_play() {
   clickSound();
-  leaveLevel();
-  engine().setTimeScale(1);
-  engine().loadScene("level1");
-  SoundManager_Script::restorePlayerVolume(engine());
+  RidePause::leave(engine(), "level1");
 }
 
 void GM::leve1(int i) {
-  engine().setTimeScale(1);
   GameConstant::level_no = i;
   // The reloaded scene plays the level stored in "Selected Level": store the one asked for.
   engine().settings().setInt(GameConstant::currentLevelpref, i + 1);
-  leaveLevel();
-  engine().loadScene("level1");
-  SoundManager_Script::restorePlayerVolume(engine());
+  RidePause::leave(engine(), "level1");
 }
 
 void GM::next_level() {
@@ -528,11 +505,8 @@ void GM::home() {
   clickSound();
   GameConstant::isHomeScreen = true;
   GameConstant::isModeScreen = false;
-  engine().setTimeScale(1);
-  leaveLevel();
   showInterstitial(MediationSettings::interOnSelectionAdUnitId);
-  engine().loadScene("Main_Menu");
-  SoundManager_Script::restorePlayerVolume(engine());
+  RidePause::leave(engine(), "Main_Menu");
 }
 
 void GM::ads() { showInterstitial(MediationSettings::interOnModeSelection); }
@@ -572,8 +546,6 @@ void GM::quietBikeFinish() {
     if (Text* text = t->winText.get()) text->object().setActive(false);
   }
 }
-
-void GM::freeze() { engine().setTimeScale(kFrozenTimeScale); }
 
 void GM::focusDialog(Object* primary) {
   Object* layer = focusLayer.get();

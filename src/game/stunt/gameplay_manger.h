@@ -10,6 +10,8 @@
 #include "engine/core/ref.h"
 #include "engine/scene/field_types.h"
 #include "game/riding/drive_buttons.h"
+#include "game/riding/ride_events.h"
+#include "game/riding/ride_pause.h"
 
 namespace sl {
 class Text;
@@ -35,7 +37,7 @@ class GameplayManger : public Component {
   static constexpr int kPadB = 1;
   static constexpr int kPadBack = 4;
   static constexpr int kPadStart = 6;
-  static constexpr float kFrozenTimeScale = 0.00001f;
+  static constexpr float kFrozenTimeScale = RidePause::kFrozenTimeScale;
 
   enum class Phase { Starting, Riding, Paused, Completed, Failed };
 
@@ -73,11 +75,13 @@ class GameplayManger : public Component {
   Ref<Motorcycle_Controller> ActiveBikE_Controller;
 
   void onCreate() override;
+  void onEnable() override;
   void onFirstFrame() override;
   void onFrame() override;
+  void onDisable() override;
   void onDestroy() override;
 
-  // Called by the finish line and the rider's crash detector.
+  // The ride's crash and finish, heard while the level is awake.
   virtual void level_fail_dailoug();
   virtual void level_complete_dailoug();
 
@@ -110,7 +114,6 @@ class GameplayManger : public Component {
  private:
   Routine countdownRoutine();
   Routine uncoverRoutine();
-  Routine pauseRoutine(int pauseSerial);
   Routine completeRoutine();
   Routine failRoutine(int failSerial);
   // The rider is on a new bike at the checkpoint: the fail flow ends and the ride goes on.
@@ -122,10 +125,8 @@ class GameplayManger : public Component {
   bool focusTakesKeys() const;
   void clickSound();
   void showInterstitial(const std::string& adUnitId);
-  void freeze();
   void quietBikeFinish();
   void holdBike(bool held);
-  void leaveLevel();
   // The level slot n built from its file (inactive until play starts), and its spawn point.
   void buildLevel(int n);
   Object* spawnPoint(int n);
@@ -133,12 +134,12 @@ class GameplayManger : public Component {
   Phase phase_ = Phase::Starting;
   Phase resumePhase_ = Phase::Riding;  // where resume returns (the countdown may still run)
   int bikeIndex_ = 0;
-  int pauseSerial_ = 0;
   int failSerial_ = 0;
   bool countdownDone_ = false;
-  bool hasBike_ = false;             // this level started a bike (a practice scene has none)
-  std::uint64_t focusReleases_ = 0;  // the input's count of focus losses last seen
+  bool hasBike_ = false;  // this level started a bike (a practice scene has none)
   Ref<Object> failedBike_;
+  RideSubscription crashes_, finishes_;
+  RidePause pause_;
 };
 
 }  // namespace sl::game

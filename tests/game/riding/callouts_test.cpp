@@ -51,7 +51,7 @@ TEST(CalloutWords, OnePerKindAndTheCrashSaysHowToGoOn) {
       {CalloutKind::FrontFlip, false, false, "FRONT FLIP +150"},
       {CalloutKind::Checkpoint, false, false, "CHECKPOINT"},
       {CalloutKind::Finish, false, false, "FINISH"},
-      {CalloutKind::Crash, true, false, "CRASH!\nTAP OR PRESS C TO GO ON, R TO RESTART"},
+      {CalloutKind::Crash, true, false, "CRASH!\nTAP OR PRESS C TO GO ON\nR TO RESTART"},
       {CalloutKind::Crash, false, false, "CRASH!\nPRESS R TO RESTART"},
       {CalloutKind::Crash, true, true, "CRASH!\nTAP TO GO ON FROM THE CHECKPOINT"},
   };
@@ -164,7 +164,7 @@ TEST(CalloutsOnThePracticeGround, ACrashAfterACheckpointOffersTheRespawn) {
   ride.key(Key::Up, true);
   ASSERT_TRUE(ride.until([] { return Motorcycle_Controller::crashed; }, 10.0));
   EXPECT_EQ(Callouts::inst->kind(), CalloutKind::Crash);
-  EXPECT_EQ(Callouts::inst->words(), "CRASH!\nTAP OR PRESS C TO GO ON, R TO RESTART");
+  EXPECT_EQ(Callouts::inst->words(), "CRASH!\nTAP OR PRESS C TO GO ON\nR TO RESTART");
 }
 
 TEST(CalloutsOnThePracticeGround, TheCrashWordsStayUntilTheRiderGoesOn) {

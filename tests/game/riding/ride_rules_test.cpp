@@ -226,10 +226,13 @@ TEST(RiderTriggers, OnlyTheFirstNonCheckpointContactIsACrash) {
   EXPECT_FALSE(Motorcycle_Controller::crash) << "a checkpoint never counts";
   head->onTriggerEnter(touchBy(ride.engine.find("Ground")));
   EXPECT_TRUE(Motorcycle_Controller::crash);
-  EXPECT_EQ(manager->fails, 1);
   EXPECT_TRUE(head->hitSC->isPlaying());
+  // The level hears of it once the bike has let the rider go.
+  ride.frames(1);
+  EXPECT_EQ(manager->fails, 1);
   head->onTriggerEnter(touchBy(ride.engine.find("LowWall")));
   head->onTriggerEnter(touchBy(ride.engine.find("Finish")));
+  ride.frames(2);
   EXPECT_EQ(manager->fails, 1) << "later contacts change nothing";
   EXPECT_FALSE(BodyTrigger::finish) << "the finish after a crash does nothing";
 }

@@ -232,13 +232,14 @@ TEST(StuntFail, ShowsTheRidesScoreOpensTheDialogAfterOneSecondAndFreezesAfterTwo
 TEST(StuntFail, ARealCrashOfTheRiderStartsTheFailFlow) {
   StuntRun run;
   run.seconds(4.2);
-  // The rider's head meets the ground: the crash detector calls the manager.
+  // The rider's head meets the ground: the level hears of the crash as the bike lets him go.
   Object* head = run.find("Bike_0/Rider/Head/Trigger");
   ASSERT_NE(head, nullptr);
   Contact c;
   c.otherObject = run.engine->findWithTag("Ground");
   ASSERT_NE(c.otherObject, nullptr);
   head->getComponent<BodyTrigger>()->onTriggerEnter(c);
+  run.frames(1);
   EXPECT_EQ(run.manager().phase(), Phase::Failed);
   run.seconds(1.1);
   EXPECT_TRUE(run.shown("Hud/LevelFail"));

@@ -3,9 +3,10 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/scene/registry.h"
+#include "game/riding/body_trigger.h"
 #include "game/riding/callouts.h"
 #include "game/riding/motorcycle_controller.h"
-#include "game/stunt/gameplay_manger.h"
+#include "game/riding/ride_events.h"
 #include "game/stunt/obstacles/trigger_tweens.h"
 
 namespace sl::game {
@@ -24,13 +25,18 @@ bool isPlayer(const Contact& c) { return c.otherObject && c.otherObject->tag == 
 
 void finish_line::onTriggerEnter(const Contact& c) {
   if (completed_ || !isPlayer(c)) return;
-  GameplayManger* manager = GameplayManger::inst.get();
-  if (!manager) {
-    log::error("finish_line on " + object().path() + ": no GameplayManger in the scene");
+  Motorcycle_Controller* bike = c.otherObject->getComponentInParent<Motorcycle_Controller>();
+  // A bike's ride finishes once: its rider may have reached the finish first.
+  if (bike && BodyTrigger::finish) return;
+  if (!RideEvents::Finishes::heard()) {
+    log::error("finish_line on " + object().path() + ": no level in the scene hears the finish");
     return;
   }
   completed_ = true;
-  manager->level_complete_dailoug();
+  // The ride is over, whichever part got there first: the rider touching the line after the
+  // bike is no second finish.
+  if (bike) BodyTrigger::finish = true;
+  RideEvents::Finishes::raise({bike});
 }
 
 void object_active::onCreate() { keepRiderTriggersOut(engine()); }

@@ -10,7 +10,7 @@ namespace sl::game {
 
 class Motorcycle_Controller;
 
-// The finish: the player's bike entering completes the level through the stunt manager.
+// The finish: the player's bike entering raises the ride's finish, which the level hears.
 class finish_line : public Component {
  public:
   // Once per run of the level: the bike has several colliders tagged "Player" in some scenes,

@@ -290,7 +290,8 @@ TEST(FinishEntry, WithoutAManagerAnErrorLineSaysSoAndNothingBreaks) {
   course.probe({5, 1, 0});
   course.frames(3);
   bool said = false;
-  for (const LogLine& l : log::recent()) said |= l.text.find("no GameplayManger") != std::string::npos;
+  for (const LogLine& l : log::recent())
+    said |= l.text.find("no level in the scene hears the finish") != std::string::npos;
   EXPECT_TRUE(said);
   EXPECT_FALSE(course.find("Finish/Line")->getComponent<finish_line>()->completed());
 }
