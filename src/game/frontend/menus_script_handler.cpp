@@ -11,6 +11,7 @@
 #include "engine/scene/registry.h"
 #include "engine/settings/settings.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "game/audio/sound_manager_script.h"
 #include "game/frontend/control_bindings.h"
@@ -51,6 +52,8 @@ SL_REGISTER_COMPONENT(Menus_Script_Handler) {
       .field("raceLevelScreen", &MSH::raceLevelScreen)
       .field("raceLevelParent", &MSH::raceLevelParent)
       .field("ghostButton", &MSH::ghostButton)
+      .field("uiScaleText", &MSH::uiScaleText)
+      .field("colourSafeButton", &MSH::colourSafeButton)
       .field("settings_Dialoug", &MSH::settings_Dialoug)
       .field("lowButton", &MSH::lowButton)
       .field("mediumButton", &MSH::mediumButton)
@@ -92,6 +95,8 @@ SL_REGISTER_COMPONENT(Menus_Script_Handler) {
       .op("PlayRaceLevel", &MSH::PlayRaceLevel)
       .op("raceLevelCheck", &MSH::raceLevelCheck)
       .op("toggleGhost", &MSH::toggleGhost)
+      .op("stepUiScale", &MSH::stepUiScale)
+      .op("toggleColourSafe", &MSH::toggleColourSafe)
       .op("changeQuality_Settings", &MSH::changeQuality_Settings)
       .op("settingsDialoug", &MSH::settingsDialoug)
       .op("RateUsDialgueActive", &MSH::RateUsDialgueActive)
@@ -633,6 +638,25 @@ void MSH::refreshComfortMarkers() {
   mark(cameraShakeButton.get(), "CAMERA SHAKE", s.getFloat(kShakeKey, kShakeOn) > 0.0f);
   mark(lookAheadButton.get(), "LOOK-AHEAD", s.getInt(kLookAheadKey, 1) != 0);
   mark(ghostButton.get(), "GHOST", s.getInt(kGhostKey, 1) != 0);
+  mark(colourSafeButton.get(), "COLOUR-SAFE", s.getInt(kColourSafeKey, 0) != 0);
+  if (Text* t = uiScaleText.get())
+    t->setText(std::to_string(static_cast<int>(std::lround(engine().system<UiSystem>().userScale() * 100))) + " %");
+}
+
+void MSH::stepUiScale(int dir) {
+  click();
+  Settings& s = engine().settings();
+  const int now = static_cast<int>(std::lround(engine().system<UiSystem>().userScale() * 100));
+  const int step = dir > 0 ? 10 : dir < 0 ? -10 : 0;
+  s.setInt(kUiScaleKey, std::clamp(now + step, kUiScaleMin, kUiScaleMax));
+  refreshComfortMarkers();
+}
+
+void MSH::toggleColourSafe() {
+  click();
+  Settings& s = engine().settings();
+  s.setInt(kColourSafeKey, s.getInt(kColourSafeKey, 0) != 0 ? 0 : 1);
+  refreshComfortMarkers();
 }
 
 void MSH::toggleGhost() {
