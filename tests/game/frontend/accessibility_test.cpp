@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../stunt/stunt_fixture.h"
 #include "engine/ui/ui_system.h"
 #include "frontend_fixture.h"
 
@@ -72,6 +73,14 @@ TEST_F(UiScale, EveryMenuControlStaysOnScreenAtEveryScale) {
   game().loadSceneNow("Consent");
   frames(2);
   expectControlsOnScreen(game(), *find("Canvas"), {});
+}
+
+// The riding scene's HUD: its pause, result and touch controls, each shown alone.
+TEST(UiScaleInPlay, EveryHudControlStaysOnScreenAtEveryScale) {
+  StuntRun run({12});
+  Object* hud = run.find("Hud");
+  ASSERT_NE(hud, nullptr);
+  expectControlsOnScreen(*run.engine, *hud, {});
 }
 
 TEST_F(UiScale, TheStoredScaleSizesTheWidgets) {
