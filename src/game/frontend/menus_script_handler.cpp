@@ -639,16 +639,30 @@ void MSH::refreshComfortMarkers() {
   mark(lookAheadButton.get(), "LOOK-AHEAD", s.getInt(kLookAheadKey, 1) != 0);
   mark(ghostButton.get(), "GHOST", s.getInt(kGhostKey, 1) != 0);
   mark(colourSafeButton.get(), "COLOUR-SAFE", s.getInt(kColourSafeKey, 0) != 0);
-  if (Text* t = uiScaleText.get())
-    t->setText(std::to_string(static_cast<int>(std::lround(engine().system<UiSystem>().userScale() * 100))) + " %");
+  if (Text* t = uiScaleText.get()) {
+    // A small window holds growing back (the layout must fit): the read-out says what it shows.
+    const int shown = shownUiScale();
+    t->setText(std::to_string(shown) + (shown < storedUiScale() ? " % MAX" : " %"));
+  }
+}
+
+int MSH::storedUiScale() const { return static_cast<int>(std::lround(engine().system<UiSystem>().userScale() * 100)); }
+
+int MSH::shownUiScale() const {
+  UiSystem& ui = engine().system<UiSystem>();
+  const Canvas* cv = settings_Dialoug ? settings_Dialoug->getComponentInParent<Canvas>() : nullptr;
+  if (!cv) return storedUiScale();
+  const int sw = engine().input().screenWidth(), sh = engine().input().screenHeight();
+  return static_cast<int>(std::lround(ui.canvasScale(*cv, sw, sh) / cv->scaleFactor(sw, sh) * 100));
 }
 
 void MSH::stepUiScale(int dir) {
   click();
-  Settings& s = engine().settings();
-  const int now = static_cast<int>(std::lround(engine().system<UiSystem>().userScale() * 100));
+  const int now = storedUiScale();
+  // Past the size the window can show, a larger step would change nothing the player sees.
+  if (dir > 0 && shownUiScale() < now) return;
   const int step = dir > 0 ? 10 : dir < 0 ? -10 : 0;
-  s.setInt(kUiScaleKey, std::clamp(now + step, kUiScaleMin, kUiScaleMax));
+  engine().settings().setInt(kUiScaleKey, std::clamp(now + step, kUiScaleMin, kUiScaleMax));
   refreshComfortMarkers();
 }
 

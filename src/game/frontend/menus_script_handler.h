@@ -168,6 +168,8 @@ class Menus_Script_Handler : public Component, public GarageHost {
   void rememberGarageOrigin();
   void setDifficulty(int d);
   void refreshComfortMarkers();
+  int storedUiScale() const;  // percent, held to its range
+  int shownUiScale() const;   // percent the window actually grows the menu by
   std::string configValue(const std::string& key) const;
   void openLink(const std::string& key);
   Routine loadScreenDisplay();

@@ -186,8 +186,13 @@ TEST_F(UiScale, TheSettingsStepsSaveAndShowTheScale) {
   EXPECT_EQ(value->text, "110 %");
   EXPECT_EQ(store().getInt(kUiScaleKey, 0), 110);
   EXPECT_NEAR(game().system<UiSystem>().rectOf(*close, 1920, 1080).w, before * 1.1f, 0.5f) << "applied at once";
-  for (int i = 0; i < 10; ++i) larger->click();
-  EXPECT_EQ(value->text, "150 %") << "held at the top of the range";
+  // A 1280x720 window shows at most 720 / 620 of the plain size: the read-out says so, and the
+  // steps stop there.
+  larger->click();
+  EXPECT_EQ(value->text, "116 % MAX");
+  EXPECT_EQ(store().getInt(kUiScaleKey, 0), 120);
+  larger->click();
+  EXPECT_EQ(store().getInt(kUiScaleKey, 0), 120) << "no step past what the window shows";
   for (int i = 0; i < 20; ++i) smaller->click();
   EXPECT_EQ(value->text, "80 %") << "held at the bottom of the range";
   EXPECT_EQ(store().getInt(kUiScaleKey, 0), 80);
@@ -195,7 +200,7 @@ TEST_F(UiScale, TheSettingsStepsSaveAndShowTheScale) {
   store().setInt(kUiScaleKey, 9000);
   m.settingsDialoug(false);
   m.settingsDialoug(true);
-  EXPECT_EQ(value->text, "150 %");
+  EXPECT_EQ(value->text, "116 % MAX");
 }
 
 }  // namespace
