@@ -176,3 +176,25 @@ TEST_F(FrontEndWindow, TheStuntLevelsWaysInPlayAStuntLevelWhateverModeWasStored)
 }
 
 }  // namespace
+
+// The settings at the largest UI size on the smallest window, by real X clicks where the grown
+// widgets are drawn: one step down, the colour-safe switch on, both kept in the store.
+TEST_F(FrontEndWindow, AtTheLargestUiSizeOnTheSmallestWindowTheSettingsStepAndSwitch) {
+  {
+    Child app(game({"--data-dir", dir_, "--frames", "100000", "--size", "800x600", "--set", "TermsShown=1", "--set",
+                    "userConsent=1", "--set", "UI Scale=150"}));
+    ASSERT_TRUE(app.waitForErr("main menu: ready", 20)) << app.errSoFar();
+    ASSERT_EQ(xdo({"search", "--sync", "--name", "Stuntline", "windowmove", "%1", "0", "0"}).exitCode, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));  // the menu's opening loading screen
+    // 800x600 grows the menu to 800 / 1024 pixels a unit (the plain size would be 0.72).
+    clickAt(244, 422);  // SETTINGS
+    clickAt(362, 347);  // the UI size's "-"
+    clickAt(310, 462);  // COLOUR-SAFE
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    app.kill(SIGTERM);
+    app.wait(10);
+  }
+  const std::string s = settings();
+  EXPECT_NE(s.find("UI Scale\tint\t140"), std::string::npos) << s;
+  EXPECT_NE(s.find("Colour Safe\tint\t1"), std::string::npos) << s;
+}

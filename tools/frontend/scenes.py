@@ -269,6 +269,51 @@ def controls_dialog():
     ], active=False)
 
 
+def step_button(name, label, op, arg, x, y):
+    """A square step button (- or +) for a value that moves in steps."""
+    return obj(name, [rect((64, 56)), {"type": "Image", "color": c("raised")},
+                      {"type": "Button", "onClick": m(op, arg)}],
+               [text("Label", label, "heading", "text")], position=(x, y))
+
+
+def settings_dialog():
+    """Quality, volumes, the UI size, and the comfort and accessibility switches. Taller than the
+    shared card: at the largest UI size it still fits an 800x600 window."""
+    return obj("SettingsDialog", [fill_rect()], [
+        obj("Scrim", template="templates/ui/scrim.json"),
+        card((760, 540), children=[
+            text("Title", "SETTINGS", "heading", "text", (660, 60), (0.5, 1), (0.5, 1), (0, -50)),
+            text("QualityLabel", "QUALITY", "caption", "muted", (640, 30), (0.5, 0.5), (0.5, 0.5), (0, 166)),
+            button("Low", "LOW", "small", m("changeQuality_Settings", 2), (-230, 122), children_first=[marker()]),
+            button("Medium", "MEDIUM", "small", m("changeQuality_Settings", 3), (0, 122),
+                   children_first=[marker()]),
+            button("High", "HIGH", "small", m("changeQuality_Settings", 4), (230, 122), children_first=[marker()]),
+            slider_row("Master", "VOLUME", 56, "changeVolume"),
+            slider_row("Music", "MUSIC", -2, "changeMusic_Vol"),
+            obj("UiScale", [rect((640, 56))], [
+                text("Label", "UI SIZE", "body", "text", (220, 56), (0, 0.5), (0, 0.5), (0, 0),
+                     alignment="MiddleLeft", pivot=(0, 0.5)),
+                step_button("Smaller", "-", "stepUiScale", -1, -48, 0),
+                text("Value", "100 %", "body", "text", (200, 56), (0.5, 0.5), (0.5, 0.5), (120, 0)),
+                step_button("Larger", "+", "stepUiScale", 1, 288, 0),
+            ], position=(0, -60)),
+            button("Shake", "CAMERA SHAKE", "small", m("toggleCameraShake"), (-230, -134),
+                   children_first=[marker()], style="caption"),
+            button("LookAhead", "LOOK-AHEAD", "small", m("toggleLookAhead"), (0, -134), children_first=[marker()],
+                   style="caption"),
+            button("Ghost", "GHOST", "small", m("toggleGhost"), (230, -134), children_first=[marker()],
+                   style="caption"),
+            button("ColourSafe", "COLOUR-SAFE", "small", m("toggleColourSafe"), (-230, -208),
+                   children_first=[marker()], style="caption"),
+            # The running gap to the ghost on the stunt HUD (GhostGapSwitch keeps its own key).
+            button("GhostGap", "GHOST GAP", "small",
+                   [call("Canvas/SettingsDialog/Card/GhostGap", "toggle", component="GhostGapSwitch")], (0, -208),
+                   children_first=[marker()], style="caption", extra=[{"type": "GhostGapSwitch"}]),
+            button("Close", "CLOSE", "small", m("settingsDialoug", False), (230, -208)),
+        ]),
+    ], active=False)
+
+
 def main_menu():
     home = screen("Home", "", [
         text("Name", "STUNTLINE", "display", "accent", (1000, 110), (0.5, 0.5), (0.5, 0.5), (0, 178)),
@@ -362,25 +407,7 @@ def main_menu():
         button("Yes", "YES", "small", m("yes"), (-130, -150)),
         button("No", "NO", "small", m("no"), (130, -150)),
     ])
-    settings = dialog("SettingsDialog", "SETTINGS", None, [
-        text("QualityLabel", "QUALITY", "caption", "muted", (640, 30), (0.5, 0.5), (0.5, 0.5), (0, 126)),
-        button("Low", "LOW", "small", m("changeQuality_Settings", 2), (-230, 82), children_first=[marker()]),
-        button("Medium", "MEDIUM", "small", m("changeQuality_Settings", 3), (0, 82), children_first=[marker()]),
-        button("High", "HIGH", "small", m("changeQuality_Settings", 4), (230, 82), children_first=[marker()]),
-        slider_row("Master", "VOLUME", 14, "changeVolume"),
-        slider_row("Music", "MUSIC", -44, "changeMusic_Vol"),
-        button("Shake", "CAMERA SHAKE", "small", m("toggleCameraShake"), (-230, -112), children_first=[marker()],
-               style="caption"),
-        button("LookAhead", "LOOK-AHEAD", "small", m("toggleLookAhead"), (0, -112), children_first=[marker()],
-               style="caption"),
-        button("Ghost", "GHOST", "small", m("toggleGhost"), (230, -112), children_first=[marker()],
-               style="caption"),
-        button("Close", "CLOSE", "small", m("settingsDialoug", False), (-115, -186)),
-        # The running gap to the ghost on the stunt HUD (GhostGapSwitch keeps its own key).
-        button("GhostGap", "GHOST GAP", "small",
-               [call("Canvas/SettingsDialog/Card/GhostGap", "toggle", component="GhostGapSwitch")], (115, -186),
-               children_first=[marker()], style="caption", extra=[{"type": "GhostGapSwitch"}]),
-    ])
+    settings = settings_dialog()
     rate = dialog("RateDialog", "ENJOYING STUNTLINE?", "A rating helps other riders find the game.", [
         button("Rate", "RATE", "small", m("rateUSButton"), (-230, -150)),
         button("NotNow", "NOT NOW", "small", m("not_now_rate"), (0, -150)),
@@ -428,6 +455,8 @@ def main_menu():
         "cameraShakeButton": C + "SettingsDialog/Card/Shake",
         "lookAheadButton": C + "SettingsDialog/Card/LookAhead",
         "ghostButton": C + "SettingsDialog/Card/Ghost",
+        "colourSafeButton": C + "SettingsDialog/Card/ColourSafe",
+        "uiScaleText": C + "SettingsDialog/Card/UiScale/Value",
     }
     # The garage controller shares the menu controller's object and comes after it (its back
     # key acts late in the frame); it starts disabled: the menu enables it.

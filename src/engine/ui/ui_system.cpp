@@ -215,8 +215,7 @@ std::vector<Canvas*> ordered(const std::vector<Canvas*>& cs) {
   return v;
 }
 
-void walkCanvas(Canvas& c, int sw, int sh, const std::function<void(const Placed&)>& visit) {
-  float s = c.scaleFactor(sw, sh);
+void walkCanvas(Canvas& c, float s, int sw, int sh, const std::function<void(const Placed&)>& visit) {
   walk(c.object(), UiRect{0, 0, static_cast<float>(sw), static_cast<float>(sh)}, s, s, visit);
 }
 }  // namespace
@@ -234,7 +233,7 @@ UiRect UiSystem::rectOf(const Object& o, int sw, int sh) const {
     chain.push_back(p);
   }
   if (!canvas) return {};
-  float s = canvas->scaleFactor(sw, sh), sx = s, sy = s;
+  float s = canvasScale(*canvas, sw, sh), sx = s, sy = s;
   UiRect r{0, 0, static_cast<float>(sw), static_cast<float>(sh)};
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     float csx, csy;
@@ -247,15 +246,22 @@ UiRect UiSystem::rectOf(const Object& o, int sw, int sh) const {
 float UiSystem::scaleOf(const Object& o) const {
   for (const Object* p = &o; p; p = p->transform().parent())
     if (const Canvas* c = p->getComponent<Canvas>())
-      return c->scaleFactor(engine_.input().screenWidth(), engine_.input().screenHeight());
+      return canvasScale(*c, engine_.input().screenWidth(), engine_.input().screenHeight());
   return 1.0f;
 }
+
+float UiSystem::userScale() const {
+  const int pct = engine_.settings().getInt(kUiScaleKey, kUiScaleDefault);
+  return static_cast<float>(std::clamp(pct, kUiScaleMin, kUiScaleMax)) / 100.0f;
+}
+
+float UiSystem::canvasScale(const Canvas& c, int sw, int sh) const { return c.scaleFactor(sw, sh, userScale()); }
 
 UiHit UiSystem::hitTest(float x, float y) const {
   UiHit hit;
   const int sw = engine_.input().screenWidth(), sh = engine_.input().screenHeight();
   for (Canvas* c : ordered(canvases_)) {
-    walkCanvas(*c, sw, sh, [&](const Placed& p) {
+    walkCanvas(*c, canvasScale(*c, sw, sh), sw, sh, [&](const Placed& p) {
       if (!p.rect.contains(x, y)) return;
       const Object& o = *p.object;
       bool target = false;
@@ -361,14 +367,26 @@ void UiSystem::routeTouches() {
 
 void UiSystem::sceneUnloaded() { pressed_.clear(); }
 
+Color colourSafe(const Color& c) {
+  const float hi = std::max({c.r, c.g, c.b});
+  if (hi <= 0.2f) return c;  // near black: no hue to confuse
+  // Green leads: blue and green change places, so the brightness stays and the hue turns blue.
+  if (c.g > c.r + 0.15f && c.g > c.b + 0.1f) return {c.r, c.b, c.g, c.a};
+  // Red with little green or blue (not the oranges and golds, which already read apart).
+  if (c.r > 0.45f && c.g < 0.45f * c.r && c.b < 0.45f * c.r) return {c.r, c.r * 0.66f, c.b * 0.5f, c.a};
+  return c;
+}
+
 void UiSystem::buildDrawList(UiDrawList& out, int sw, int sh) {
   out.clear();
   out.screenWidth = sw;
   out.screenHeight = sh;
   Painter paint(out);
   const auto* gpu = engine_.service<UiTextureResidency>();
+  const bool safe = engine_.settings().getInt(kColourSafeKey, 0) != 0;
+  auto shown = [safe](const Color& c) { return safe ? colourSafe(c) : c; };
   for (Canvas* c : ordered(canvases_)) {
-    walkCanvas(*c, sw, sh, [&](const Placed& p) {
+    walkCanvas(*c, canvasScale(*c, sw, sh), sw, sh, [&](const Placed& p) {
       Object& o = *p.object;
       if (auto* img = enabledComponent<UiImage>(o)) {
         Color col = img->color;
@@ -377,11 +395,11 @@ void UiSystem::buildDrawList(UiDrawList& out, int sw, int sh) {
         auto pic = img->pictureImage();
         float f = img->fillAmount();
         switch (img->method()) {
-          case FillMethod::None: paint.quad(pic, p.rect, col); break;
+          case FillMethod::None: paint.quad(pic, p.rect, shown(col)); break;
           case FillMethod::Horizontal:
-            paint.quad(pic, {p.rect.x, p.rect.y, p.rect.w * f, p.rect.h}, col, 0, 0, f, 1);
+            paint.quad(pic, {p.rect.x, p.rect.y, p.rect.w * f, p.rect.h}, shown(col), 0, 0, f, 1);
             break;
-          case FillMethod::Radial: paint.radial(pic, p.rect, col, f); break;
+          case FillMethod::Radial: paint.radial(pic, p.rect, shown(col), f); break;
         }
       }
       if (auto* s = enabledComponent<Slider>(o)) {
@@ -390,10 +408,10 @@ void UiSystem::buildDrawList(UiDrawList& out, int sw, int sh) {
         float trackH = r.h * 0.4f;
         UiRect track{r.x + handle * 0.5f, r.centerY() - trackH * 0.5f, std::max(0.0f, r.w - handle), trackH};
         float k = s->normalizedValue();
-        paint.quad(nullptr, track, s->trackColor);
-        paint.quad(nullptr, {track.x, track.y, track.w * k, track.h}, s->fillColor);
+        paint.quad(nullptr, track, shown(s->trackColor));
+        paint.quad(nullptr, {track.x, track.y, track.w * k, track.h}, shown(s->fillColor));
         paint.quad(nullptr, {track.x + track.w * k - handle * 0.5f, r.y, handle, handle},
-                   s->interactable ? s->handleColor : mul(s->handleColor, {0.7f, 0.7f, 0.7f, 0.6f}));
+                   shown(s->interactable ? s->handleColor : mul(s->handleColor, {0.7f, 0.7f, 0.7f, 0.6f})));
       }
       if (auto* t = enabledComponent<Text>(o); t && !t->text.empty()) {
         const Text::Cache& cache = drawableText(*t, p.sy, p.rect.w, gpu);
@@ -411,7 +429,8 @@ void UiSystem::buildDrawList(UiDrawList& out, int sw, int sh) {
         }
         forEachRun(*t, cache, p.rect, [&](const TextRun& run, const UiRect& rr) {
           if (!run.image) return;
-          paint.quad(run.image, rr, run.link >= 0 && rich ? mul(rich->linkColor, {1, 1, 1, t->color.a}) : t->color);
+          paint.quad(run.image, rr,
+                     shown(run.link >= 0 && rich ? mul(rich->linkColor, {1, 1, 1, t->color.a}) : t->color));
         });
       }
     });

@@ -23,6 +23,16 @@ struct UiHit {
   Component* widget = nullptr;  // Button, Slider or RichText that would receive the pointer
 };
 
+// The player's UI size in percent of the designed size, kept in the settings store.
+inline constexpr const char* kUiScaleKey = "UI Scale";
+inline constexpr int kUiScaleMin = 80, kUiScaleMax = 150, kUiScaleDefault = 100;
+// 1: the colours that tell states apart are drawn in a palette safe for red-green colour blindness.
+inline constexpr const char* kColourSafeKey = "Colour Safe";
+
+// A widget colour as drawn in the colour-safe palette: greens turn blue and reds turn amber
+// (blue against amber stays apart for every red-green deficiency); other colours are kept.
+Color colourSafe(const Color& c);
+
 class UiSystem : public Subsystem, public UiDrawProvider {
  public:
   explicit UiSystem(Engine& engine);
@@ -40,6 +50,10 @@ class UiSystem : public Subsystem, public UiDrawProvider {
   UiHit hitTest(float x, float y) const;
   // Screen pixels per canvas unit of the canvas above an object (1 when none).
   float scaleOf(const Object& o) const;
+  // The player's UI scale as a factor (the stored percent, clamped to its range; damaged: 1).
+  float userScale() const;
+  // Screen pixels per canvas unit of a canvas on a screen of the given size, UI scale included.
+  float canvasScale(const Canvas& c, int screenWidth, int screenHeight) const;
 
   // UiDrawProvider
   void buildDrawList(UiDrawList& out, int screenWidth, int screenHeight) override;

@@ -22,13 +22,19 @@ std::string lower(std::string s) {
 
 // --- Canvas ---
 
-float Canvas::scaleFactor(int screenWidth, int screenHeight) const {
+float Canvas::scaleFactor(int screenWidth, int screenHeight, float userScale) const {
   if (referenceWidth <= 0 || referenceHeight <= 0 || screenWidth <= 0 || screenHeight <= 0) return 1.0f;
   // A logarithmic blend keeps a half-and-half match symmetric for wide and tall screens.
   float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
   float lw = std::log2(static_cast<float>(screenWidth) / referenceWidth);
   float lh = std::log2(static_cast<float>(screenHeight) / referenceHeight);
-  return std::exp2(lw + (lh - lw) * m);
+  const float base = std::exp2(lw + (lh - lw) * m);
+  if (!(userScale > 0.0f) || !std::isfinite(userScale)) return base;
+  const float want = base * userScale;
+  if (userScale <= 1.0f) return want;  // smaller widgets only leave more room
+  const float fit =
+      std::min(static_cast<float>(screenWidth) / kMinLayoutWidth, static_cast<float>(screenHeight) / kMinLayoutHeight);
+  return std::max(base, std::min(want, fit));
 }
 
 void Canvas::onEnable() { engine().system<UiSystem>().addCanvas(this); }

@@ -45,8 +45,12 @@ class Canvas : public Component {
   float matchWidthOrHeight = 0.5f;
   int sortOrder = 0;  // higher draws later (on top) and is hit first
 
-  // Screen pixels per canvas unit for a screen of the given size.
-  float scaleFactor(int screenWidth, int screenHeight) const;
+  // Screen pixels per canvas unit for a screen of the given size, times the player's UI scale.
+  // Growing is held back where it would leave less than kMinLayoutWidth x kMinLayoutHeight units
+  // on the screen (the smallest canvas every scene is laid out for), so nothing is pushed off it.
+  float scaleFactor(int screenWidth, int screenHeight, float userScale = 1.0f) const;
+  static constexpr float kMinLayoutWidth = 1024;
+  static constexpr float kMinLayoutHeight = 620;
 
   void onEnable() override;
   void onDisable() override;

@@ -11,6 +11,7 @@
 #include "engine/scene/registry.h"
 #include "engine/settings/settings.h"
 #include "engine/tween/tween.h"
+#include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "game/audio/sound_manager_script.h"
 #include "game/frontend/control_bindings.h"
@@ -52,6 +53,8 @@ SL_REGISTER_COMPONENT(Menus_Script_Handler) {
       .field("raceLevelScreen", &MSH::raceLevelScreen)
       .field("raceLevelParent", &MSH::raceLevelParent)
       .field("ghostButton", &MSH::ghostButton)
+      .field("uiScaleText", &MSH::uiScaleText)
+      .field("colourSafeButton", &MSH::colourSafeButton)
       .field("settings_Dialoug", &MSH::settings_Dialoug)
       .field("lowButton", &MSH::lowButton)
       .field("mediumButton", &MSH::mediumButton)
@@ -94,6 +97,8 @@ SL_REGISTER_COMPONENT(Menus_Script_Handler) {
       .op("raceLevelCheck", &MSH::raceLevelCheck)
       .op("toggleGhost", &MSH::toggleGhost)
       .op("replaysButton", &MSH::replaysButton)
+      .op("stepUiScale", &MSH::stepUiScale)
+      .op("toggleColourSafe", &MSH::toggleColourSafe)
       .op("changeQuality_Settings", &MSH::changeQuality_Settings)
       .op("settingsDialoug", &MSH::settingsDialoug)
       .op("RateUsDialgueActive", &MSH::RateUsDialgueActive)
@@ -644,6 +649,39 @@ void MSH::refreshComfortMarkers() {
   mark(cameraShakeButton.get(), "CAMERA SHAKE", s.getFloat(kShakeKey, kShakeOn) > 0.0f);
   mark(lookAheadButton.get(), "LOOK-AHEAD", s.getInt(kLookAheadKey, 1) != 0);
   mark(ghostButton.get(), "GHOST", s.getInt(kGhostKey, 1) != 0);
+  mark(colourSafeButton.get(), "COLOUR-SAFE", s.getInt(kColourSafeKey, 0) != 0);
+  if (Text* t = uiScaleText.get()) {
+    // A small window holds growing back (the layout must fit): the read-out says what it shows.
+    const int shown = shownUiScale();
+    t->setText(std::to_string(shown) + (shown < storedUiScale() ? " % MAX" : " %"));
+  }
+}
+
+int MSH::storedUiScale() const { return static_cast<int>(std::lround(engine().system<UiSystem>().userScale() * 100)); }
+
+int MSH::shownUiScale() const {
+  UiSystem& ui = engine().system<UiSystem>();
+  const Canvas* cv = settings_Dialoug ? settings_Dialoug->getComponentInParent<Canvas>() : nullptr;
+  if (!cv) return storedUiScale();
+  const int sw = engine().input().screenWidth(), sh = engine().input().screenHeight();
+  return static_cast<int>(std::lround(ui.canvasScale(*cv, sw, sh) / cv->scaleFactor(sw, sh) * 100));
+}
+
+void MSH::stepUiScale(int dir) {
+  click();
+  const int now = storedUiScale();
+  // Past the size the window can show, a larger step would change nothing the player sees.
+  if (dir > 0 && shownUiScale() < now) return;
+  const int step = dir > 0 ? 10 : dir < 0 ? -10 : 0;
+  engine().settings().setInt(kUiScaleKey, std::clamp(now + step, kUiScaleMin, kUiScaleMax));
+  refreshComfortMarkers();
+}
+
+void MSH::toggleColourSafe() {
+  click();
+  Settings& s = engine().settings();
+  s.setInt(kColourSafeKey, s.getInt(kColourSafeKey, 0) != 0 ? 0 : 1);
+  refreshComfortMarkers();
 }
 
 void MSH::toggleGhost() {

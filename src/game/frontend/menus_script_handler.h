@@ -69,6 +69,9 @@ class Menus_Script_Handler : public Component, public GarageHost {
   Ref<Button> cameraShakeButton;
   Ref<Button> lookAheadButton;
   Ref<Button> ghostButton;
+  // Accessibility: the UI size steps and its read-out, and the colour-safe palette switch.
+  Ref<Text> uiScaleText;
+  Ref<Button> colourSafeButton;
 
   // How long the loading screen covers the menu when it opens (scaled seconds). Nothing loads
   // then, so the scene keeps it to a short beat.
@@ -127,6 +130,9 @@ class Menus_Script_Handler : public Component, public GarageHost {
   void toggleCameraShake();
   void toggleLookAhead();
   void toggleGhost();
+  // One step (10 points) of the UI scale up (+1) or down (-1), saved and applied at once.
+  void stepUiScale(int dir);
+  void toggleColourSafe();
   void controlsDialog(bool open);
 
   // The garage controller on this object, if one is there.
@@ -164,6 +170,8 @@ class Menus_Script_Handler : public Component, public GarageHost {
   void rememberGarageOrigin();
   void setDifficulty(int d);
   void refreshComfortMarkers();
+  int storedUiScale() const;  // percent, held to its range
+  int shownUiScale() const;   // percent the window actually grows the menu by
   std::string configValue(const std::string& key) const;
   void openLink(const std::string& key);
   Routine loadScreenDisplay();

@@ -1,6 +1,9 @@
 // Layout, hit testing and pointer routing of the widgets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/scene/registry.h"
 #include "engine/ui/ui_fixture.h"
 
@@ -29,6 +32,27 @@ TEST(CanvasScale, MatchesWidthHeightOrABlend) {
                         Case{0, 720, 0.5f, 1.0f}}) {
     c.matchWidthOrHeight = k.match;
     EXPECT_NEAR(c.scaleFactor(k.sw, k.sh), k.expect, 1e-4f) << k.sw << "x" << k.sh << " match " << k.match;
+  }
+}
+
+// The player's UI scale multiplies the screen's scale, except that growing stops where the
+// smallest laid-out canvas (1024 x 620 units) would no longer fit, and never goes below the plain
+// scale. 800x600 has a plain scale of 0.7217 and room up to 800 / 1024.
+TEST(CanvasScale, PlayerScaleGrowsOnlyWhileTheLayoutFits) {
+  struct Case {
+    int sw, sh;
+    float user, expect;
+  };
+  Canvas c;
+  c.referenceWidth = 1280;
+  c.referenceHeight = 720;
+  c.matchWidthOrHeight = 0.5f;
+  for (const Case& k :
+       {Case{1280, 720, 0.8f, 0.8f}, Case{1920, 1080, 0.8f, 1.2f}, Case{1920, 1080, 1.0f, 1.5f},
+        Case{1920, 1080, 1.1f, 1.65f}, Case{1920, 1080, 1.5f, 1080.0f / 620}, Case{800, 600, 1.05f, 0.7217f * 1.05f},
+        Case{800, 600, 1.5f, 800.0f / 1024}, Case{640, 480, 1.5f, 640.0f / 1024}, Case{1280, 400, 1.5f, 0.7454f},
+        Case{1280, 720, 0.0f, 1.0f}, Case{1280, 720, std::nanf(""), 1.0f}}) {
+    EXPECT_NEAR(c.scaleFactor(k.sw, k.sh, k.user), k.expect, 1e-3f) << k.sw << "x" << k.sh << " at " << k.user;
   }
 }
 

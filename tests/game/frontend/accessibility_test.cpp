@@ -1,0 +1,207 @@
+// Accessibility on the real menu scenes: the player's UI scale keeps every control of every
+// screen on the screen at the smallest and largest window and scale, and really changes sizes;
+// the colour-safe switch redraws the colours that carry meaning, and says its state in words.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "../stunt/stunt_fixture.h"
+#include "engine/ui/ui_system.h"
+#include "frontend_fixture.h"
+
+namespace sl::game {
+namespace {
+
+using namespace sl::game::testing;
+using UiScale = FrontEnd;
+using ColourSafe = FrontEnd;
+
+struct Screen {
+  int w, h, pct;
+};
+constexpr Screen kScreens[] = {{800, 600, 150},   {800, 600, 80},   {1920, 1080, 80},
+                               {1920, 1080, 150}, {1280, 720, 150}, {1024, 768, 150}};
+
+// The screens of a canvas, shown one at a time; the level strip scrolls (its far buttons are
+// off the frame by design and reached with the arrows), so only its arrows are checked.
+void expectControlsOnScreen(Engine& e, Object& canvas, const std::vector<std::string>& skipUnder) {
+  UiSystem& ui = e.system<UiSystem>();
+  std::vector<Object*> screens = canvas.transform().children();
+  std::vector<bool> was;
+  for (Object* s : screens) was.push_back(s->activeSelf());
+  int checked = 0;
+  for (Object* s : screens) {
+    for (Object* o : screens) o->setActive(o == s);
+    std::vector<Object*> controls;
+    for (Button* b : s->getComponentsInChildren<Button>()) controls.push_back(&b->object());
+    for (Slider* b : s->getComponentsInChildren<Slider>())
+      if (b->interactable) controls.push_back(&b->object());
+    for (const Screen& k : kScreens) {
+      e.settings().setInt(kUiScaleKey, k.pct);
+      for (Object* o : controls) {
+        const std::string path = o->path();
+        bool skip = false;
+        for (const std::string& u : skipUnder) skip = skip || path.find(u) != std::string::npos;
+        if (skip) continue;
+        const UiRect r = ui.rectOf(*o, k.w, k.h);
+        SCOPED_TRACE(path + " at " + std::to_string(k.w) + "x" + std::to_string(k.h) + " " + std::to_string(k.pct) +
+                     "%");
+        EXPECT_GE(r.x, -0.5f);
+        EXPECT_GE(r.y, -0.5f);
+        EXPECT_LE(r.x + r.w, k.w + 0.5f);
+        EXPECT_LE(r.y + r.h, k.h + 0.5f);
+        ++checked;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < screens.size(); ++i) screens[i]->setActive(was[i]);
+  e.settings().setInt(kUiScaleKey, kUiScaleDefault);
+  EXPECT_GT(checked, 0) << canvas.path();
+}
+
+TEST_F(UiScale, EveryMenuControlStaysOnScreenAtEveryScale) {
+  menu();
+  expectControlsOnScreen(game(), *find("Canvas"), {"/Strip/"});
+  // The garage's own panel, opened over the turntable.
+  Object* hud = find("Garage/Showcase/Hud");
+  ASSERT_NE(hud, nullptr);
+  hud->transform().parent()->setActive(true);
+  hud->setActive(true);
+  expectControlsOnScreen(game(), *hud, {});
+
+  next();
+  game().loadSceneNow("Consent");
+  frames(2);
+  expectControlsOnScreen(game(), *find("Canvas"), {});
+}
+
+// The riding scene's HUD: its pause, result and touch controls, each shown alone.
+TEST(UiScaleInPlay, EveryHudControlStaysOnScreenAtEveryScale) {
+  StuntRun run({12});
+  Object* hud = run.find("Hud");
+  ASSERT_NE(hud, nullptr);
+  expectControlsOnScreen(*run.engine, *hud, {});
+}
+
+TEST_F(UiScale, TheStoredScaleSizesTheWidgets) {
+  menu();
+  UiSystem& ui = game().system<UiSystem>();
+  Object* play = find("Canvas/Home/Play");
+  ASSERT_NE(play, nullptr);
+  auto width = [&](int pct, int w, int h) {
+    store().setInt(kUiScaleKey, pct);
+    return ui.rectOf(*play, w, h).w;
+  };
+  const float plain = width(100, 1920, 1080);
+  EXPECT_NEAR(width(80, 1920, 1080), plain * 0.8f, 0.5f);
+  EXPECT_GT(width(150, 1920, 1080), plain * 1.05f) << "a larger scale grows the widgets where there is room";
+  EXPECT_GT(width(150, 800, 600), width(100, 800, 600) * 1.05f) << "even on the smallest window";
+  // A damaged value (out of range) is held to the range.
+  EXPECT_NEAR(width(5, 1920, 1080), width(80, 1920, 1080), 0.01f);
+  EXPECT_NEAR(width(100000, 1920, 1080), width(150, 1920, 1080), 0.01f);
+}
+
+TEST(ColourSafePalette, GreensTurnBlueRedsTurnAmberTheRestIsKept) {
+  struct Case {
+    Color in, out;
+  };
+  const Color ok{0.25f, 0.75f, 0.45f, 1}, danger{0.86f, 0.26f, 0.22f, 0.5f};
+  for (const Case& k :
+       {Case{ok, {0.25f, 0.45f, 0.75f, 1}}, Case{danger, {0.86f, 0.86f * 0.66f, 0.11f, 0.5f}},
+        Case{{1, 0, 0, 1}, {1, 0.66f, 0, 1}}, Case{{0, 1, 0, 0.3f}, {0, 0, 1, 0.3f}},
+        // the accent orange, gold, steel blue, text white and near-black stay
+        Case{{1, 0.55f, 0.12f, 1}, {1, 0.55f, 0.12f, 1}}, Case{{1, 0.8f, 0.25f, 1}, {1, 0.8f, 0.25f, 1}},
+        Case{{0.2f, 0.45f, 0.85f, 1}, {0.2f, 0.45f, 0.85f, 1}},
+        Case{{0.95f, 0.96f, 0.98f, 1}, {0.95f, 0.96f, 0.98f, 1}},
+        Case{{0.1f, 0.18f, 0.1f, 1}, {0.1f, 0.18f, 0.1f, 1}}}) {
+    const Color c = colourSafe(k.in);
+    EXPECT_NEAR(c.r, k.out.r, 1e-5f);
+    EXPECT_NEAR(c.g, k.out.g, 1e-5f);
+    EXPECT_NEAR(c.b, k.out.b, 1e-5f);
+    EXPECT_EQ(c.a, k.out.a);
+  }
+}
+
+bool greenLed(const Color& c) { return c.g > c.r + 0.15f && c.g > c.b + 0.1f; }
+bool redLed(const Color& c) { return c.r > 0.45f && c.g < 0.45f * c.r && c.b < 0.45f * c.r; }
+
+// Every vertex colour the UI draws on a 1280x720 screen.
+std::vector<Color> drawnColours(Engine& e) {
+  UiDrawList dl;
+  e.system<UiSystem>().buildDrawList(dl, 1280, 720);
+  std::vector<Color> out;
+  for (const UiBatch& b : dl.batches)
+    for (const UiVertex& v : b.triangles) out.push_back(v.color);
+  return out;
+}
+
+TEST_F(ColourSafe, TheSwitchRedrawsLocksAndMarkersAndSaysItsState) {
+  Menus_Script_Handler& m = menu();
+  // The level strip (locked levels carry the red bar) under the open settings (the switches'
+  // "on" markers are green).
+  find("Canvas/Levels")->setActive(true);
+  m.settingsDialoug(true);
+  frames(1);
+  Object* sw = find("Canvas/SettingsDialog/Card/ColourSafe");
+  ASSERT_NE(sw, nullptr);
+  auto label = [&] { return sw->transform().find("Label")->getComponent<Text>()->text; };
+  EXPECT_EQ(label(), "COLOUR-SAFE\nOFF");
+  auto count = [](const std::vector<Color>& cs, bool (*pred)(const Color&)) {
+    return std::count_if(cs.begin(), cs.end(), pred);
+  };
+  std::vector<Color> plain = drawnColours(game());
+  EXPECT_GT(count(plain, greenLed), 0) << "the ghost switch's marker is on, in green";
+  EXPECT_GT(count(plain, redLed), 0) << "locked levels carry a red bar";
+
+  sw->getComponent<Button>()->click();
+  frames(1);
+  EXPECT_EQ(label(), "COLOUR-SAFE\nON");
+  EXPECT_EQ(store().getInt(kColourSafeKey, 0), 1);
+  EXPECT_TRUE(sw->getComponent<Button>()->marker()->activeSelf()) << "the on state also shows as a shape";
+  std::vector<Color> safe = drawnColours(game());
+  EXPECT_EQ(count(safe, greenLed), 0);
+  EXPECT_EQ(count(safe, redLed), 0);
+  EXPECT_GE(std::count(safe.begin(), safe.end(), Color{0.25f, 0.45f, 0.75f, 1}), count(plain, greenLed))
+      << "every green marker is drawn, in blue";
+  // The locks still say so in words.
+  EXPECT_EQ(find("Canvas/Levels/StripFrame/Strip/Level12/Lock/Bar/Text")->getComponent<Text>()->text, "LOCKED");
+
+  sw->getComponent<Button>()->click();
+  frames(1);
+  EXPECT_EQ(label(), "COLOUR-SAFE\nOFF");
+  EXPECT_EQ(count(drawnColours(game()), greenLed), count(plain, greenLed));
+}
+
+TEST_F(UiScale, TheSettingsStepsSaveAndShowTheScale) {
+  Menus_Script_Handler& m = menu();
+  m.settingsDialoug(true);
+  frames(1);
+  Text* value = find("Canvas/SettingsDialog/Card/UiScale/Value")->getComponent<Text>();
+  Button* larger = find("Canvas/SettingsDialog/Card/UiScale/Larger")->getComponent<Button>();
+  Button* smaller = find("Canvas/SettingsDialog/Card/UiScale/Smaller")->getComponent<Button>();
+  EXPECT_EQ(value->text, "100 %");
+  Object* close = find("Canvas/SettingsDialog/Card/Close");
+  const float before = game().system<UiSystem>().rectOf(*close, 1920, 1080).w;
+  larger->click();
+  EXPECT_EQ(value->text, "110 %");
+  EXPECT_EQ(store().getInt(kUiScaleKey, 0), 110);
+  EXPECT_NEAR(game().system<UiSystem>().rectOf(*close, 1920, 1080).w, before * 1.1f, 0.5f) << "applied at once";
+  // A 1280x720 window shows at most 720 / 620 of the plain size: the read-out says so, and the
+  // steps stop there.
+  larger->click();
+  EXPECT_EQ(value->text, "116 % MAX");
+  EXPECT_EQ(store().getInt(kUiScaleKey, 0), 120);
+  larger->click();
+  EXPECT_EQ(store().getInt(kUiScaleKey, 0), 120) << "no step past what the window shows";
+  for (int i = 0; i < 20; ++i) smaller->click();
+  EXPECT_EQ(value->text, "80 %") << "held at the bottom of the range";
+  EXPECT_EQ(store().getInt(kUiScaleKey, 0), 80);
+  // A damaged stored value reads as the nearest end of the range.
+  store().setInt(kUiScaleKey, 9000);
+  m.settingsDialoug(false);
+  m.settingsDialoug(true);
+  EXPECT_EQ(value->text, "116 % MAX");
+}
+
+}  // namespace
+}  // namespace sl::game
