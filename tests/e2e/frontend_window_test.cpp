@@ -189,7 +189,7 @@ TEST_F(FrontEndWindow, AtTheLargestUiSizeOnTheSmallestWindowTheSettingsStepAndSw
     // 800x600 grows the menu to 800 / 1024 pixels a unit (the plain size would be 0.72).
     clickAt(244, 422);  // SETTINGS
     clickAt(362, 347);  // the UI size's "-"
-    clickAt(310, 462);  // COLOUR-SAFE
+    clickAt(220, 462);  // COLOUR-SAFE
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     app.kill(SIGTERM);
     app.wait(10);
