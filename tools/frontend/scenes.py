@@ -331,9 +331,10 @@ def main_menu():
         obj("XpChip", template="templates/ui/xp_chip.json"),
     ], active=True, extra=[{"type": "ExtraBigBannerLeftEnableAndDisableScript"}])
 
-    race_lock = obj("Lock", [fill_rect(), {"type": "Panel", "color": [0.03, 0.04, 0.06, 0.8]}], [
-        text("Text", "LOCKED\nunlock two stunt levels", "body", "text", (400, 100), (0.5, 0.5), (0.5, 0.5), (0, 0),
-             bold=True),
+    # The lock dims the card and says why under its description, so the title still reads.
+    race_lock = obj("Lock", [fill_rect(), {"type": "Panel", "color": [0.03, 0.04, 0.06, 0.6]}], [
+        text("Text", "LOCKED\nunlock two stunt levels", "caption", "text", (400, 70), (0.5, 0.5), (0.5, 0.5),
+             (0, -126), bold=True),
     ])
     mode = screen("Mode", "CHOOSE A MODE", [
         back_button("backButton"),
@@ -352,7 +353,7 @@ def main_menu():
     child(mode, "RaceCard")["position"] = [0, 0, 0]
     child(mode, "RaceLevelsCard")["position"] = [CARD_W + 30, 0, 0]
     # The race lock's text fits the narrower card.
-    race_lock["children"][0]["components"][0]["size"] = [CARD_W - 40, 100, 0]
+    race_lock["children"][0]["components"][0]["size"] = [CARD_W - 16, 70, 0]
 
     race_levels = screen("RaceLevels", "RACE LEVELS", [
         back_button("backmyself"),
