@@ -288,6 +288,7 @@ def scene(level_list, with_callouts):
         "nextButton": "Hud/LevelComplete/Card/Next",
         "continueButton": "Hud/LevelFail/Card/Continue",
         "failHint": "Hud/LevelFail/Card/Hint",
+        "completeHint": "Hud/LevelComplete/Card/Hint",
         "focusLayer": "FocusLayer",
         "pausePrimary": "Hud/Pause/Card/Resume",
         "completePrimary": "Hud/LevelComplete/Card/Next",

@@ -54,6 +54,7 @@ SL_REGISTER_COMPONENT(GameplayManger) {
       .field("nextButton", &GM::nextButton)
       .field("continueButton", &GM::continueButton)
       .field("failHint", &GM::failHint)
+      .field("completeHint", &GM::completeHint)
       .field("focusLayer", &GM::focusLayer)
       .field("pausePrimary", &GM::pausePrimary)
       .field("completePrimary", &GM::completePrimary)
@@ -186,6 +187,8 @@ void GM::onFirstFrame() {
   setLabel(levelLabel.get(), title);
   for (auto& t : levelTitles) setLabel(t.get(), title);
   setActive(nextButton, n + 1 < levelCount());
+  if (n + 1 >= levelCount())
+    setLabel(completeHint.get(), "Arrows choose  \u00b7  Enter or R: restart  \u00b7  Esc: home");
   setActive(touchControls, touchSeen);
 
   Object* bike = at(bikes, bikeIndex_);
@@ -305,6 +308,8 @@ void GM::onFrame() {
       resume_game_play();
     else if (phase_ == Phase::Completed && nextButton && nextButton->activeSelf())
       next_level();
+    else if (phase_ == Phase::Completed)
+      restart_game_play();  // the last level: what its hint and its focused button say
     else if (phase_ == Phase::Failed && Checkpoint::lastPoint)
       continue_from_checkpoint();
     else if (phase_ == Phase::Failed)

@@ -64,6 +64,7 @@ class GameplayManger : public Component {
   // and the dialog's key hint, which names it then.
   Ref<Object> continueButton;
   Ref<Text> failHint;
+  Ref<Text> completeHint;  // names Enter's choice: the next level, or a restart after the last
   // The keyboard and pad focus over the dialogs (on only while one is open, the arrows ride the
   // bike otherwise) and each dialog's main choice, focused as it opens.
   Ref<Object> focusLayer;

@@ -414,6 +414,33 @@ TEST(StuntDialogKeys, ArrowsMoveTheFocusEnterPressesItAndEscapeGoesHome) {
   }
 }
 
+// Enter on the complete dialog does what its hint says: the next level, or after the last one,
+// where there is no next level, a restart of the same level.
+TEST(StuntComplete, EnterDoesWhatTheHintSays) {
+  struct Case {
+    int level;
+    const char* hintHas;
+    int selectedAfter;
+  };
+  const Case cases[] = {{3, "Enter: next level", 4}, {12, "Enter or R: restart", 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level));
+    StuntRun run({c.level, 0, true, 12});
+    run.seconds(4.2);
+    run.manager().level_complete_dailoug();
+    run.seconds(1.2);
+    const std::string hint = run.label("Hud/LevelComplete/Card/Hint");
+    EXPECT_NE(hint.find(c.hintHas), std::string::npos) << hint;
+    if (c.level == 12) {
+      EXPECT_EQ(hint.find("next"), std::string::npos) << hint;
+    }
+    run.tapKey(Key::Return);
+    run.frames(2);
+    EXPECT_EQ(run.settings().getInt("Selected Level"), c.selectedAfter);
+    EXPECT_EQ(run.manager().phase(), Phase::Starting) << "a new attempt loads";
+  }
+}
+
 // The hints say the keys the player rides with, also after rebinding them.
 TEST(StuntPause, ThePauseAndCrashHintsNameTheKeysAsBound) {
   struct Case {
