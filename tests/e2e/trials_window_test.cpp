@@ -71,7 +71,7 @@ TEST(TrialsWindow, FinishLevel1SeeTheMedalOpenTheRecordsAndTheStrip) {
                   "--size", "1280x720"}));
   ASSERT_TRUE(app.waitForErr("first frame presented", 30)) << app.errSoFar();
   ASSERT_EQ(xdo({"search", "--sync", "--name", "Stuntline", "windowmove", "%1", "0", "0"}).exitCode, 0);
-  ASSERT_TRUE(app.waitForErr("timed run: stunt 1 in 00:55.14, GOLD", 240)) << app.errSoFar();
+  ASSERT_TRUE(app.waitForErr("timed run: stunt 1 in 00:22.60, GOLD", 240)) << app.errSoFar();
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the dialog settles
 
   auto done = screenshot(app, 1);

@@ -177,6 +177,7 @@ class Track:
         x0, y0 = self.x, self.y
         if "cue" in ob:
             self.cues.append((ob["cue"], x0 - min(CUE_LEAD, sight - 2.0), y0))
+            self.kinds.add(ob["cue"])
         self.kinds.add(kind)
         self.objects.append((kind, x0, y0))
         if "gap" in ob:

@@ -41,6 +41,7 @@ LevelData bake(const Draft& d) {
   l.hasFinish = d.hasFinish;
   l.finish = d.finish;
   l.objects = d.objects;
+  l.medals = d.medals;
   return l;
 }
 
@@ -53,6 +54,7 @@ Draft draftOf(const LevelData& level) {
   d.hasFinish = level.hasFinish;
   d.finish = level.finish;
   d.objects = level.objects;
+  d.medals = level.medals;
   return d;
 }
 
@@ -74,6 +76,7 @@ void EditorModel::remember(int dragPoint) {
   dragging_ = dragPoint;
   undo_.push_back(draft_);
   if (undo_.size() > kUndoSteps) undo_.erase(undo_.begin());
+  draft_.medals.reset();  // times ridden on the level as it was; undo brings them back
   redo_.clear();
   dirty_ = true;
 }

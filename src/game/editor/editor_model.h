@@ -30,6 +30,7 @@ struct Draft {
   bool hasFinish = false;
   levels::Point2 finish;
   std::vector<levels::Placed> objects;
+  std::optional<levels::LevelMedals> medals;  // a shipped level's, until the copy is changed
   bool operator==(const Draft&) const = default;
 };
 

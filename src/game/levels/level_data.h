@@ -1,6 +1,7 @@
 #pragma once
 // A stunt level as the editor and the rules see it: the ground profile and what stands on it.
 // The level file (docs/level-format.md) is written from this and read back into it.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,13 @@ struct Placed {
   bool operator==(const Placed&) const = default;
 };
 
+// The medal times of a level, in centiseconds of ride time, from its proof ride: a shipped
+// level carries them, a level made in the editor has none until it is ridden.
+struct LevelMedals {
+  long long bronze = 0, silver = 0, gold = 0, platinum = 0;
+  bool operator==(const LevelMedals&) const = default;
+};
+
 struct LevelData {
   int world = 0;  // 0 forest, 1 desert, 2 snow
   Point2 spawn{5.0, 0.02};
@@ -27,7 +35,8 @@ struct LevelData {
   std::vector<Point2> checkpoints;  // in riding order
   bool hasFinish = false;
   Point2 finish;
-  std::vector<Placed> objects;  // obstacles and scenery, then props
+  std::vector<Placed> objects;  // obstacles, scenery and cue signs, then props
+  std::optional<LevelMedals> medals;
   bool operator==(const LevelData&) const = default;
 };
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -30,6 +31,29 @@ std::string typeOf(const json& c) {
 const char* const kFinishTemplate = "templates/obstacles/finish_line.json";
 const char* const kBike = "templates/bike_0.json";
 constexpr double kGroundBottom = -12.0, kGroundDepth = 8.0;
+
+double round3(double v) { return std::round(v * 1000.0) / 1000.0; }
+
+// The volumes on the trigger layer by the finish line, which the rider's body never meets: one
+// over the line (Finish_triger logs who crosses it) and one over the last metres before it and
+// the run-out (TurnCameras tells when the player is in it). Always derived from the finish, so
+// a level file cannot bring volumes of its own.
+nlohmann::json probeVolume(const std::string& name, double x, double length, double y, const char* component) {
+  return {{"name", name},
+          {"layer", "Ignore Raycast"},
+          {"position", nlohmann::json::array({round3(x + length / 2), round3(y + 3.5), 0})},
+          {"components",
+           nlohmann::json::array(
+               {{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", nlohmann::json::array({length, 8.0, 8.0})}},
+                {{"type", component}}})}};
+}
+
+std::vector<nlohmann::json> probeVolumes(const Point2& finish) {
+  return {probeVolume("FinishZone", finish.x - 0.5, 1.0, finish.y, "Finish_triger"),
+          probeVolume("CameraZone", finish.x - 10.0, 35.0, finish.y, "TurnCameras")};
+}
+
+const char* const kMedalsType = "LevelMedals";
 
 class Reader {
  public:
@@ -126,6 +150,9 @@ class Reader {
           fail("StuntCourse's area is not a world (0 to " + std::to_string(rules_.worlds.size() - 1) + ")");
         level.world = static_cast<int>(a.get<long long>());
         world = true;
+      } else if (type == kMedalsType) {
+        if (level.medals) fail("two LevelMedals");
+        level.medals = readMedals(c);
       } else if (type != "animation_controller") {
         fail("the root has a component levels do not hold (\"" + type + "\")");
       }
@@ -136,6 +163,7 @@ class Reader {
     if (!children.is_array()) fail("the root's children are not a list");
     if (children.size() > kMaxLevelObjects) fail("more than " + std::to_string(kMaxLevelObjects) + " objects");
     std::set<std::string> names;
+    std::vector<const json*> probes;
     bool spawn = false, ground = false, worldChild = false;
     for (const json& ch : children) {
       if (!ch.is_object()) fail("a child is not an object");
@@ -149,6 +177,8 @@ class Reader {
         spawn = true;
       } else if (n == "Materials" && templ.empty()) {
         // Written afresh from the world: nothing in it is kept.
+      } else if ((n == "FinishZone" || n == "CameraZone") && templ.empty() && tag.empty()) {
+        probes.push_back(&ch);
       } else if (tag == "Ground") {
         if (ground) fail("two grounds");
         ground = true;
@@ -173,8 +203,8 @@ class Reader {
           fail(n + " is a template levels do not place (" + templ + ")");
         if (ch.contains("components") || ch.contains("children"))
           fail(n + " adds to its template, which levels do not");
-        if (n == "Spawn" || n == "Materials" || n == "Ground" || n == "Finish" || n == "World" ||
-            n.rfind("Checkpoint", 0) == 0)
+        if (n == "Spawn" || n == "Materials" || n == "Ground" || n == "Finish" || n == "World" || n == "FinishZone" ||
+            n == "CameraZone" || n.rfind("Checkpoint", 0) == 0)
           fail(n + " is a template under a name the level keeps for its own parts");
         templateExists(templ);
         const auto p = position(ch, n);
@@ -191,10 +221,50 @@ class Reader {
         fail("an object levels do not hold (\"" + n + "\")");
       }
     }
+    checkProbes(probes, level);
     if (!spawn) fail("no Spawn");
     if (!ground) fail("no ground");
     if (!worldChild) fail("no World");
     return level;
+  }
+
+  // Four whole centisecond times, each medal no faster than the one above it.
+  LevelMedals readMedals(const json& c) const {
+    LevelMedals m;
+    const std::pair<const char*, long long*> fields[] = {
+        {"bronze", &m.bronze}, {"silver", &m.silver}, {"gold", &m.gold}, {"platinum", &m.platinum}};
+    for (const auto& [key, v] : c.items())
+      if (key != "type" &&
+          std::none_of(std::begin(fields), std::end(fields), [&key](const auto& f) { return key == f.first; }))
+        fail("LevelMedals holds \"" + key + "\", which levels do not");
+    for (const auto& [key, out] : fields) {
+      const json& t = member(c, key, "LevelMedals");
+      if (!t.is_number_integer() || t.get<long long>() <= 0 || t.get<long long>() > kMaxMedalCentis)
+        fail(std::string("LevelMedals' ") + key + " is not a time in centiseconds (1 to " +
+             std::to_string(kMaxMedalCentis) + ")");
+      *out = t.get<long long>();
+    }
+    if (!(m.platinum <= m.gold && m.gold <= m.silver && m.silver <= m.bronze))
+      fail("LevelMedals' times are not in order (platinum, gold, silver, bronze: fastest first)");
+    return m;
+  }
+
+  // A level may carry the finish's probe volumes, but only as the writer derives them.
+  void checkProbes(const std::vector<const json*>& probes, const LevelData& level) const {
+    if (probes.empty()) return;
+    if (!level.hasFinish) fail("a probe volume without a finish line");
+    const std::vector<json> want = probeVolumes(level.finish);
+    for (const json* p : probes) {
+      const json& made = (*p)["name"] == want[0]["name"] ? want[0] : want[1];
+      json a = *p, b = made;
+      const auto pa = position(a, made["name"].get<std::string>());
+      a.erase("position");
+      b.erase("position");
+      const json& pb = made["position"];
+      bool placed = true;
+      for (std::size_t i = 0; i < 3; ++i) placed = placed && std::fabs(pa[i] - pb[i].get<double>()) < 2e-3;
+      if (a != b || !placed) fail(made["name"].get<std::string>() + " is not the probe volume the finish line has");
+    }
   }
 
   void readGround(const json& ch, LevelData& level) const {
@@ -322,6 +392,8 @@ std::string writeLevel(const LevelData& level, const std::string& root, const Ru
                         {"template", kFinishTemplate},
                         {"tag", "ss"},
                         {"position", vec3(level.finish.x, level.finish.y, 0)}});
+  if (level.hasFinish)
+    for (json& v : probeVolumes(level.finish)) children.push_back(std::move(v));
   json registry = json::object();
   for (const Placed& p : level.objects) {
     json o = {{"name", p.name}, {"template", p.templ}, {"position", vec3(p.x, p.y, p.z)}};
@@ -338,6 +410,12 @@ std::string writeLevel(const LevelData& level, const std::string& root, const Ru
     registry["type"] = "animation_controller";
     components.push_back(registry);
   }
+  if (level.medals)
+    components.push_back({{"type", kMedalsType},
+                          {"bronze", level.medals->bronze},
+                          {"silver", level.medals->silver},
+                          {"gold", level.medals->gold},
+                          {"platinum", level.medals->platinum}});
   const json doc = {
       {"objects",
        json::array(

@@ -21,6 +21,7 @@ inline constexpr double kMaxTrackX = 50000;  // metres either side of the origin
 inline constexpr double kMaxHeight = 5000;   // metres up or down, and along z
 inline constexpr std::size_t kMaxNameLength = 64;
 inline constexpr int kMaxLevelNesting = 12;
+inline constexpr long long kMaxMedalCentis = 24LL * 3600 * 100;  // a day of riding
 
 class LevelFileError : public std::runtime_error {
  public:

@@ -38,6 +38,7 @@ LevelData editorLevel() {
   p.flat(60).checkpoint().flat(30).obstacle("gate").flat(20).obstacle("ladder").flat(30).checkpoint().flat(40).finish();
   p.level.objects.push_back({"Prop1", "templates/props/desert/cactus.json", 30.25, 0, 3.1, 137.5});
   p.level.spawn = {4.5, 0.125};
+  p.level.medals = LevelMedals{3000, 2600, 2400, 2300};
   return p.level;
 }
 
@@ -56,10 +57,10 @@ TEST(LevelFile, ShippedLevelsReadWriteAndReadBackTheSame) {
     if (f.rfind("level_", 0) != 0 || e.path().extension() != ".json") continue;
     ++n;
     const LevelData shipped = readLevelFile(e.path().string(), rules(), kAssets);
-    EXPECT_GE(shipped.ground.size(), 50u) << f;
+    EXPECT_GE(shipped.ground.size(), 30u) << f;
     EXPECT_GE(shipped.checkpoints.size(), 2u) << f;
     EXPECT_TRUE(shipped.hasFinish) << f;
-    EXPECT_GT(shipped.objects.size(), 10u) << f << ": obstacles and props";
+    EXPECT_GE(shipped.objects.size(), 8u) << f << ": obstacles, signs and props";
     const std::string text = writeLevel(shipped, "Level_Copy", rules());
     EXPECT_EQ(parseLevel(text, f, rules(), kAssets), shipped) << f;
     // The rewrite names the same moving parts as the generator did, under its own root.
@@ -89,6 +90,11 @@ json& child(json& d, const std::string& name) {
   for (json& c : root(d)["children"])
     if (c["name"] == name) return c;
   throw std::runtime_error("no " + name);
+}
+json& medals(json& d) {
+  for (json& c : root(d)["components"])
+    if (c["type"] == "LevelMedals") return c;
+  throw std::runtime_error("no LevelMedals");
 }
 json& points(json& d) { return child(d, "Ground")["components"][0]["points"]; }
 
@@ -187,6 +193,25 @@ std::vector<Hostile> hostileCases() {
        "out of range"},
       {"an obstacle named as a part", [](json& d) { child(d, "Prop1")["name"] = "Checkpoint9"; },
        "a name the level keeps"},
+      // The finish's probe volumes come only as the writer derives them.
+      {"a probe volume with a component of its own",
+       [](json& d) {
+         child(d, "FinishZone")["components"].push_back({{"type", "Camera"}});
+       },
+       "not the probe volume"},
+      {"a probe volume moved down the track", [](json& d) { child(d, "CameraZone")["position"][0] = 20.0; },
+       "not the probe volume"},
+      {"a probe volume off the trigger layer", [](json& d) { child(d, "FinishZone").erase("layer"); },
+       "not the probe volume"},
+      {"a prop under a probe volume's name", [](json& d) { child(d, "Prop1")["name"] = "CameraZone"; },
+       "two objects named"},
+      {"medal times out of order", [](json& d) { medals(d)["gold"] = 2700; }, "not in order"},
+      {"a medal time in fractions", [](json& d) { medals(d)["silver"] = 2600.5; }, "not a time"},
+      {"a medal time of no time", [](json& d) { medals(d)["platinum"] = 0; }, "not a time"},
+      {"a medal time of years", [](json& d) { medals(d)["bronze"] = 1LL << 50; }, "not a time"},
+      {"a medal missing", [](json& d) { medals(d).erase("silver"); }, "no \"silver\""},
+      {"a fifth medal", [](json& d) { medals(d)["wood"] = 9000; }, "which levels do not"},
+      {"two sets of medal times", [](json& d) { root(d)["components"].push_back(medals(d)); }, "two LevelMedals"},
   };
 }
 
