@@ -433,8 +433,19 @@ void Theatre::applyClock() {
     return;
   }
   t.timeScale = speed();
-  t.maxFrameTime =
-      std::min(savedMaxFrame_, (static_cast<float>(std::min<std::int64_t>(left, kSeekChunk)) - 0.5f) * step);
+  // Fast playback too rides the stretches around a respawn one step a frame, as they were
+  // recorded, and never runs a frame past the start of one.
+  std::int64_t chunk = std::min<std::int64_t>(left, kSeekChunk);
+  for (const auto& [from, to] : shortSpans_) {
+    if (to <= pos) continue;
+    if (from <= pos) {
+      t.maxFrameTime = std::min(savedMaxFrame_, step);  // exactly one step, whatever the clock held over
+      return;
+    }
+    chunk = std::min(chunk, from - pos);
+    break;
+  }
+  t.maxFrameTime = std::min(savedMaxFrame_, (static_cast<float>(chunk) - 0.5f) * step);
 }
 
 void Theatre::lateFrame() {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -83,7 +84,11 @@ struct Watching {
 
 TEST(Theatre, SeekLandsOnTheStateOfPlayingToThatStep) {
   const Replay r = Replay::load(kProof.string());
-  const std::set<std::int64_t> at = {700, 701, 1500, 2500};
+  // Steps a quarter, a half and nine tenths into the ride, whatever its length.
+  const auto n = static_cast<std::int64_t>(r.steps.size());
+  const std::int64_t early = n / 4, middle = n / 2, late = n * 9 / 10;
+  ASSERT_GT(early, 100) << "the proof ride is too short to seek around in";
+  const std::set<std::int64_t> at = {early, early + 1, middle, late};
   const auto want = playedStates(r, at);
   ASSERT_EQ(want.size(), at.size());
 
@@ -94,12 +99,12 @@ TEST(Theatre, SeekLandsOnTheStateOfPlayingToThatStep) {
   w.ride.frame();  // the level loads
   // Forwards from the start, then backwards (a new load), then a single step from there.
   const std::pair<const char*, std::function<void()>> moves[] = {
-      {"forwards to 2500", [&] { w.theatre().seekToStep(2500); }},
-      {"back to 1500", [&] { w.theatre().seekToStep(1500); }},
-      {"back to 700", [&] { w.theatre().seekBy(-800 * r.header.fixedDeltaTime); }},
+      {"forwards to late", [&] { w.theatre().seekToStep(late); }},
+      {"back to middle", [&] { w.theatre().seekToStep(middle); }},
+      {"back to early", [&] { w.theatre().seekBy(static_cast<double>(early - middle) * r.header.fixedDeltaTime); }},
       {"one step", [&] { w.theatre().stepOnce(); }},
   };
-  const std::int64_t land[] = {2500, 1500, 700, 701};
+  const std::int64_t land[] = {late, middle, early, early + 1};
   for (std::size_t i = 0; i < std::size(moves); ++i) {
     moves[i].second();
     const int frames = w.settle();
@@ -397,7 +402,12 @@ TEST(TheatreList, ListsKeptRunsAndPlaysAHandedOverOne) {
   EXPECT_EQ(kept[0].group, "Level1-1");
   EXPECT_TRUE(kept[0].readable);
   const std::string line = describe(kept[0]);
-  for (const char* part : {"STUNT", "level 1", "0:59.18", "FINISHED"})
+  // The row shows the run's time as minutes, seconds and hundredths.
+  char time[32];
+  const auto cs = static_cast<long>(std::lround(proof.header.seconds * 100));
+  std::snprintf(time, sizeof time, "%ld:%02ld.%02ld", cs / 6000, cs / 100 % 60, cs % 100);
+  ASSERT_GT(cs, 0);
+  for (const char* part : {"STUNT", "level 1", static_cast<const char*>(time), "FINISHED"})
     EXPECT_NE(line.find(part), std::string::npos) << part << " not in " << line;
   EXPECT_FALSE(kept[1].readable);
 
