@@ -95,9 +95,9 @@ TEST_F(RecordsCardTest, RaceMakesTheRunTheGhostAndPlaysTheLevel) {
   EXPECT_EQ(store().getInt("Selected Level"), 2);
   EXPECT_EQ(trials::chosenGhost(game(), "best"),
             (fs::path(trials::recordsFolder(game(), "stunt 2")) / "6100-1767398400.slreplay").string());
-  // WATCH in a build without the theatre says so and stays.
+  // WATCH hands the row's replay to the theatre and goes there.
   card().openLevel(2);
-  EXPECT_FALSE(trials::watchRecord(game(), "stunt 2", card().shown()[1]));
+  EXPECT_TRUE(trials::watchRecord(game(), "stunt 2", card().shown()[1]));
   EXPECT_EQ(store().getString(trials::kTheatreReplayKey), "replays/records/stunt-2/6100-1767398400.slreplay");
 }
 
