@@ -289,7 +289,7 @@ void GM::onFrame() {
 
   if (phase_ == Phase::Failed) {
     // The crashed bike respawned itself at the checkpoint (C before the dialog came up).
-    if (hasBike_ && !failedBike_) {
+    if (hasBike_ && failedBikeGone()) {
       rideOnAfterRespawn();
       return;
     }
@@ -415,9 +415,15 @@ void centreShownButtons(const std::vector<Object*>& row) {
 Routine GM::failRoutine(int serial) {
   co_await waitSeconds(1);
   if (serial != failSerial_ || phase_ != Phase::Failed) co_return;
-  if (!failedBike_) {
+  if (failedBikeGone()) {
     // The rider tapped to start again at a checkpoint before the dialog came up: ride on.
     rideOnAfterRespawn();
+    co_return;
+  }
+  // C in the very frame the dialog is due: the bike, hidden by the dialog before its next step,
+  // would never hear it, and the dialog only hears presses from the next frame on.
+  if (Checkpoint::lastPoint && engine().input().keyDown(Key::C)) {
+    continue_from_checkpoint();
     co_return;
   }
   const bool checkpoint = static_cast<bool>(Checkpoint::lastPoint);
@@ -437,6 +443,13 @@ Routine GM::failRoutine(int serial) {
   if (serial != failSerial_ || phase_ != Phase::Failed) co_return;
   showInterstitial(MediationSettings::interOnSelectionAdUnitId);
   RidePause::freeze(engine());
+}
+
+// The crashed bike respawned itself: gone, or going at the end of this frame (C in the very
+// frame the dialog was due would otherwise bring the dialog up over the new bike and freeze it).
+bool GM::failedBikeGone() const {
+  const Object* b = failedBike_.get();
+  return !b || b->destroyed();
 }
 
 void GM::rideOnAfterRespawn() {

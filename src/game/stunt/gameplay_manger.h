@@ -115,6 +115,7 @@ class GameplayManger : public Component {
  private:
   Routine countdownRoutine();
   Routine uncoverRoutine();
+  bool failedBikeGone() const;
   Routine completeRoutine();
   Routine failRoutine(int failSerial);
   // The rider is on a new bike at the checkpoint: the fail flow ends and the ride goes on.
