@@ -238,8 +238,9 @@ OpponentRider::Command OpponentRider::decide(float dt) {
   const float pace = l->speedAt(p.x + std::max(2.0f, v.x * 0.5f)) * pace_.speedScale;
   const float target = trafficTarget(pace);
   c.throttle = v.x < target;
-  // Well above the line's pace it brakes; waiting for a car it brakes as soon as it is too fast.
-  c.brake = onGround_ && (v.x > target + 4.0f || (target < pace && v.x > target + 0.5f));
+  // Above the line's pace it brakes: a few m/s too fast into a kicker with a hump behind it throws
+  // the bike over backwards. Waiting for a car it brakes as soon as it is too fast.
+  c.brake = onGround_ && (v.x > target + 1.5f || (target < pace && v.x > target + 0.5f));
 
   float desired = l->slopeAt(p.x);
   if (!onGround_) {
