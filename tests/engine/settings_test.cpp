@@ -707,7 +707,10 @@ TEST(SettingsProcess, TwoGamesOnOneDataFolderEachFinishingALevelKeepBothRewards)
   ASSERT_EQ(r2.exitCode, 0) << r2.err;
 
   auto listing = run(game({"--data-dir", dir, "--settings"}));
-  EXPECT_NE(listing.out.find("XP\tint\t400\n"), std::string::npos) << "two finishes, 200 XP each:\n" << listing.out;
+  // One game pays the level's first finish and its medals (400 + 1,150), the other a repeat
+  // (200): never the first finish twice.
+  EXPECT_NE(listing.out.find("XP\tint\t1750\n"), std::string::npos) << "a first finish and a repeat:\n" << listing.out;
+  EXPECT_NE(listing.out.find("xp paid stunt 1\tint\t5\n"), std::string::npos) << "all paid:\n" << listing.out;
   EXPECT_NE(listing.out.find("sc\tint\t200\n"), std::string::npos) << "both rides' flips:\n" << listing.out;
   EXPECT_NE(listing.out.find("Levels Unlocked\tint\t2\n"), std::string::npos) << "level 1 unlocks level 2 once:\n"
                                                                               << listing.out;

@@ -16,7 +16,6 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 TEMPLATES = os.path.join(ROOT, "assets", "templates")
 
 NAMES = ["Dirt Kid", "Trail Hawk", "Sand Viper", "Frost Bite", "Night Rider"]
-PRICES = [0, 2500, 6000, 12500, 25000]
 WHEEL_R = 0.35
 
 # The front end's one look (docs/ui-style.md): its palette, type scale and widget builders.
@@ -247,7 +246,7 @@ def selection_fields(n_bikes, prefix="Garage"):
         "cars": [f"{s}/Stage/Turntable/Bike{i}" for i in range(n_bikes)],
         "truckselection": s, "characterSelectScreen": prefix + "/CharacterSelect", "garage": h + "/Panel",
         "XPText": h + "/Panel/XP/Value", "Lockeddialoge": h + "/Locked", "selectButton": h + "/SelectAnchor",
-        "buy_btn": h + "/Locked/BuyAnchor", "xps": PRICES,
+        "buy_btn": h + "/Locked/BuyAnchor",
         "states": [f"{prefix}/States/Bike{i}" for i in range(n_bikes)],
         "buyText": h + "/Locked/Price", "notEnoughCash": h + "/NotEnough", "busNames": NAMES,
         "currentBus_name": h + "/Stats/Name",

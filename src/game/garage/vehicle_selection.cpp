@@ -16,6 +16,7 @@
 #include "game/garage/states_handler.h"
 #include "game/services/ads_plugin.h"
 #include "game/services/mediation_settings.h"
+#include "game/state/economy.h"
 #include "game/state/game_constant.h"
 #include "game/state/progress.h"
 
@@ -34,7 +35,6 @@ SL_REGISTER_COMPONENT(VehicleSelection) {
       .field("selectButton", &VehicleSelection::selectButton)
       .field("buy_btn", &VehicleSelection::buy_btn)
       .field("carNo", &VehicleSelection::carNo)
-      .field("xps", &VehicleSelection::xps)
       .field("states", &VehicleSelection::states)
       .field("buyText", &VehicleSelection::buyText)
       .field("notEnoughCash", &VehicleSelection::notEnoughCash)
@@ -165,10 +165,9 @@ void VehicleSelection::CheckCar(int index) {
     show(Lockeddialoge, false);
     show(selectButton, true);
     show(buy_btn, false);
-    if (index <= 2 && buyText && !xps.empty()) buyText->setText(std::to_string(xps[0]));
+    if (index <= 2 && buyText) buyText->setText(std::to_string(economy::bikePrice(0)));
   } else {
-    if (buyText && index < static_cast<int>(xps.size()))
-      buyText->setText(formatGrouped(xps[static_cast<std::size_t>(index)]));
+    if (buyText) buyText->setText(formatGrouped(economy::bikePrice(index)));
     show(Lockeddialoge, true);
     show(selectButton, false);
     show(buy_btn, true);
@@ -235,7 +234,7 @@ void VehicleSelection::BuyButtonClicked() {
   }
   Settings& s = engine().settings();
   const int balance = s.getInt("XP", 0);
-  const int price = carNo < static_cast<int>(xps.size()) ? xps[static_cast<std::size_t>(carNo)] : 0;
+  const int price = economy::bikePrice(carNo);
   if (balance < price) {
     startRoutine(NotEnoughCash());
     return;
@@ -261,11 +260,13 @@ void VehicleSelection::showRewardedAd() {
   }
 }
 
-void VehicleSelection::RewardedVideoComplete() { setXpText("   ", creditXp(engine().settings(), 500), false); }
+void VehicleSelection::RewardedVideoComplete() {
+  setXpText("   ", creditXp(engine().settings(), economy::kGarageVideoWatched), false);
+}
 
 void VehicleSelection::onRewardedVideoAdShownEvent() {
   Settings& s = engine().settings();
-  creditXp(s, 200);
+  creditXp(s, economy::kGarageAdShown);
   setXpText("   ", s.getInt("XP", 0), true);
 }
 

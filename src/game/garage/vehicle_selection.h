@@ -40,7 +40,6 @@ class VehicleSelection : public Component {
   Ref<Object> selectButton;
   Ref<Object> buy_btn;
   int carNo = 0;
-  std::vector<int> xps;
   std::vector<Ref<StatesHandler>> states;
   Ref<Text> buyText;
   Ref<Object> notEnoughCash;

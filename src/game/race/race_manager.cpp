@@ -28,6 +28,7 @@
 #include "game/riding/ride_pause.h"
 #include "game/services/ads_plugin.h"
 #include "game/services/mediation_settings.h"
+#include "game/state/economy.h"
 #include "game/state/game_constant.h"
 #include "game/state/progress.h"
 #include "game/trials/trials_flow.h"
@@ -547,14 +548,19 @@ void GSH::level_complete_dailoug_Multiple() {
   XpCalculate();
 }
 
-int GSH::rewardXp() const { return kXpSteps * (!multiplayer() || rank_first ? 200 : -100); }
+int GSH::rewardXp() const { return resultPay_; }
 
 void GSH::completeResult(bool multi) {
   // The whole result is credited at once, whatever dialog follows and however soon the player
   // leaves; the count on the panel only shows it.
-  resultStep_ = !multi || rank_first ? 200 : -100;
-  xp = engine().settings().getInt("XP", 0);
-  creditXp(engine().settings(), kXpSteps * resultStep_);
+  Settings& settings = engine().settings();
+  xp = settings.getInt("XP", 0);
+  if (multi || multiplayer()) {
+    resultPay_ = rank_first ? economy::kTwoPlayerWin : economy::kTwoPlayerSecond;
+    creditXp(settings, resultPay_);
+  } else {
+    resultPay_ = economy::payRaceWin(settings, selectedLevel_Prefs);
+  }
   // An offer still open (time ran out in the finish sequence) gives way to the result.
   show(RewardedVideoDialogue, false);
   show(RewardedVideoDialogue_timeover, false);
@@ -596,15 +602,15 @@ void GSH::StarsCalculation() {
   // No star rating is kept: the level's time and allowance are all there is to look at.
 }
 
-void GSH::XpCalculate() { startRoutine(XpCalculateAnim(xp, resultStep_)); }
+void GSH::XpCalculate() { startRoutine(XpCalculateAnim(xp, resultPay_)); }
 
-Routine GSH::XpCalculateAnim(int from, int step) {
+Routine GSH::XpCalculateAnim(int from, int total) {
   // The label counts up (or down) to what the store already holds.
   int shown = from;
   co_await waitFrame();
   for (int i = 0; i < kXpSteps; ++i) {
     if (SoundManager_Script* s = sound()) s->cashAddupSound();
-    shown = saturatingAdd(shown, step);
+    shown = saturatingAdd(from, static_cast<int>(static_cast<long long>(total) * (i + 1) / kXpSteps));
     if (Text* t = Xptext.get()) t->setText("   " + std::to_string(shown));
     if (i + 1 < kXpSteps) co_await waitFrame();
   }
@@ -774,7 +780,7 @@ void GSH::AfterReward_DoubleXP() {
   doubleXpPaid_ = true;
   show(watchVideo_reward_doublexp, false);
   xp = engine().settings().getInt("XP", 0);
-  creditXp(engine().settings(), kXpSteps * resultStep_);
+  creditXp(engine().settings(), resultPay_);
   XpCalculate();
 }
 

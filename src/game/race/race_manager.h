@@ -185,7 +185,7 @@ class Gameplay_Script_Handler : public Component {
   // while racing), else the fail dialog with that reason.
   void wrecked();
   void timeOver();
-  // What the single-player result pays, before any DOUBLE XP.
+  // What the result paid, before any DOUBLE XP.
   int rewardXp() const;
 
   // Shared helpers for the rules: freeze or release every body of the player's bike.
@@ -222,7 +222,7 @@ class Gameplay_Script_Handler : public Component {
   Routine disable_game_play_buttons_on_start(float seconds);
   Routine delayedTimeScaler_CompleteFail();
   void XpCalculate();
-  Routine XpCalculateAnim(int from, int step);
+  Routine XpCalculateAnim(int from, int total);
   void completeResult(bool multi);
   void closeRateUs();
   void holdClock(bool on);
@@ -246,7 +246,7 @@ class Gameplay_Script_Handler : public Component {
   bool countdownStarted_ = false;
   bool hitOfferUsed_ = false, timeOfferUsed_ = false;
   bool doubleXpPaid_ = false;
-  int resultStep_ = 0;              // XP per step of the count for this result
+  int resultPay_ = 0;               // XP this result paid (the count shows it in steps)
   Reward videoFor_ = Reward::None;  // a rewarded video is playing for this offer
   int rewardToken_ = 0, closedToken_ = 0;
   RideSubscription crashes_, finishes_;

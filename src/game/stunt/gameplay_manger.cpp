@@ -25,6 +25,7 @@
 #include "game/riding/ride_pause.h"
 #include "game/services/ads_plugin.h"
 #include "game/services/mediation_settings.h"
+#include "game/state/economy.h"
 #include "game/state/game_constant.h"
 #include "game/state/progress.h"
 #include "game/stunt/scenery/scenery_effects.h"
@@ -340,13 +341,14 @@ void GM::level_complete_dailoug() {
   Settings& settings = engine().settings();
   // This ride's score; the stored "sc" is the running total of every ride and stays as it is.
   setLabel(win.get(), std::to_string(Motorcycle_Controller::score));
-  creditXp(settings, 200);
   if (SoundManager_Script* s = sound()) {
     s->gp_Sound_Stop();
     s->levelFail_Or_CompleteSound(s->levelComplete);
   }
   unlockNextLevelOnCompletion(settings);
   trials::finishStuntRide(engine());
+  economy::payStuntFinish(settings, GameConstant::level_no + 1,
+                          trials::lastFinish() ? static_cast<int>(trials::lastFinish()->medal) : 0);
   engine().system<DeviceServices>().vibrate();
   holdBike(true);
   // The bike may cross the line before any part of the rider does: the ride is over either way,

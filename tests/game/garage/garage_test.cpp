@@ -8,6 +8,7 @@
 #include "engine/ui/ui_system.h"
 #include "game/frontend/menu_focus.h"
 #include "game/garage/garage_fixture.h"
+#include "game/state/economy.h"
 
 namespace sl::game::testing {
 namespace {
@@ -54,7 +55,6 @@ void browseTo(GarageScene& g, int index) {
 TEST_P(GarageIn, FreshInstallOwnsOnlyTheFirstBikeAndPricesTheOthers) {
   GarageScene g(GetParam());
   VehicleSelection& v = g.garage();
-  ASSERT_EQ(v.xps.size(), 5u);
   EXPECT_EQ(v.carNo, 0);
   EXPECT_EQ(g.settings().getInt("unLockCar1", 0), 1);
   EXPECT_EQ(g.text(GarageScene::hud("Panel/XP/Value")), "   0");
@@ -65,8 +65,8 @@ TEST_P(GarageIn, FreshInstallOwnsOnlyTheFirstBikeAndPricesTheOthers) {
     const char* price;  // as the locked panel shows it
   };
   const Case cases[] = {
-      {0, "Dirt Kid", nullptr},    {1, "Trail Hawk", "2,500"},   {2, "Sand Viper", "6,000"},
-      {3, "Frost Bite", "12,500"}, {4, "Night Rider", "25,000"},
+      {0, "Dirt Kid", nullptr},   {1, "Trail Hawk", "2,500"},   {2, "Sand Viper", "5,000"},
+      {3, "Frost Bite", "9,000"}, {4, "Night Rider", "15,000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -113,7 +113,7 @@ TEST_P(GarageIn, ABalanceEqualToThePriceBuysAndOneBelowShowsTheNotice) {
       SCOPED_TRACE(std::string(c.name) + ", bike " + std::to_string(bike));
       GarageScene g(GetParam());
       browseTo(g, bike);
-      const int price = g.garage().xps[static_cast<std::size_t>(bike)];
+      const int price = economy::bikePrice(bike);
       g.settings().setInt("XP", price - c.below);
       g.garage().BuyButtonClicked();
       if (c.buys) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/services/ads_plugin.h"
+#include "game/state/economy.h"
 #include "race_fixture.h"
 
 namespace sl::game::testing {
@@ -42,19 +43,19 @@ TEST(RaceReward, EachRaceLevelPaysItsResultWhateverDialogFollows) {
     int mode, level;
     bool first;          // the two-racer race: the rank
     const char* rateUs;  // the rate-us button pressed, or none
-    int reward;
   };
   const Case cases[] = {
-      {kModeRaceLevels, 1, true, nullptr, 2200},    {kModeRaceLevels, 2, true, nullptr, 2200},
-      {kModeRaceLevels, 3, true, "Rate", 2200},     {kModeRaceLevels, 4, true, nullptr, 2200},
-      {kModeRaceLevels, 5, true, nullptr, 2200},    {kModeRaceLevels, 6, true, "NotNow", 2200},
-      {kModeRaceLevels, 7, true, nullptr, 2200},    {kModeRaceLevels, 8, true, nullptr, 2200},
-      {kModeRaceLevels, 9, true, "DontLike", 2200}, {kModeRace, 1, true, nullptr, 2200},
-      {kModeRace, 1, false, nullptr, -1100},
+      {kModeRaceLevels, 1, true, nullptr}, {kModeRaceLevels, 2, true, nullptr}, {kModeRaceLevels, 3, true, "Rate"},
+      {kModeRaceLevels, 4, true, nullptr}, {kModeRaceLevels, 5, true, nullptr}, {kModeRaceLevels, 6, true, "NotNow"},
+      {kModeRaceLevels, 7, true, nullptr}, {kModeRaceLevels, 8, true, nullptr}, {kModeRaceLevels, 9, true, "DontLike"},
+      {kModeRace, 1, true, nullptr},       {kModeRace, 1, false, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + " level " + std::to_string(c.level));
     RaceRun r({.mode = c.mode, .level = c.level, .levelsUnlocked = c.level, .ratedByUser = 0});
+    // A fresh store: the level's first win.
+    const int reward = c.mode == kModeRace ? (c.first ? economy::kTwoPlayerWin : economy::kTwoPlayerSecond)
+                                           : economy::raceWinPay(c.level, true);
     r.settings().setInt("XP", 1000);
     r.startRace();
     if (c.mode == kModeRace) {
@@ -64,7 +65,7 @@ TEST(RaceReward, EachRaceLevelPaysItsResultWhateverDialogFollows) {
       r.gsh().level_complete_dailoug();
     }
     // Paid the moment the result is in, before any count or dialog.
-    EXPECT_EQ(r.settings().getInt("XP"), 1000 + c.reward);
+    EXPECT_EQ(r.settings().getInt("XP"), 1000 + reward);
     EXPECT_EQ(r.shown(kHud + "/RateUs"), c.rateUs != nullptr);
     if (c.rateUs) {
       EXPECT_FALSE(r.shown(kHud + "/Complete"));
@@ -75,8 +76,8 @@ TEST(RaceReward, EachRaceLevelPaysItsResultWhateverDialogFollows) {
     EXPECT_TRUE(r.shown(kHud + "/Complete"));
     EXPECT_EQ(r.shown(kHud + "/Complete/Card/DoubleXp"), c.mode != kModeRace);
     r.frames(15);
-    EXPECT_EQ(r.label(kHud + "/Complete/Card/Xp"), "   " + std::to_string(1000 + c.reward));
-    EXPECT_EQ(r.settings().getInt("XP"), 1000 + c.reward) << "the count only shows what was paid";
+    EXPECT_EQ(r.label(kHud + "/Complete/Card/Xp"), "   " + std::to_string(1000 + reward));
+    EXPECT_EQ(r.settings().getInt("XP"), 1000 + reward) << "the count only shows what was paid";
   }
 }
 
@@ -90,21 +91,22 @@ TEST(RaceReward, DoubleXpPaysOncePerResult) {
     r.startRace();
     r.gsh().level_complete_dailoug();
     r.frames(15);
-    ASSERT_EQ(r.settings().getInt("XP"), 2200);
+    const int win = economy::raceWinPay(1, true);
+    ASSERT_EQ(r.settings().getInt("XP"), win);
     Button* twice = r.find(kHud + "/Complete/Card/DoubleXp")->getComponent<Button>();
     twice->click();
     twice->click();  // a second press while the video plays
     watchThrough(r);
     r.frames(15);
-    EXPECT_EQ(r.settings().getInt("XP"), 4400);
-    EXPECT_EQ(r.label(kHud + "/Complete/Card/Xp"), "   4400");
+    EXPECT_EQ(r.settings().getInt("XP"), 2 * win);
+    EXPECT_EQ(r.label(kHud + "/Complete/Card/Xp"), "   " + std::to_string(2 * win));
     EXPECT_FALSE(r.shown(kHud + "/Complete/Card/DoubleXp"));
     for (int i = 0; i < 3; ++i) {
       twice->click();
       r.gsh().AfterReward_DoubleXP();
       watchThrough(r);
     }
-    EXPECT_EQ(r.settings().getInt("XP"), 4400);
+    EXPECT_EQ(r.settings().getInt("XP"), 2 * win);
   }
 }
 
@@ -397,7 +399,7 @@ TEST(RaceCounters, StoredValuesAtTheLimitsNeitherWrapNorBreakTheRace) {
       {kModeRaceLevels, 0, 0, 0},
       {kModeRace, INT_MIN, INT_MAX - 100, INT_MAX},
       {kModeRaceLevels, 1, INT_MAX - 100, INT_MAX},
-      {kModeRace, 2, INT_MIN + 100, INT_MIN},
+      {kModeRace, 2, INT_MIN + 100, INT_MIN + 100},  // a lost two-player race takes nothing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.mode) + " level " + std::to_string(c.selected));

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "game/state/economy.h"
 #include "race_fixture.h"
 
 namespace sl::game::testing {
@@ -159,17 +160,19 @@ TEST_P(RaceOutcome, TheFirstRuleToReachADialogDecidesTheRace) {
 }
 
 const OutcomeCase kOutcomes[] = {
-    {"SingleFinishFirst", kModeRaceLevels, Event::FinishFirst, false, Result::Complete, 7.3, 2200},
+    {"SingleFinishFirst", kModeRaceLevels, Event::FinishFirst, false, Result::Complete, 7.3,
+     economy::raceWinPay(5, true)},
     {"SingleFinishSecond", kModeRaceLevels, Event::FinishSecond, false, Result::FailSecond, 1.0, 0},
-    {"SingleOpponentRammedToWreck", kModeRaceLevels, Event::RamsWreckOpponent, false, Result::Complete, 1.4, 2200},
+    {"SingleOpponentRammedToWreck", kModeRaceLevels, Event::RamsWreckOpponent, false, Result::Complete, 1.4,
+     economy::raceWinPay(5, true)},
     {"SinglePlayerWreckedOffer", kModeRaceLevels, Event::PlayerWrecked, false, Result::HitOffer, 1.6, 0},
     {"SinglePlayerWreckedNoOffer", kModeRaceLevels, Event::PlayerWrecked, true, Result::FailHit, 1.6, 0},
     {"SingleTimeOverOffer", kModeRaceLevels, Event::TimeOver, false, Result::TimeOffer, 1.5, 0},
     {"SingleTimeOverNoOffer", kModeRaceLevels, Event::TimeOver, true, Result::FailTime, 1.5, 0},
     {"SingleFailVolume", kModeRaceLevels, Event::FailVolume, false, Result::FailHit, 0.25, 0},
     {"SingleFailVolumeInFinishSequence", kModeRaceLevels, Event::FailVolumeInFinish, false, Result::FailHit, 0.25, 0},
-    {"MultiFinishFirst", kModeRace, Event::FinishFirst, false, Result::Complete, 7.3, 2200},
-    {"MultiFinishSecond", kModeRace, Event::FinishSecond, false, Result::Complete, 7.3, -1100},
+    {"MultiFinishFirst", kModeRace, Event::FinishFirst, false, Result::Complete, 7.3, economy::kTwoPlayerWin},
+    {"MultiFinishSecond", kModeRace, Event::FinishSecond, false, Result::Complete, 7.3, economy::kTwoPlayerSecond},
     {"MultiPlayerWrecked", kModeRace, Event::PlayerWrecked, false, Result::FailHit, 1.9, 0},
     {"MultiFailVolume", kModeRace, Event::FailVolume, false, Result::FailHit, 0.25, 0},
 };
@@ -194,7 +197,8 @@ TEST(RaceRank, TheBadgeFollowsWhoCrossedFirst) {
     EXPECT_TRUE(r.shown(kHud + "/Complete/Card/" + c.shownBadge)) << c.shownBadge;
     EXPECT_FALSE(r.shown(kHud + "/Complete/Card/" + c.hiddenBadge)) << c.hiddenBadge;
     EXPECT_FALSE(r.shown(kHud + "/Complete/Card/DoubleXp"));
-    EXPECT_EQ(r.label(kHud + "/Complete/Card/Xp"), c.playerFirst ? "   2200" : "   -1100");
+    EXPECT_EQ(r.label(kHud + "/Complete/Card/Xp"),
+              "   " + std::to_string(c.playerFirst ? economy::kTwoPlayerWin : economy::kTwoPlayerSecond));
   }
 }
 
@@ -336,13 +340,12 @@ TEST(RaceUnlock, CompletingTheHighestLevelUnlocksTheNextAndEveryThirdAsksForARat
     int level, unlocked, rated;
     int unlockedAfter;
     bool rateUs;
-    int xpAfter;
   };
   const Case cases[] = {
-      {2, 2, 0, 3, false, 2200},
-      {3, 3, 0, 4, true, 2200},  // the rating dialog comes first; the reward is paid all the same
-      {3, 3, 1, 4, false, 2200},
-      {1, 4, 0, 4, false, 2200},  // below the highest: nothing unlocked
+      {2, 2, 0, 3, false},
+      {3, 3, 0, 4, true},  // the rating dialog comes first; the reward is paid all the same
+      {3, 3, 1, 4, false},
+      {1, 4, 0, 4, false},  // below the highest: nothing unlocked
   };
   for (const Case& c : cases) {
     RaceRun r({.level = c.level, .levelsUnlocked = c.unlocked, .ratedByUser = c.rated});
@@ -352,7 +355,7 @@ TEST(RaceUnlock, CompletingTheHighestLevelUnlocksTheNextAndEveryThirdAsksForARat
     r.frames(15);
     EXPECT_EQ(r.settings().getInt("Levels Unlocked"), c.unlockedAfter) << c.level;
     EXPECT_EQ(r.shown("Race/Hud/RateUs"), c.rateUs) << c.level;
-    EXPECT_EQ(r.settings().getInt("XP"), c.xpAfter) << c.level;
+    EXPECT_EQ(r.settings().getInt("XP"), economy::raceWinPay(c.level, true)) << c.level;
   }
 }
 

@@ -124,7 +124,8 @@ TEST(LevelEvents, TheStuntFinishReachesItsManagerOnceWhicheverPartGetsThereFirst
     EXPECT_EQ(count.finishes, 1);
     EXPECT_EQ(count.crashes, 0) << "the finish contact is no crash";
     EXPECT_EQ(GameplayManger::inst->phase(), GameplayManger::Phase::Completed);
-    EXPECT_EQ(r.settings().getInt("XP", 0), 200) << "the finish is paid once";
+    // Level 1's first finish (400) and, this quick, all four of its medals (1,150), once.
+    EXPECT_EQ(r.settings().getInt("XP", 0), 1550) << "the finish is paid once";
     EXPECT_FALSE(raceWoke());
   }
 }

@@ -112,8 +112,9 @@ TEST(StuntStartUp, TheCountdownCountsUpWhileTheBikeIsHeldAndLetsGoAtFourSeconds)
 TEST(StuntComplete, CreditsXpUnlocksOnlyFromTheHighestLevelShowsTheRidesScoreAndFreezesAfterTwoSeconds) {
   struct Case {
     int selected, unlocked, expectUnlocked;
+    int xpAfter;  // from 350: the level's first finish and, a ride this short, all four medals (1,150)
   };
-  const Case cases[] = {{1, 1, 2}, {2, 3, 3}, {3, 3, 4}, {1, 3, 3}};
+  const Case cases[] = {{1, 1, 2, 1900}, {2, 3, 3, 1940}, {3, 3, 4, 1980}, {1, 3, 3, 1900}};
   for (const Case& c : cases) {
     SCOPED_TRACE("level " + std::to_string(c.selected) + " of " + std::to_string(c.unlocked) + " unlocked");
     StuntRun run({c.selected, 0, true, c.unlocked});
@@ -126,7 +127,7 @@ TEST(StuntComplete, CreditsXpUnlocksOnlyFromTheHighestLevelShowsTheRidesScoreAnd
     const int vibrationsBefore = run.engine->system<DeviceServices>().vibrations();
     run.manager().level_complete_dailoug();
 
-    EXPECT_EQ(run.settings().getInt("XP"), 550);
+    EXPECT_EQ(run.settings().getInt("XP"), c.xpAfter);
     EXPECT_EQ(run.settings().getInt("Levels Unlocked"), c.expectUnlocked);
     EXPECT_TRUE(run.shown("Hud/LevelComplete"));
     EXPECT_EQ(run.label("Hud/LevelComplete/Card/Score"), "100");
@@ -154,7 +155,7 @@ TEST(StuntComplete, CreditsXpUnlocksOnlyFromTheHighestLevelShowsTheRidesScoreAnd
     EXPECT_EQ(run.manager().phase(), Phase::Completed);
     // A second call (another part of the rider crossing the line) changes nothing more.
     run.manager().level_complete_dailoug();
-    EXPECT_EQ(run.settings().getInt("XP"), 550);
+    EXPECT_EQ(run.settings().getInt("XP"), c.xpAfter);
     EXPECT_EQ(run.settings().getInt("Levels Unlocked"), c.expectUnlocked);
   }
 }

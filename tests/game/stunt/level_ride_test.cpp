@@ -42,7 +42,8 @@ TEST(StuntRide, RidingLevelOneOverTheFinishCompletesItUnlocksLevelTwoAndFreezes)
   }
   ASSERT_TRUE(complete()) << "no finish in 120 s, the bike at x=" << ride.position().x;
   EXPECT_GT(ride.position().x, 100.0f) << "the finish is far down the track, not at the spawn";
-  EXPECT_EQ(e.settings().getInt("XP"), 240);
+  // From 40: level 1's first finish (400) and its four medals (1,150; the scripted ride is quick).
+  EXPECT_EQ(e.settings().getInt("XP"), 1590);
   EXPECT_EQ(e.settings().getInt("Levels Unlocked", 1), 2);
   EXPECT_TRUE(e.find("Hud/LevelComplete")->activeInHierarchy());
   for (int f = 0; f < 150; ++f) ride.frame();
