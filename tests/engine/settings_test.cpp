@@ -19,6 +19,7 @@
 #include "engine/core/object.h"
 #include "engine/settings/settings.h"
 #include "engine/ui/widgets.h"
+#include "game/state/economy.h"
 #include "support/process.h"
 
 namespace fs = std::filesystem;
@@ -707,10 +708,15 @@ TEST(SettingsProcess, TwoGamesOnOneDataFolderEachFinishingALevelKeepBothRewards)
   ASSERT_EQ(r2.exitCode, 0) << r2.err;
 
   auto listing = run(game({"--data-dir", dir, "--settings"}));
-  // One game pays the level's first finish and its medals (400 + 1,150), the other a repeat
-  // (200): never the first finish twice.
-  EXPECT_NE(listing.out.find("XP\tint\t1750\n"), std::string::npos) << "a first finish and a repeat:\n" << listing.out;
-  EXPECT_NE(listing.out.find("xp paid stunt 1\tint\t5\n"), std::string::npos) << "all paid:\n" << listing.out;
+  // One game pays the level's first finish and its medals up to gold (the proof ride's medal),
+  // the other a repeat: never the first finish twice.
+  const int gold = 3;
+  const int xp = sl::game::economy::stuntFinishPay(1, true) + sl::game::economy::medalBonus(0, gold) +
+                 sl::game::economy::stuntFinishPay(1, false);
+  EXPECT_NE(listing.out.find("XP\tint\t" + std::to_string(xp) + "\n"), std::string::npos)
+      << "a first finish and a repeat:\n" << listing.out;
+  EXPECT_NE(listing.out.find("xp paid stunt 1\tint\t" + std::to_string(1 + gold) + "\n"), std::string::npos)
+      << "paid up to gold:\n" << listing.out;
   EXPECT_NE(listing.out.find("sc\tint\t200\n"), std::string::npos) << "both rides' flips:\n" << listing.out;
   EXPECT_NE(listing.out.find("Levels Unlocked\tint\t2\n"), std::string::npos) << "level 1 unlocks level 2 once:\n"
                                                                               << listing.out;

@@ -12,6 +12,7 @@
 #include "engine/ui/widgets.h"
 #include "game/riding/body_trigger.h"
 #include "game/riding/motorcycle_controller.h"
+#include "game/state/economy.h"
 #include "game/state/game_constant.h"
 #include "game/stunt/course/course_ride.h"
 #include "game/stunt/gameplay_manger.h"
@@ -42,8 +43,9 @@ TEST(StuntRide, RidingLevelOneOverTheFinishCompletesItUnlocksLevelTwoAndFreezes)
   }
   ASSERT_TRUE(complete()) << "no finish in 120 s, the bike at x=" << ride.position().x;
   EXPECT_GT(ride.position().x, 100.0f) << "the finish is far down the track, not at the spawn";
-  // From 40: level 1's first finish (400) and its four medals (1,150; the scripted ride is quick).
-  EXPECT_EQ(e.settings().getInt("XP"), 1590);
+  // From 40: level 1's first finish and its medals up to gold (the scripted ride is the level's
+  // proof ride, and gold, rank 3, is the proof's time).
+  EXPECT_EQ(e.settings().getInt("XP"), 40 + economy::stuntFinishPay(1, true) + economy::medalBonus(0, 3));
   EXPECT_EQ(e.settings().getInt("Levels Unlocked", 1), 2);
   EXPECT_TRUE(e.find("Hud/LevelComplete")->activeInHierarchy());
   for (int f = 0; f < 150; ++f) ride.frame();
