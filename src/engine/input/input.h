@@ -108,10 +108,10 @@ struct RawInput {
   std::array<bool, static_cast<std::size_t>(Key::Count)> keys{};
   std::array<bool, kMaxGamepadButtons> gamepad{};
   std::array<bool, kMaxMouseButtons> mouse{};
-  float stickX = 0, stickY = 0;      // the first pad's left stick, -1..1, +y up
+  float stickX = 0, stickY = 0;             // the first pad's left stick, -1..1, +y up
   float triggerLeft = 0, triggerRight = 0;  // the first pad's triggers, 0 (rest) to 1
-  float pointerX = 0, pointerY = 0;  // pixels, origin bottom-left
-  std::vector<Touch> touches;        // fingers (the mouse is added as touch 0 by the Input)
+  float pointerX = 0, pointerY = 0;         // pixels, origin bottom-left
+  std::vector<Touch> touches;               // fingers (the mouse is added as touch 0 by the Input)
   Vec3 acceleration{0, 0, 0};
   bool hasAccelerometer = false;
   ScreenOrientation orientation = ScreenOrientation::LandscapeLeft;

@@ -80,12 +80,12 @@ struct RideKey {
   int fallback;
 };
 const std::vector<RideKey>& rideKeys() {
-  static const std::vector<RideKey> keys = {{GameConstant::ModePref, kModeStunt},
-                                            {GameConstant::Season, 0},
-                                            {GameConstant::Deficulti, 1},
-                                            {Motorcycle_Controller::kPadDeadZoneKey,
-                                             Motorcycle_Controller::kPadDeadZoneDefault},
-                                            {Motorcycle_Controller::kGasToggleKey, 0}};
+  static const std::vector<RideKey> keys = {
+      {GameConstant::ModePref, kModeStunt},
+      {GameConstant::Season, 0},
+      {GameConstant::Deficulti, 1},
+      {Motorcycle_Controller::kPadDeadZoneKey, Motorcycle_Controller::kPadDeadZoneDefault},
+      {Motorcycle_Controller::kGasToggleKey, 0}};
   return keys;
 }
 

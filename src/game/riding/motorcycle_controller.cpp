@@ -188,8 +188,7 @@ void MC::readInput(bool atStep) {
       readTilt(in.acceleration().x, landscape, f, tiltHeld_);
     }
   } else {
-    KeyboardSample k{in.axisRaw("Horizontal", false), in.axisRaw("Vertical"), in.gamepadButton(1),
-                     in.gamepadButton(2)};
+    KeyboardSample k{in.axisRaw("Horizontal", false), in.axisRaw("Vertical"), in.gamepadButton(1), in.gamepadButton(2)};
     // The stick leans in proportion past its dead zone; a key or the d-pad leans all the way.
     const float stick = deadZoned(in.stickX(), padDeadZone_);
     if (k.h == 0 && stick != 0) {
@@ -375,8 +374,7 @@ void MC::onPhysicsStep() {
   const float brakeShare = zoneBraking_ ? 1.0f : brakeAmount;
   setRearLocked(brake && brakeShare >= 1.0f);
   if (brake && brakeShare < 1.0f)
-    rearWheel->setAngularVelocity(rearWheel->angularVelocity() *
-                                  std::exp(-kPartialBrakeRate * brakeShare * dt));
+    rearWheel->setAngularVelocity(rearWheel->angularVelocity() * std::exp(-kPartialBrakeRate * brakeShare * dt));
 
   const Input& in = engine().input();
   const float ax = in.acceleration().x;
@@ -390,10 +388,10 @@ void MC::onPhysicsStep() {
       const float hold = wheelieHoldScale(wheelieHoldAngle, pitchAboveGround(), body->angularVelocity().z * kDegrees);
       body->addTorque({0, 0, hold * leanTorque(dt, k, groundedWeightFactor)});
       const Vec3 v = body->velocity();
-      const float lift = std::max(hold, 0.0f) *
-                         wheelieForce(wheelieInputScale(forMobile, in.hasAccelerometer(), ax), wheelieStrength,
-                                      dot(v, v)) *
-                         leanAmount;
+      const float lift =
+          std::max(hold, 0.0f) *
+          wheelieForce(wheelieInputScale(forMobile, in.hasAccelerometer(), ax), wheelieStrength, dot(v, v)) *
+          leanAmount;
       const Vec3 fw = frontWheel->position();
       body->addForceAtPosition(body->object().transform().up() * lift, {fw.x, fw.y - 0.5f, body->position().z});
     }

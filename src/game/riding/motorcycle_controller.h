@@ -127,7 +127,7 @@ class Motorcycle_Controller : public Component {
   float padDeadZone_ = kPadDeadZoneDefault / 100.0f;
   bool gasToggle_ = false;
   bool gasLatched_ = false, gasWasHeld_ = false;  // hold-to-toggle: the latch and the last step's press
-  bool gasSinceZone_ = false;            // gas was held as the zone braked, not yet let go
+  bool gasSinceZone_ = false;                     // gas was held as the zone braked, not yet let go
   struct Axes {
     bool x = false, y = false, z = false;
   } rearFree_;  // the rear wheel's own rotation constraints, restored when it is unlocked
