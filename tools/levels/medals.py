@@ -50,8 +50,9 @@ def read_proof(path):
     if struct.unpack_from("<I", data, len(data) - 4)[0] != zlib.crc32(data[:-4]) & 0xFFFFFFFF:
         raise ProofError(f"{path}: damaged (CRC)")
     (version,) = struct.unpack_from("<H", data, 4)
-    if version != 1:
-        raise ProofError(f"{path}: format version {version}, this tool reads 1")
+    if version not in (1, 2):
+        raise ProofError(f"{path}: format version {version}, this tool reads 1 and 2")
+    run_bytes = 9 if version == 1 else 25  # version 2 adds the pad's stick and triggers
     (length,) = struct.unpack_from("<I", data, 6)
     header = json.loads(data[10:10 + length])
     at = 10 + length
@@ -59,10 +60,10 @@ def read_proof(path):
     bits = []
     for _ in range(runs):
         n, at = _varint(data, at)
-        if at + 9 > len(data) or len(bits) + n > header["steps"]:
+        if at + run_bytes > len(data) or len(bits) + n > header["steps"]:
             raise ProofError(f"{path}: input runs past the header's steps")
         bits.extend([data[at + 8]] * n)
-        at += 9
+        at += run_bytes
     if len(bits) != header["steps"]:
         raise ProofError(f"{path}: input runs do not add up to the header's steps")
     return header, bits

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 namespace sl {
 
@@ -70,16 +71,26 @@ void Input::deriveTouches() {
   touches_ = std::move(out);
 }
 
-float Input::axisRaw(std::string_view name) const {
+float deadZoned(float v, float deadZone) {
+  if (!std::isfinite(v)) return 0;
+  const float dz = std::clamp(deadZone, 0.0f, 0.95f);
+  const float a = std::min(std::abs(v), 1.0f);
+  if (a <= dz) return 0;
+  const float share = (a - dz) / (1.0f - dz);
+  return v < 0 ? -share : share;
+}
+
+float Input::axisRaw(std::string_view name, bool withStick) const {
   float v = 0;
+  const float sx = withStick ? cur_.stickX : 0, sy = withStick ? cur_.stickY : 0;
   // Keys, the pad's d-pad and its left stick all drive the same axes, so a pad rides and
   // steers menus like the arrows do; pressing both ways at once reads 0.
   if (name == "Horizontal") {
-    if (key(Key::Right) || key(Key::D) || gamepadButton(kPadDpadRight) || cur_.stickX >= kStickPress) v += 1;
-    if (key(Key::Left) || key(Key::A) || gamepadButton(kPadDpadLeft) || cur_.stickX <= -kStickPress) v -= 1;
+    if (key(Key::Right) || key(Key::D) || gamepadButton(kPadDpadRight) || sx >= kStickPress) v += 1;
+    if (key(Key::Left) || key(Key::A) || gamepadButton(kPadDpadLeft) || sx <= -kStickPress) v -= 1;
   } else if (name == "Vertical") {
-    if (key(Key::Up) || key(Key::W) || gamepadButton(kPadDpadUp) || cur_.stickY >= kStickPress) v += 1;
-    if (key(Key::Down) || key(Key::S) || gamepadButton(kPadDpadDown) || cur_.stickY <= -kStickPress) v -= 1;
+    if (key(Key::Up) || key(Key::W) || gamepadButton(kPadDpadUp) || sy >= kStickPress) v += 1;
+    if (key(Key::Down) || key(Key::S) || gamepadButton(kPadDpadDown) || sy <= -kStickPress) v -= 1;
   }
   return v;
 }
@@ -89,6 +100,7 @@ void Input::releaseAll() {
   next_.gamepad.fill(false);
   next_.mouse.fill(false);
   next_.stickX = next_.stickY = 0;
+  next_.triggerLeft = next_.triggerRight = 0;
   next_.touches.clear();
   ++releases_;
 }

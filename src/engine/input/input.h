@@ -96,6 +96,11 @@ constexpr int kMaxGamepadButtons = 20;
 constexpr int kPadDpadUp = 11, kPadDpadDown = 12, kPadDpadLeft = 13, kPadDpadRight = 14;
 // How far a stick must lean to count as a press on a named axis.
 constexpr float kStickPress = 0.5f;
+// The bike's analogue reading: the share of a stick's or trigger's travel past its dead zone,
+// 0 inside it and 1 at the end, sign kept (so a worn stick resting off centre reads nothing).
+float deadZoned(float v, float deadZone);
+// Triggers rest at 0 but seldom read exactly 0 on a real pad.
+constexpr float kTriggerRest = 0.05f;
 constexpr int kMaxMouseButtons = 3;
 
 // The raw state a source writes each frame.
@@ -103,9 +108,10 @@ struct RawInput {
   std::array<bool, static_cast<std::size_t>(Key::Count)> keys{};
   std::array<bool, kMaxGamepadButtons> gamepad{};
   std::array<bool, kMaxMouseButtons> mouse{};
-  float stickX = 0, stickY = 0;      // the first pad's left stick, -1..1, +y up
-  float pointerX = 0, pointerY = 0;  // pixels, origin bottom-left
-  std::vector<Touch> touches;        // fingers (the mouse is added as touch 0 by the Input)
+  float stickX = 0, stickY = 0;             // the first pad's left stick, -1..1, +y up
+  float triggerLeft = 0, triggerRight = 0;  // the first pad's triggers, 0 (rest) to 1
+  float pointerX = 0, pointerY = 0;         // pixels, origin bottom-left
+  std::vector<Touch> touches;               // fingers (the mouse is added as touch 0 by the Input)
   Vec3 acceleration{0, 0, 0};
   bool hasAccelerometer = false;
   ScreenOrientation orientation = ScreenOrientation::LandscapeLeft;
@@ -137,8 +143,14 @@ class Input {
   bool key(Key k) const { return cur_.keys[idx(k)]; }
   bool keyDown(Key k) const { return cur_.keys[idx(k)] && !prev_.keys[idx(k)]; }
   bool keyUp(Key k) const { return !cur_.keys[idx(k)] && prev_.keys[idx(k)]; }
-  // "Horizontal" (left/right, a/d) and "Vertical" (down/up, s/w): -1, 0 or +1.
-  float axisRaw(std::string_view name) const;
+  // "Horizontal" (left/right, a/d) and "Vertical" (down/up, s/w): -1, 0 or +1. The pad's d-pad
+  // counts, and its stick past half way unless withStick is false (a reader of the stick's
+  // own amount).
+  float axisRaw(std::string_view name, bool withStick = true) const;
+  float stickX() const { return cur_.stickX; }
+  float stickY() const { return cur_.stickY; }
+  float triggerLeft() const { return cur_.triggerLeft; }
+  float triggerRight() const { return cur_.triggerRight; }
   bool gamepadButton(int b) const { return b >= 0 && b < kMaxGamepadButtons && cur_.gamepad[b]; }
   bool gamepadButtonDown(int b) const {
     return b >= 0 && b < kMaxGamepadButtons && cur_.gamepad[b] && !prev_.gamepad[b];

@@ -63,6 +63,10 @@ ScriptedInput ScriptedInput::parse(const std::string& text, const std::string& s
       e.type = T::PadStick;
       if (!(ls >> e.x >> e.y) || !(e.x >= -1 && e.x <= 1 && e.y >= -1 && e.y <= 1))
         fail("padstick needs: x y, each -1..1");
+    } else if (verb == "padtrigger") {
+      e.type = T::PadTrigger;
+      if (!(ls >> e.x >> e.y) || !(e.x >= 0 && e.x <= 1 && e.y >= 0 && e.y <= 1))
+        fail("padtrigger needs: left right, each 0..1");
     } else if (verb == "touch") {
       std::string ph;
       e.type = T::Touch;
@@ -119,6 +123,10 @@ void ScriptedInput::sample(RawInput& raw, std::int64_t frame) {
       case T::PadStick:
         raw.stickX = e.x;
         raw.stickY = e.y;
+        break;
+      case T::PadTrigger:
+        raw.triggerLeft = e.x;
+        raw.triggerRight = e.y;
         break;
       case T::Touch: {
         Touch t{e.button, e.phase, e.x, h - e.y};

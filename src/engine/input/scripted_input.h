@@ -11,7 +11,20 @@
 namespace sl {
 
 struct InputEvent {
-  enum class Type { KeyDown, KeyUp, MouseDown, MouseUp, MouseMove, PadDown, PadUp, PadStick, Touch, Accel, Quit };
+  enum class Type {
+    KeyDown,
+    KeyUp,
+    MouseDown,
+    MouseUp,
+    MouseMove,
+    PadDown,
+    PadUp,
+    PadStick,
+    PadTrigger,
+    Touch,
+    Accel,
+    Quit
+  };
   Type type = Type::KeyDown;
   Key key = Key::None;
   int button = 0;

@@ -105,6 +105,7 @@ bool SdlInput::handle(const SDL_Event& e) {
         pad_ = nullptr;
         state_.gamepad.fill(false);
         state_.stickX = state_.stickY = 0;
+        state_.triggerLeft = state_.triggerRight = 0;
         openFirstGamepad();
       }
       return true;
@@ -113,6 +114,8 @@ bool SdlInput::handle(const SDL_Event& e) {
         const float v = std::clamp(static_cast<float>(e.caxis.value) / 32767.0f, -1.0f, 1.0f);
         if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) state_.stickX = v;
         if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) state_.stickY = -v;  // SDL's y points down
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) state_.triggerLeft = std::max(v, 0.0f);
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) state_.triggerRight = std::max(v, 0.0f);
       }
       return true;
     case SDL_CONTROLLERBUTTONDOWN:
@@ -133,6 +136,7 @@ void SdlInput::releaseAll() {
   state_.mouse.fill(false);
   state_.gamepad.fill(false);
   state_.stickX = state_.stickY = 0;
+  state_.triggerLeft = state_.triggerRight = 0;
   for (auto& [sdlId, t] : fingers_) t.phase = TouchPhase::Cancelled;
   released_ = true;
 }
@@ -178,6 +182,10 @@ void SdlInput::sample(RawInput& raw, std::int64_t) {
   if (state_.stickX != written_.stickX || state_.stickY != written_.stickY || released_) {
     raw.stickX = state_.stickX;
     raw.stickY = state_.stickY;
+  }
+  if (state_.triggerLeft != written_.triggerLeft || state_.triggerRight != written_.triggerRight || released_) {
+    raw.triggerLeft = state_.triggerLeft;
+    raw.triggerRight = state_.triggerRight;
   }
   if (state_.pointerX != written_.pointerX || state_.pointerY != written_.pointerY) {
     raw.pointerX = state_.pointerX;

@@ -92,6 +92,10 @@ StepInput captureStep(const RawInput& raw) {
   for (int b = 0; b < 16; ++b)
     if (raw.gamepad[static_cast<std::size_t>(b)]) s.pad |= static_cast<std::uint16_t>(1u << b);
   s.accelX = raw.acceleration.x;
+  s.stickX = raw.stickX;
+  s.stickY = raw.stickY;
+  s.triggerLeft = raw.triggerLeft;
+  s.triggerRight = raw.triggerRight;
   return s;
 }
 
@@ -100,6 +104,10 @@ void applyStep(const StepInput& step, RawInput& raw) {
   for (std::size_t i = 0; i < keys.size(); ++i) raw.keys[static_cast<std::size_t>(keys[i])] = (step.keys >> i) & 1u;
   for (int b = 0; b < 16; ++b) raw.gamepad[static_cast<std::size_t>(b)] = (step.pad >> b) & 1u;
   raw.acceleration.x = step.accelX;
+  raw.stickX = step.stickX;
+  raw.stickY = step.stickY;
+  raw.triggerLeft = step.triggerLeft;
+  raw.triggerRight = step.triggerRight;
 }
 
 std::uint64_t hashFloats(const float* values, std::size_t count, std::uint64_t seed) {
@@ -115,8 +123,9 @@ std::uint64_t hashFloats(const float* values, std::size_t count, std::uint64_t s
 }
 
 // Layout: magic "SLRP", u16 format version, u32 header length, header JSON, varint step-run
-// count, runs (varint length, u16 keys, u16 pad, f32 accel x, u8 game bits), varint checksum count, u64
-// checksums, u32 CRC-32 of everything before it. Little-endian throughout.
+// count, runs (varint length, u16 keys, u16 pad, f32 accel x, u8 game bits, then from version 2
+// f32 stick x, stick y, left trigger, right trigger), varint checksum count, u64 checksums, the
+// pose track, u32 CRC-32 of everything before it. Little-endian throughout.
 std::string Replay::encode() const {
   std::string out(kMagic, 4);
   putU(out, kReplayFormatVersion, 2);
@@ -149,6 +158,7 @@ std::string Replay::encode() const {
     putU(out, s.pad, 2);
     putU(out, floatBits(s.accelX), 4);
     putU(out, s.game, 1);
+    for (float v : {s.stickX, s.stickY, s.triggerLeft, s.triggerRight}) putU(out, floatBits(v), 4);
   }
   putVar(out, checksums.size());
   for (std::uint64_t c : checksums) putU(out, c, 8);
@@ -247,9 +257,11 @@ Replay Replay::decode(const std::string& bytes, const std::string& name) {
     throw ReplayError(name + ": larger than a replay can be (" + std::to_string(kMaxReplayFileBytes >> 20) + " MiB)");
   Reader r{bytes, 4, bytes.size() - 4, name};
   const auto version = static_cast<std::uint16_t>(r.u(2));
-  if (version != kReplayFormatVersion)
-    throw ReplayError(name + ": replay format version " + std::to_string(version) + ", this game reads version " +
-                      std::to_string(kReplayFormatVersion));
+  if (version < kOldestReplayFormatVersion || version > kReplayFormatVersion)
+    throw ReplayError(name + ": replay format version " + std::to_string(version) + ", this game reads versions " +
+                      std::to_string(kOldestReplayFormatVersion) + " to " + std::to_string(kReplayFormatVersion));
+  const bool hasPad = version >= 2;
+  const std::size_t runBytes = hasPad ? 26 : 10;  // the smallest run: a one-byte length and its fields
   Reader tail{bytes, bytes.size() - 4, bytes.size(), name};
   const auto stored = static_cast<std::uint32_t>(tail.u(4));
   if (stored != crc32(bytes, bytes.size() - 4))
@@ -297,7 +309,7 @@ Replay Replay::decode(const std::string& bytes, const std::string& name) {
   // Every count is checked against what the header and the file allow before anything is
   // allocated: a short file cannot claim a long ride.
   const std::uint64_t runs = r.var();
-  if (runs > (r.end - r.pos) / 10) r.fail("more input runs than the file holds");
+  if (runs > (r.end - r.pos) / runBytes) r.fail("more input runs than the file holds");
   if (runs > total) r.fail("more input runs than steps");
   const std::size_t runsAt = r.pos;
   std::uint64_t sum = 0;
@@ -305,6 +317,10 @@ Replay Replay::decode(const std::string& bytes, const std::string& name) {
     const std::uint64_t n = r.var();
     r.u(4);  // keys and buttons
     r.u(5);  // acceleration and game bits
+    if (hasPad) {
+      r.u(8);  // stick
+      r.u(8);  // triggers
+    }
     if (n == 0 || n > total - sum) r.fail("the input runs do not add up to the header's step count");
     sum += n;
   }
@@ -319,6 +335,16 @@ Replay Replay::decode(const std::string& bytes, const std::string& name) {
     s.accelX = bitsToFloat(static_cast<std::uint32_t>(r.u(4)));
     s.game = static_cast<std::uint8_t>(r.u(1));
     if (!std::isfinite(s.accelX)) r.fail("an input run's acceleration is not a number");
+    if (hasPad) {
+      s.stickX = bitsToFloat(static_cast<std::uint32_t>(r.u(4)));
+      s.stickY = bitsToFloat(static_cast<std::uint32_t>(r.u(4)));
+      s.triggerLeft = bitsToFloat(static_cast<std::uint32_t>(r.u(4)));
+      s.triggerRight = bitsToFloat(static_cast<std::uint32_t>(r.u(4)));
+      if (!(std::abs(s.stickX) <= 1 && std::abs(s.stickY) <= 1))
+        r.fail("an input run's stick is not a position from -1 to 1");
+      if (!(s.triggerLeft >= 0 && s.triggerLeft <= 1 && s.triggerRight >= 0 && s.triggerRight <= 1))
+        r.fail("an input run's trigger is not an amount from 0 to 1");
+    }
     out.steps.insert(out.steps.end(), n, s);
   }
   // One checksum per whole interval of steps, no more and no fewer: a file cannot drop the

@@ -19,7 +19,10 @@ class ReplayError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-constexpr std::uint16_t kReplayFormatVersion = 1;
+// Version 2 added the pad's stick and triggers to each step; version 1 files still load (their
+// steps read the pad at rest).
+constexpr std::uint16_t kReplayFormatVersion = 2;
+constexpr std::uint16_t kOldestReplayFormatVersion = 1;
 
 // What a reader accepts. A step length outside the engine's range, a ride longer than an hour
 // of game time or a file past 16 MiB is refused before anything is allocated for it: a real
@@ -29,8 +32,9 @@ constexpr std::uint64_t kMaxReplayFileBytes = 16ull << 20;
 // The most steps a ride of kMaxRideSeconds holds at the given step length.
 std::uint64_t maxRideSteps(float fixedDeltaTime);
 
-// What the game read at one physics step: the ride keys, gamepad buttons 0..15 and the
-// accelerometer's x (the only axis the bike reads), and the game's own bits.
+// What the game read at one physics step: the ride keys, gamepad buttons 0..15, the
+// accelerometer's x (the only axis the bike reads), the pad's stick and triggers as read (the
+// bike leans and drives in proportion to them), and the game's own bits.
 struct StepInput {
   std::uint16_t keys = 0;
   std::uint16_t pad = 0;
@@ -38,6 +42,8 @@ struct StepInput {
   // Bits the game records of its own state where that state is set between frames but acts
   // on the ride (a countdown's hold on the bike); the engine only carries them.
   std::uint8_t game = 0;
+  float stickX = 0, stickY = 0;
+  float triggerLeft = 0, triggerRight = 0;
   bool operator==(const StepInput&) const = default;
 };
 
@@ -45,7 +51,8 @@ struct StepInput {
 // restarting the level are the viewer's, not the ride's.
 const std::vector<Key>& replayKeys();
 StepInput captureStep(const RawInput& raw);
-// Writes the step's keys, buttons and acceleration over raw; other keys stay as they are.
+// Writes the step's keys, buttons, stick, triggers and acceleration over raw; other keys stay
+// as they are.
 void applyStep(const StepInput& step, RawInput& raw);
 
 // Where one body of the bike was: a ghost of the run is drawn from these.

@@ -73,14 +73,19 @@ void hookRideReplays(ReplaySystem& replay) {
 
 namespace {
 // The settings a ride depends on beyond the bike: which flow the gameplay scene plays, the
-// level, the race's world and its opponent's pace. Each as the game reads it, default included.
+// level, the race's world and its opponent's pace, how the bike reads a pad and the gas. Each as
+// the game reads it, default included.
 struct RideKey {
-  const std::string& key;
+  std::string key;
   int fallback;
 };
 const std::vector<RideKey>& rideKeys() {
   static const std::vector<RideKey> keys = {
-      {GameConstant::ModePref, kModeStunt}, {GameConstant::Season, 0}, {GameConstant::Deficulti, 1}};
+      {GameConstant::ModePref, kModeStunt},
+      {GameConstant::Season, 0},
+      {GameConstant::Deficulti, 1},
+      {Motorcycle_Controller::kPadDeadZoneKey, Motorcycle_Controller::kPadDeadZoneDefault},
+      {Motorcycle_Controller::kGasToggleKey, 0}};
   return keys;
 }
 

@@ -77,6 +77,9 @@ Collider* colliderOf(RigidBody* b) {
   return nullptr;
 }
 
+// How fast a part-pulled brake trigger slows the rear wheel at full pull (1/s).
+constexpr float kPartialBrakeRate = 12.0f;
+
 }  // namespace
 
 void MC::onCreate() {
@@ -85,6 +88,9 @@ void MC::onCreate() {
   const Input& in = engine().input();
   respawnKey_.prevHeld = in.key(Key::C);
   restartKey_.prevHeld = in.key(Key::R);
+  const Settings& settings = engine().settings();
+  padDeadZone_ = std::clamp(settings.getInt(kPadDeadZoneKey, kPadDeadZoneDefault), 0, 90) / 100.0f;
+  gasToggle_ = settings.getInt(kGasToggleKey, 0) != 0;
   // The bodies are set up at once: at a low frame rate the bike's first physics step can come
   // before its first frame, and a ride must start the same at any rate.
   setUpBodies();
@@ -171,9 +177,10 @@ void MC::setFlags(const RideFlags& f) {
   leftORright = f.leftORright;
 }
 
-void MC::readInput() {
+void MC::readInput(bool atStep) {
   const Input& in = engine().input();
   RideFlags f = flags();
+  gasAmount = brakeAmount = leanAmount = 1;
   if (forMobile) {
     if (usingAccelerometer) {
       const auto o = in.orientation();
@@ -181,8 +188,38 @@ void MC::readInput() {
       readTilt(in.acceleration().x, landscape, f, tiltHeld_);
     }
   } else {
-    readKeyboard({in.axisRaw("Horizontal"), in.axisRaw("Vertical"), in.gamepadButton(1), in.gamepadButton(2)}, f,
-                 keyboardHeld_);
+    KeyboardSample k{in.axisRaw("Horizontal", false), in.axisRaw("Vertical"), in.gamepadButton(1), in.gamepadButton(2)};
+    // The stick leans in proportion past its dead zone; a key or the d-pad leans all the way.
+    const float stick = deadZoned(in.stickX(), padDeadZone_);
+    if (k.h == 0 && stick != 0) {
+      k.h = stick > 0 ? 1.0f : -1.0f;
+      leanAmount = std::abs(stick);
+    }
+    // The right trigger is gas, the left the brake, in proportion; a key or button is all of it.
+    const float gas = deadZoned(in.triggerRight(), kTriggerRest), brake = deadZoned(in.triggerLeft(), kTriggerRest);
+    const bool gasPressed = k.v > 0 || k.pad2, brakePressed = k.v < 0 || k.pad1;
+    if (!gasPressed && gas > 0) {
+      k.pad2 = true;
+      gasAmount = gas;
+    }
+    if (!brakePressed && brake > 0) {
+      k.pad1 = true;
+      brakeAmount = brake;
+    }
+    if (gasToggle_) {
+      // A press latches the gas and the next lets it go; the brake lets it go too. Only a step
+      // flips it, so a replay, which holds what each step read, latches at the same step.
+      const bool wantGas = k.v > 0 || k.pad2, wantBrake = k.v < 0 || k.pad1;
+      if (atStep) {
+        if (wantGas && !gasWasHeld_) gasLatched_ = !gasLatched_;
+        if (wantBrake && !wantGas) gasLatched_ = false;
+        gasWasHeld_ = wantGas;
+      }
+      if (k.v > 0) k.v = 0;
+      k.pad2 = gasLatched_;
+      if (!gasLatched_) gasAmount = 1;
+    }
+    readKeyboard(k, f, keyboardHeld_);
   }
   setFlags(f);
 }
@@ -305,13 +342,13 @@ void MC::onPhysicsStep() {
   if (!body || !rearWheel || !frontWheel) return;
   const float dt = engine().time().fixedDeltaTime;
   // Input sampled this frame acts from this frame's first step, as it does at any frame rate.
-  readInput();
+  readInput(true);
   lean(dt);
 
   // Drive: a steady torque about -z on the rear wheel.
   if (accelerate) {
     setRearLocked(false);
-    rearWheel->addTorque({0, 0, -speed * dt}, ForceMode::Impulse);
+    rearWheel->addTorque({0, 0, -speed * dt * gasAmount}, ForceMode::Impulse);
     if (dust) {
       if (onGround_) {
         if (!dust->isPlaying()) dust->play();
@@ -332,12 +369,16 @@ void MC::onPhysicsStep() {
       leaveBrakeZone();
   }
 
-  // The brake is a locked rear wheel.
-  setRearLocked(brake);
+  // The brake is a locked rear wheel; part of a trigger slows the wheel's spin instead, harder
+  // the further it is pulled. A brake zone brakes fully.
+  const float brakeShare = zoneBraking_ ? 1.0f : brakeAmount;
+  setRearLocked(brake && brakeShare >= 1.0f);
+  if (brake && brakeShare < 1.0f)
+    rearWheel->setAngularVelocity(rearWheel->angularVelocity() * std::exp(-kPartialBrakeRate * brakeShare * dt));
 
   const Input& in = engine().input();
   const float ax = in.acceleration().x;
-  const float k = leanInputScale(forMobile, ax);
+  const float k = leanInputScale(forMobile, ax) * leanAmount;
   if (left) {
     if (inAir_) {
       body->addTorque({0, 0, leanTorque(dt, k, inAirRotationSpeed)});
@@ -347,8 +388,10 @@ void MC::onPhysicsStep() {
       const float hold = wheelieHoldScale(wheelieHoldAngle, pitchAboveGround(), body->angularVelocity().z * kDegrees);
       body->addTorque({0, 0, hold * leanTorque(dt, k, groundedWeightFactor)});
       const Vec3 v = body->velocity();
-      const float lift = std::max(hold, 0.0f) * wheelieForce(wheelieInputScale(forMobile, in.hasAccelerometer(), ax),
-                                                             wheelieStrength, dot(v, v));
+      const float lift =
+          std::max(hold, 0.0f) *
+          wheelieForce(wheelieInputScale(forMobile, in.hasAccelerometer(), ax), wheelieStrength, dot(v, v)) *
+          leanAmount;
       const Vec3 fw = frontWheel->position();
       body->addForceAtPosition(body->object().transform().up() * lift, {fw.x, fw.y - 0.5f, body->position().z});
     }

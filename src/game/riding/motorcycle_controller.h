@@ -59,6 +59,14 @@ class Motorcycle_Controller : public Component {
   bool left = false;
   bool right = false;
   bool leftORright = false;
+  // How much of each the rider asks for, 0..1: a pad's stick and triggers give part of it; keys,
+  // buttons and the d-pad always all of it.
+  float gasAmount = 1, brakeAmount = 1, leanAmount = 1;
+
+  // Settings the bike reads as it is made (they change the ride, so replays keep them).
+  static inline const char* kPadDeadZoneKey = "padDeadZone";  // percent of the stick's travel
+  static constexpr int kPadDeadZoneDefault = 15;
+  static inline const char* kGasToggleKey = "gasToggle";  // 1: a press latches gas, the next lets go
 
   void onCreate() override;
   void onFirstFrame() override;
@@ -85,7 +93,8 @@ class Motorcycle_Controller : public Component {
   float pitch() const { return pitch_; }
 
  private:
-  void readInput();
+  // atStep: a physics step's read, the only one that may flip a latched gas.
+  void readInput(bool atStep = false);
   void detectFlips();
   void lean(float stepTime);
   void crashResponse();
@@ -115,7 +124,10 @@ class Motorcycle_Controller : public Component {
   StepKeyEdge respawnKey_, restartKey_;  // C and R, acted on in the physics step
   bool tapLatched_ = false;              // a tap since the last step (respawns after a crash)
   bool zoneBraking_ = false;             // the brake is a brake zone's
-  bool gasSinceZone_ = false;            // gas was held as the zone braked, not yet let go
+  float padDeadZone_ = kPadDeadZoneDefault / 100.0f;
+  bool gasToggle_ = false;
+  bool gasLatched_ = false, gasWasHeld_ = false;  // hold-to-toggle: the latch and the last step's press
+  bool gasSinceZone_ = false;                     // gas was held as the zone braked, not yet let go
   struct Axes {
     bool x = false, y = false, z = false;
   } rearFree_;  // the rear wheel's own rotation constraints, restored when it is unlocked

@@ -27,6 +27,13 @@ Replay sampleReplay() {
     s.keys = static_cast<std::uint16_t>(i < 100 ? 1 : (i < 200 ? 5 : 0));
     s.pad = static_cast<std::uint16_t>(i % 7 == 0 ? 2 : 0);
     s.accelX = i > 250 ? 0.25f : 0.0f;
+    // A pad's stick and triggers at values no short decimal writes exactly.
+    if (i >= 120 && i < 180) {
+      s.stickX = -0.3137f + 0.001f * static_cast<float>(i % 5);
+      s.stickY = 0.71f;
+      s.triggerLeft = 1.0f / 3.0f;
+      s.triggerRight = 0.999f;
+    }
     r.steps.push_back(s);
   }
   for (int i = 0; i < 6; ++i) r.checksums.push_back(0x1000000000000000ull * static_cast<unsigned>(i) + 17);
@@ -55,6 +62,10 @@ TEST(ReplayFile, StepInputCarriesTheRideKeysAndLeavesTheOthers) {
   raw.keys[static_cast<std::size_t>(Key::C)] = true;
   raw.gamepad[3] = true;
   raw.acceleration.x = -0.5f;
+  raw.stickX = -0.37f;
+  raw.stickY = 0.2f;
+  raw.triggerLeft = 0.15f;
+  raw.triggerRight = 0.8f;
   const StepInput s = captureStep(raw);
   RawInput out;
   out.keys[static_cast<std::size_t>(Key::Escape)] = true;  // the viewer's own key stays
@@ -66,6 +77,53 @@ TEST(ReplayFile, StepInputCarriesTheRideKeysAndLeavesTheOthers) {
   EXPECT_TRUE(out.keys[static_cast<std::size_t>(Key::Escape)]);
   EXPECT_TRUE(out.gamepad[3]);
   EXPECT_EQ(out.acceleration.x, -0.5f);
+  EXPECT_EQ(out.stickX, -0.37f);
+  EXPECT_EQ(out.stickY, 0.2f);
+  EXPECT_EQ(out.triggerLeft, 0.15f);
+  EXPECT_EQ(out.triggerRight, 0.8f);
+}
+
+// A file of the first format, from before the pad's amounts were kept, written byte by byte:
+// it still loads, its steps with the pad at rest.
+TEST(ReplayFile, AFirstFormatFileLoadsWithThePadAtRest) {
+  auto put = [](std::string& out, std::uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  };
+  std::string out = "SLRP";
+  put(out, 1, 2);
+  const std::string h =
+      R"({"gameVersion":"0.9","level":"Practice","bike":"Bike","settings":{},"fixedDeltaTime":0.02,)"
+      R"("checksumEvery":50,"poseEvery":0,"finished":false,"seconds":0.0,"score":0,"recordedAtMs":1,"steps":60})";
+  put(out, h.size(), 4);
+  out += h;
+  out.push_back(2);  // runs
+  for (auto [n, keys] : {std::pair{40, 4}, std::pair{20, 1}}) {
+    out.push_back(static_cast<char>(n));
+    put(out, keys, 2);
+    put(out, 2, 2);  // pad button 1
+    put(out, 0, 4);
+    put(out, 0, 1);
+  }
+  out.push_back(1);  // one checksum
+  put(out, 0xabcdefull, 8);
+  out.push_back(0);  // no pose track
+  out.push_back(0);
+  std::uint32_t c = 0xffffffffu;
+  for (unsigned char b : out) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+  }
+  put(out, ~c, 4);
+  const Replay r = Replay::decode(out);
+  ASSERT_EQ(r.steps.size(), 60u);
+  EXPECT_EQ(r.steps[0].keys, 4);
+  EXPECT_EQ(r.steps[59].keys, 1);
+  EXPECT_EQ(r.steps[59].pad, 2);
+  EXPECT_EQ(r.steps[10].stickX, 0.0f);
+  EXPECT_EQ(r.steps[10].triggerRight, 0.0f);
+  EXPECT_EQ(r.checksums, std::vector<std::uint64_t>{0xabcdefull});
+  // What it rides again is written in the current format and reads back the same.
+  EXPECT_EQ(Replay::decode(r.encode()).steps, r.steps);
 }
 
 struct Damage {

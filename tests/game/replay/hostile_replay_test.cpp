@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -47,9 +49,11 @@ struct Crafted {
                  {"seconds", 2.0},         {"score", 0},          {"recordedAtMs", 1}, {"steps", 100}};
   std::vector<std::uint64_t> runs = {100};  // run lengths (the input is Up held)
   std::uint64_t checksums = 2;
+  std::uint16_t version = kReplayFormatVersion;
+  float stickX = 0, triggerRight = 0;  // every run's
   std::string bytes() const {
     std::string out = "SLRP";
-    putU(out, kReplayFormatVersion, 2);
+    putU(out, version, 2);
     const std::string h = header.dump();
     putU(out, h.size(), 4);
     out += h;
@@ -60,6 +64,12 @@ struct Crafted {
       putU(out, 0, 2);
       putU(out, 0, 4);
       putU(out, 0, 1);
+      if (version >= 2)
+        for (float v : {stickX, 0.0f, 0.0f, triggerRight}) {
+          std::uint32_t b;
+          std::memcpy(&b, &v, 4);
+          putU(out, b, 4);
+        }
     }
     putVar(out, checksums);
     for (std::uint64_t i = 0; i < checksums; ++i) putU(out, 0x1234 + i, 8);
@@ -146,6 +156,13 @@ const std::vector<Hostile>& hostileFiles() {
          c.header["checksumEvery"] = 4000000;
          c.checksums = 0;
        }},
+      // The pad's amounts: out of their range or not numbers at all.
+      {"StickPastFull", [](Crafted& c) { c.stickX = 1.5f; }},
+      {"StickNotANumber", [](Crafted& c) { c.stickX = std::nanf(""); }},
+      {"TriggerNegative", [](Crafted& c) { c.triggerRight = -0.25f; }},
+      {"TriggerInfinite", [](Crafted& c) { c.triggerRight = INFINITY; }},
+      {"FormatVersionZero", [](Crafted& c) { c.version = 0; }},
+      {"FormatVersionNewer", [](Crafted& c) { c.version = kReplayFormatVersion + 1; }},
       {"Fifo", nullptr, Special::Fifo},
       {"LinkToDevZero", nullptr, Special::LinkToZero},
       {"SparseGigabyte", nullptr, Special::Sparse},

@@ -117,6 +117,38 @@ TEST_P(ReplayAtFrameRate, PlaysBackToTheBitIdenticalState) {
   EXPECT_GT(Motorcycle_Controller::inst->body->position().x, 20.0f) << "the replayed bike rode";
 }
 
+// A ride on the pad's part-pulled triggers and part-leaned stick plays back to the same state:
+// the amounts are in the file as the bike read them.
+TEST(AnalogueReplay, APadRidePlaysBackToTheBitIdenticalState) {
+  Recorded rec;
+  {
+    Attempt a(test::tempDir("replay_pad"));
+    RawInput& raw = a.engine.input().raw();
+    for (int f = 0; f < 480; ++f) {
+      const double t = f / 60.0;
+      raw.triggerRight = t > 0.2 && t < 6.0 ? 0.35f + 0.1f * static_cast<float>(std::sin(t * 3.0)) : 0.0f;
+      raw.stickX = t > 2.5 && t < 3.4 ? -0.63f : (t > 4.0 && t < 4.3 ? 0.41f : 0.0f);
+      raw.triggerLeft = t > 6.5 && t < 7.5 ? 0.27f : 0.0f;
+      a.engine.runFrame(1.0 / 60);
+    }
+    rec.finalState = bikeStateHash();
+    a.engine.loadSceneNow("Practice");
+    rec.replay = Replay::load(a.engine.system<RunReplays>().lastSaved());
+  }
+  const auto pulled = std::count_if(rec.replay.steps.begin(), rec.replay.steps.end(), [](const StepInput& s) {
+    return s.triggerRight > 0 && s.triggerRight < 1 && s.keys == 0;
+  });
+  ASSERT_GT(pulled, 200) << "the ride was on the triggers";
+  for (double rate : {1.0 / 60, 1.0 / 30}) {
+    Attempt a;
+    a.play(rec.replay, rate);
+    EXPECT_FALSE(a.replay().divergedAtSecond().has_value()) << "at " << *a.replay().divergedAtSecond() << " s";
+    EXPECT_EQ(a.replay().checksumsMatched(), rec.replay.checksums.size());
+    EXPECT_EQ(a.replay().finalState(), rec.finalState);
+    EXPECT_GT(Motorcycle_Controller::inst->body->position().x, 5.0f) << "the replayed bike rode";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Rates, ReplayAtFrameRate, ::testing::Values(1.0 / 30, 1.0 / 60, 1.0 / 144),
                          [](const auto& info) { return std::to_string(std::lround(1.0 / info.param)) + "fps"; });
 
