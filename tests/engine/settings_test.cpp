@@ -714,9 +714,11 @@ TEST(SettingsProcess, TwoGamesOnOneDataFolderEachFinishingALevelKeepBothRewards)
   const int xp = sl::game::economy::stuntFinishPay(1, true) + sl::game::economy::medalBonus(0, gold) +
                  sl::game::economy::stuntFinishPay(1, false);
   EXPECT_NE(listing.out.find("XP\tint\t" + std::to_string(xp) + "\n"), std::string::npos)
-      << "a first finish and a repeat:\n" << listing.out;
+      << "a first finish and a repeat:\n"
+      << listing.out;
   EXPECT_NE(listing.out.find("xp paid stunt 1\tint\t" + std::to_string(1 + gold) + "\n"), std::string::npos)
-      << "paid up to gold:\n" << listing.out;
+      << "paid up to gold:\n"
+      << listing.out;
   EXPECT_NE(listing.out.find("sc\tint\t200\n"), std::string::npos) << "both rides' flips:\n" << listing.out;
   EXPECT_NE(listing.out.find("Levels Unlocked\tint\t2\n"), std::string::npos) << "level 1 unlocks level 2 once:\n"
                                                                               << listing.out;
