@@ -233,10 +233,12 @@ class Reader {
     LevelMedals m;
     const std::pair<const char*, long long*> fields[] = {
         {"bronze", &m.bronze}, {"silver", &m.silver}, {"gold", &m.gold}, {"platinum", &m.platinum}};
-    for (const auto& [key, v] : c.items())
+    for (const auto& item : c.items()) {
+      const std::string& key = item.key();
       if (key != "type" &&
           std::none_of(std::begin(fields), std::end(fields), [&key](const auto& f) { return key == f.first; }))
         fail("LevelMedals holds \"" + key + "\", which levels do not");
+    }
     for (const auto& [key, out] : fields) {
       const json& t = member(c, key, "LevelMedals");
       if (!t.is_number_integer() || t.get<long long>() <= 0 || t.get<long long>() > kMaxMedalCentis)
