@@ -17,6 +17,8 @@
 #include "game/frontend/control_bindings.h"
 #include "game/frontend/frontend_config.h"
 #include "game/garage/vehicle_selection.h"
+#include "game/riding/camera_look_ahead.h"
+#include "game/riding/motorcycle_controller.h"
 #include "game/services/ads_plugin.h"
 #include "game/services/mediation_settings.h"
 #include "game/state/game_constant.h"
@@ -55,6 +57,10 @@ SL_REGISTER_COMPONENT(Menus_Script_Handler) {
       .field("ghostButton", &MSH::ghostButton)
       .field("uiScaleText", &MSH::uiScaleText)
       .field("colourSafeButton", &MSH::colourSafeButton)
+      .field("uiScaleNote", &MSH::uiScaleNote)
+      .field("reducedMotionButton", &MSH::reducedMotionButton)
+      .field("gasLatchButton", &MSH::gasLatchButton)
+      .field("deadZoneText", &MSH::deadZoneText)
       .field("settings_Dialoug", &MSH::settings_Dialoug)
       .field("lowButton", &MSH::lowButton)
       .field("mediumButton", &MSH::mediumButton)
@@ -99,6 +105,9 @@ SL_REGISTER_COMPONENT(Menus_Script_Handler) {
       .op("replaysButton", &MSH::replaysButton)
       .op("stepUiScale", &MSH::stepUiScale)
       .op("toggleColourSafe", &MSH::toggleColourSafe)
+      .op("toggleReducedMotion", &MSH::toggleReducedMotion)
+      .op("toggleGasLatch", &MSH::toggleGasLatch)
+      .op("stepPadDeadZone", &MSH::stepPadDeadZone)
       .op("changeQuality_Settings", &MSH::changeQuality_Settings)
       .op("settingsDialoug", &MSH::settingsDialoug)
       .op("RateUsDialgueActive", &MSH::RateUsDialgueActive)
@@ -650,28 +659,69 @@ void MSH::refreshComfortMarkers() {
   mark(lookAheadButton.get(), "LOOK-AHEAD", s.getInt(kLookAheadKey, 1) != 0);
   mark(ghostButton.get(), "GHOST", s.getInt(kGhostKey, 1) != 0);
   mark(colourSafeButton.get(), "COLOUR-SAFE", s.getInt(kColourSafeKey, 0) != 0);
+  mark(reducedMotionButton.get(), "REDUCED MOTION", s.getInt(CameraLookAhead::kReducedMotionKey, 0) != 0);
+  mark(gasLatchButton.get(), "TAP FOR GAS", s.getInt(Motorcycle_Controller::kGasToggleKey, 0) != 0);
+  if (Text* t = deadZoneText.get()) t->setText(std::to_string(shownDeadZone()) + " %");
   if (Text* t = uiScaleText.get()) {
     // A small window holds growing back (the layout must fit): the read-out says what it shows.
-    const int shown = shownUiScale();
+    const int shown = shownUiScale(settings_Dialoug.get());
     t->setText(std::to_string(shown) + (shown < storedUiScale() ? " % MAX" : " %"));
+  }
+  if (Text* t = uiScaleNote.get()) {
+    // The full screens need more room than this card: where they cannot grow as far, say so.
+    const int screens = shownUiScale(main_menu_screen.get());
+    t->setText(screens < std::min(storedUiScale(), shownUiScale(settings_Dialoug.get()))
+                   ? "Menu screens draw at " + std::to_string(screens) + " % in a window this small"
+                   : std::string());
   }
 }
 
 int MSH::storedUiScale() const { return static_cast<int>(std::lround(engine().system<UiSystem>().userScale() * 100)); }
 
-int MSH::shownUiScale() const {
+int MSH::shownUiScale(Object* under) const {
   UiSystem& ui = engine().system<UiSystem>();
-  const Canvas* cv = settings_Dialoug ? settings_Dialoug->getComponentInParent<Canvas>() : nullptr;
+  const Canvas* cv = under ? under->getComponentInParent<Canvas>() : nullptr;
   if (!cv) return storedUiScale();
   const int sw = engine().input().screenWidth(), sh = engine().input().screenHeight();
   return static_cast<int>(std::lround(ui.canvasScale(*cv, sw, sh) / cv->scaleFactor(sw, sh) * 100));
+}
+
+int MSH::shownDeadZone() const {
+  // What the bike uses: the controller holds a damaged value to the same range.
+  return std::clamp(
+      engine().settings().getInt(Motorcycle_Controller::kPadDeadZoneKey, Motorcycle_Controller::kPadDeadZoneDefault), 0,
+      90);
+}
+
+void MSH::stepPadDeadZone(int dir) {
+  click();
+  // Whole steps of 5 between 5 % (a twitchy stick) and 40 % (a worn one); an odd stored value
+  // snaps to the nearest step first.
+  const int at = (shownDeadZone() + 2) / 5 * 5;
+  const int step = dir > 0 ? 5 : dir < 0 ? -5 : 0;
+  engine().settings().setInt(Motorcycle_Controller::kPadDeadZoneKey, std::clamp(at + step, kDeadZoneMin, kDeadZoneMax));
+  refreshComfortMarkers();
+}
+
+void MSH::toggleReducedMotion() {
+  click();
+  Settings& s = engine().settings();
+  s.setInt(CameraLookAhead::kReducedMotionKey, s.getInt(CameraLookAhead::kReducedMotionKey, 0) != 0 ? 0 : 1);
+  refreshComfortMarkers();
+}
+
+void MSH::toggleGasLatch() {
+  click();
+  Settings& s = engine().settings();
+  s.setInt(Motorcycle_Controller::kGasToggleKey, s.getInt(Motorcycle_Controller::kGasToggleKey, 0) != 0 ? 0 : 1);
+  refreshComfortMarkers();
 }
 
 void MSH::stepUiScale(int dir) {
   click();
   const int now = storedUiScale();
   // Past the size the window can show, a larger step would change nothing the player sees.
-  if (dir > 0 && shownUiScale() < now) return;
+  if (dir > 0 && shownUiScale(settings_Dialoug.get()) < now) return;
   const int step = dir > 0 ? 10 : dir < 0 ? -10 : 0;
   engine().settings().setInt(kUiScaleKey, std::clamp(now + step, kUiScaleMin, kUiScaleMax));
   refreshComfortMarkers();
