@@ -217,9 +217,9 @@ TEST_F(FrontEndWindow, AtTheLargestUiSizeOnTheSmallestWindowTheSettingsSwitchByK
     // The card grows to 1.5 x 0.72 pixels a unit about the window's middle.
     clickAt(653, 365);  // REDUCED MOTION
     clickAt(653, 432);  // TAP FOR GAS
-    clickAt(744, 270);  // the dead zone's "+"
-    clickAt(744, 270);
-    clickAt(212, 270);  // the UI size's "-"
+    clickAt(731, 270);  // the dead zone's "+"
+    clickAt(731, 270);
+    clickAt(220, 270);  // the UI size's "-"
     clickAt(147, 499);  // COLOUR-SAFE
     stop(app);
   }

@@ -309,25 +309,30 @@ def half_label(name, label, x, width=130):
                 alignment="MiddleLeft", pivot=(0, 0.5), bold=True)
 
 
+# A half row's controls end this far short of its right edge, so they never meet the next label.
+HALF_GAP = 16
+
+
 def half_slider(name, label, x, ref_op):
     """A labelled volume slider filling half the card's width."""
     return obj(name, [rect((344, 52))], [
         half_label("Label", label, -172),
-        obj("Slider", [rect((196, 32), (1, 0.5), (1, 0.5), (1, 0.5)),
+        obj("Slider", [rect((180, 32), (1, 0.5), (1, 0.5), (1, 0.5)),
                        {"type": "Slider", "value": 1, "minValue": 0, "maxValue": 1, "trackColor": c("raised"),
                         "fillColor": c("accent"), "handleColor": c("text"),
                         "onValueChanged": [{"target": "SoundManager", "component": "SoundManager_Script",
-                                            "op": ref_op}]}]),
+                                            "op": ref_op}]}], position=(-HALF_GAP, 0)),
     ], position=(x, 0))
 
 
 def half_stepper(name, label, x, op, value):
     """A labelled value with - and + steps filling half the card's width."""
+    right = 172 - HALF_GAP
     return obj(name, [rect((344, 52))], [
-        half_label("Label", label, -172, 140),
-        step_button("Smaller", "-", op, -1, -2, 0, (52, 48)),
-        text("Value", value, "body", "text", (84, 48), (0.5, 0.5), (0.5, 0.5), (72, 0)),
-        step_button("Larger", "+", op, 1, 146, 0, (52, 48)),
+        half_label("Label", label, -172, 156),
+        step_button("Smaller", "-", op, -1, right - 150, 0, (44, 48)),
+        text("Value", value, "caption", "text", (84, 48), (0.5, 0.5), (0.5, 0.5), (right - 86, 0), bold=True),
+        step_button("Larger", "+", op, 1, right - 22, 0, (44, 48)),
     ], position=(x, 0))
 
 
@@ -339,7 +344,7 @@ def settings_dialog():
     cols = (-236, 0, 236)
     return obj("SettingsDialog", [fill_rect(), compact_canvas()], [
         obj("Scrim", template="templates/ui/scrim.json"),
-        card((720, 468), children=[
+        card((720, 468), opaque=True, children=[
             text("Title", "SETTINGS", "heading", "text", (660, 50), (0.5, 1), (0.5, 1), (0, -36)),
             obj("Quality", [rect((688, 52))], [
                 half_label("Label", "QUALITY", -344),
