@@ -235,32 +235,34 @@ def controls_dialog():
     R = "Canvas/ControlsDialog/Card/"
 
     def bind_button(name, op, a, x, y):
-        return obj(name, [rect((240, 50)), {"type": "Image", "color": c("raised")},
+        return obj(name, [rect((210, 44)), {"type": "Image", "color": c("raised")},
                           {"type": "Button", "onClick": [call("Canvas/ControlsDialog", op, a,
                                                               component="ControlsRebind")]}],
                    [text("Label", "", "caption", "text", bold=True)], position=(x, y))
+    # Laid out for the compact canvas: the whole table fits the largest UI size on 800x600.
+    key_x, pad_x = 20, 245
     rows = []
     for a, name in enumerate(ACTIONS):
-        y = 150 - a * 62
-        rows.append(text("Action%d" % a, name, "caption", "muted", (240, 50), (0.5, 0.5), (0.5, 0.5), (-280, y),
+        y = 112 - a * 50
+        rows.append(text("Action%d" % a, name, "caption", "muted", (220, 44), (0.5, 0.5), (0.5, 0.5), (-230, y),
                          alignment="MiddleLeft", bold=True))
-        rows.append(bind_button("Key%d" % a, "listenKey", a, 10, y))
-        rows.append(bind_button("Pad%d" % a, "listenPad", a, 280, y))
-    card = obj("Card", [rect((900, 600)), {"type": "Panel", "color": c("surface")}], [
+        rows.append(bind_button("Key%d" % a, "listenKey", a, key_x, y))
+        rows.append(bind_button("Pad%d" % a, "listenPad", a, pad_x, y))
+    card = obj("Card", [rect((720, 468)), {"type": "Panel", "color": c("surface")[:3] + [1.0]}], [
         obj("Stripe", [rect((0, 6), (0, 1), (1, 1), (0.5, 1)), {"type": "Panel", "color": c("accent"),
                                                                 "raycastTarget": False}]),
-        text("Title", "CONTROLS", "heading", "text", (860, 60), (0.5, 1), (0.5, 1), (0, -50)),
-        text("KeyHead", "KEYBOARD", "caption", "muted", (240, 30), (0.5, 0.5), (0.5, 0.5), (10, 204)),
-        text("PadHead", "PAD", "caption", "muted", (240, 30), (0.5, 0.5), (0.5, 0.5), (280, 204)),
+        text("Title", "CONTROLS", "heading", "text", (660, 50), (0.5, 1), (0.5, 1), (0, -36)),
+        text("KeyHead", "KEYBOARD", "caption", "muted", (210, 30), (0.5, 0.5), (0.5, 0.5), (key_x, 152)),
+        text("PadHead", "PAD", "caption", "muted", (210, 30), (0.5, 0.5), (0.5, 0.5), (pad_x, 152)),
     ] + rows + [
-        text("Warning", "", "caption", "danger", (860, 36), (0.5, 0.5), (0.5, 0.5), (0, -170), bold=True),
+        text("Warning", "", "caption", "danger", (700, 30), (0.5, 0.5), (0.5, 0.5), (0, -124)),
         text("Menus", "Menus: arrows, d-pad or stick  ·  Enter or A  ·  Esc or B",
-             "caption", "muted", (860, 36), (0.5, 0.5), (0.5, 0.5), (0, -206)),
-        button("Defaults", "DEFAULTS", "small", [call("Canvas/ControlsDialog", "restoreDefaults",
-                                                              component="ControlsRebind")], (-130, -252)),
-        button("Close", "CLOSE", "small", m("controlsDialog", False), (130, -252)),
+             "caption", "muted", (680, 30), (0.5, 0.5), (0.5, 0.5), (0, -156)),
+        plain_button("Defaults", "DEFAULTS", [call("Canvas/ControlsDialog", "restoreDefaults",
+                                                   component="ControlsRebind")], (-120, -200), (200, 52)),
+        plain_button("Close", "CLOSE", m("controlsDialog", False), (120, -200), (200, 52)),
     ])
-    return obj("ControlsDialog", [fill_rect(), {
+    return obj("ControlsDialog", [fill_rect(), compact_canvas(), {
         "type": "ControlsRebind",
         "keyButtons": [R + "Key%d" % a for a in range(len(ACTIONS))],
         "padButtons": [R + "Pad%d" % a for a in range(len(ACTIONS))],
@@ -551,21 +553,26 @@ def main_menu():
 def consent():
     body = ('Stuntline shows ads to stay free. With your consent they may be personalised. '
             'Read our <link="terms">Terms</link> and our <link="privacy">Privacy Policy</link>.')
-    terms = obj("Terms", [fill_rect()], [
+    def answer(name, label, on_click, x, color, label_color):
+        return obj(name, [rect((320, 72)), {"type": "Image", "color": c(color)},
+                          {"type": "Button", "normalColor": [1, 1, 1, 1], "pressedColor": [0.78, 0.78, 0.78, 1],
+                           "onClick": on_click}],
+                   [text("Label", label, "button", label_color)], position=(x, -150))
+    # The card fits the compact canvas (both answers side by side in it), so it grows fully; it
+    # is opaque so the title behind does not show through the text.
+    terms = obj("Terms", [fill_rect(), compact_canvas()], [
         obj("Scrim", template="templates/ui/scrim.json"),
-        # Wider than the shared card so that both full-size buttons sit inside it, and opaque so
-        # the title behind does not show through the text.
-        card((860, 460), opaque=True, children=[
+        card((720, 460), opaque=True, children=[
             text("Title", "BEFORE YOU RIDE", "heading", "text", (660, 60), (0.5, 1), (0.5, 1), (0, -56)),
             obj("Body", [rect((640, 170), (0.5, 0.5), (0.5, 0.5)),
                          {"type": "RichText", "text": body, "fontSize": TYPE["body"], "color": c("muted"),
                           "linkColor": c("accent")},
                          {"type": "HrefManager", "hyperlinkName": ["terms", "privacy"],
                           "hyperlinkURL": ["config:termsUrl", "config:privacyUrl"]}], position=(0, 40)),
-            button("Yes", "I AGREE", "primary", [call("Consent", "OnClickYes", component="UserConsentManager")],
-                   (-200, -150), style="button"),
-            button("No", "NO THANKS", "secondary", [call("Consent", "OnClickNo", component="UserConsentManager")],
-                   (200, -150)),
+            answer("Yes", "I AGREE", [call("Consent", "OnClickYes", component="UserConsentManager")], -170,
+                   "accent", "ink"),
+            answer("No", "NO THANKS", [call("Consent", "OnClickNo", component="UserConsentManager")], 170,
+                   "raised", "text"),
         ]),
     ], active=False)
     privacy = anchored("PrivacyAnchor", (1, 0), (-134, 56), button(

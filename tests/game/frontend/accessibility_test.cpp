@@ -90,6 +90,10 @@ void expectScreensFit(Engine& e, Object& canvas, const std::vector<std::string>&
 
 TEST_F(UiScale, EveryMenuScreenFitsTheWindowWithoutOverlapsAtEveryScale) {
   menu();
+  // The controls screen's longest line: a pad button bound to the two longest actions.
+  find("Canvas/ControlsDialog/Card/Warning")
+      ->getComponent<Text>()
+      ->setText("Pad D-PAD RIGHT is bound twice: LEAN FORWARD and LEAN BACK");
   expectScreensFit(game(), *find("Canvas"), {"/Strip/"});
   // The garage's own panel, opened over the turntable.
   Object* hud = find("Garage/Showcase/Hud");
@@ -135,6 +139,19 @@ TEST_F(UiScale, TheStoredScaleSizesTheWidgets) {
   // A damaged value (out of range) is held to the range.
   EXPECT_NEAR(width(5, 1920, 1080), width(80, 1920, 1080), 0.01f);
   EXPECT_NEAR(width(100000, 1920, 1080), width(150, 1920, 1080), 0.01f);
+  // The cards drawn for the compact canvas grow fully, on the smallest window too.
+  for (const char* card : {"Canvas/SettingsDialog/Card", "Canvas/ControlsDialog/Card", "Canvas/ExitDialog/Card",
+                           "Canvas/RateDialog/Card", "Canvas/RecordsDialog/Card"}) {
+    SCOPED_TRACE(card);
+    Object* o = find(card);
+    ASSERT_NE(o, nullptr);
+    for (const Screen& k : {Screen{800, 600, 150}, Screen{1280, 720, 150}, Screen{1920, 1080, 80}}) {
+      store().setInt(kUiScaleKey, 100);
+      const float plain = ui.rectOf(*o, k.w, k.h).h;
+      store().setInt(kUiScaleKey, k.pct);
+      EXPECT_NEAR(ui.rectOf(*o, k.w, k.h).h, plain * k.pct / 100.0f, 0.5f) << k.w << "x" << k.h;
+    }
+  }
 }
 
 TEST(ColourSafePalette, GreensTurnBlueRedsTurnAmberTheRestIsKept) {
