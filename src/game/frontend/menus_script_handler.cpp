@@ -281,6 +281,8 @@ void MSH::show(Object* o) {
   o->setActive(true);
   // Only widgets resting at their anchors ease in; 3D objects and placed widgets just appear.
   if (wasActive || !o->getComponent<RectTransform>() || o->transform().localPosition().y != 0.0f) return;
+  // Reduced motion: screens just appear.
+  if (engine().settings().getInt(CameraLookAhead::kReducedMotionKey, 0) != 0) return;
   // Screens rise into place; only the picture eases, the state is already there.
   if (auto* tw = engine().findSystem<TweenSystem>()) {
     Vec3 p = o->transform().localPosition();

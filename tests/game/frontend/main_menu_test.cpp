@@ -13,6 +13,7 @@
 #include "engine/render/renderer.h"
 #include "engine/replay/replay_file.h"
 #include "engine/replay/replay_system.h"
+#include "engine/tween/tween.h"
 #include "engine/ui/ui_system.h"
 #include "frontend_fixture.h"
 #include "game/frontend/menu_focus.h"
@@ -624,6 +625,30 @@ TEST_F(MainMenu, SettingsDialogAndComfortSwitches) {
   EXPECT_FALSE(find(card + "Ghost/Marker")->activeSelf());
   EXPECT_EQ(find(card + "Ghost/Label")->getComponent<Text>()->text, "GHOST\nOFF");
   EXPECT_EQ(find(card + "ReducedMotion/Label")->getComponent<Text>()->text, "REDUCED MOTION\nON");
+}
+
+// The pad reaches the new rows through the focus ring: the d-pad walks the card row by row and
+// A presses what the ring holds, the first press only showing the ring.
+TEST_F(MainMenu, TheRidingSwitchesAndTheDeadZoneAnswerThePad) {
+  Menus_Script_Handler& m = menu();
+  m.settingsDialoug(true);
+  frames(1);
+  constexpr int kA = 0, kUp = 11, kDown = 12, kRight = 14;
+  for (int b : {kDown, kDown, kDown, kDown, kRight, kRight, kA, kDown, kA, kUp, kUp, kA}) padTap(b);
+  EXPECT_EQ(store().getInt(CameraLookAhead::kReducedMotionKey, 0), 1);
+  EXPECT_EQ(store().getInt(Motorcycle_Controller::kGasToggleKey, 0), 1);
+  EXPECT_EQ(store().getInt(Motorcycle_Controller::kPadDeadZoneKey, 0), 10);
+  EXPECT_EQ(find("Canvas/SettingsDialog/Card/Switches/GasToggle/Label")->getComponent<Text>()->text, "TAP FOR GAS\nON");
+  // Reduced motion acts in the menu at once: the next screen appears in place, not rising.
+  game().system<TweenSystem>();  // the game installs it at start; this fixture on demand
+  m.settingsDialoug(false);
+  m.modeButton();
+  EXPECT_EQ(find("Canvas/Mode")->transform().localPosition().y, 0.0f);
+  m.toggleReducedMotion();
+  m.backButton();
+  frames(20);
+  m.modeButton();
+  EXPECT_LT(find("Canvas/Mode")->transform().localPosition().y, 0.0f) << "with motion, screens rise into place";
 }
 
 // The stick's dead zone moves in steps of 5 within 5..40 %, is stored where the bike reads it
