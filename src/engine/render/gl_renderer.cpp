@@ -710,8 +710,8 @@ struct Hasher {
 };
 }  // namespace
 
-std::uint64_t Renderer::Gpu::signature(int w, int h) {
-  // Everything the picture depends on; equal signatures mean an equal frame.
+std::uint64_t Renderer::Gpu::sceneSignature(int w, int h) {
+  // Everything the 3D picture depends on; equal signatures (and an equal UI) mean an equal frame.
   Hasher hs;
   hs.add(w);
   hs.add(h);
@@ -764,6 +764,11 @@ std::uint64_t Renderer::Gpu::signature(int w, int h) {
       hs.add(ps->particles().size());
       if (!ps->particles().empty()) hs.bytes(ps->particles().data(), ps->particles().size() * sizeof(Particle));
     }
+  return hs.h;
+}
+
+std::uint64_t Renderer::Gpu::uiSignature() const {
+  Hasher hs;
   hs.add(ui_.batches.size());
   for (auto& b : ui_.batches) {
     hs.add(b.image ? b.image->id : 0);
@@ -837,9 +842,8 @@ bool Renderer::Gpu::drawFrame(bool force) {
   ui_.clear();
   if (auto* provider = engine_.service<UiDrawProvider>()) provider->buildDrawList(ui_, w, h);
   releaseHiddenMeshes();
-  std::uint64_t sig = signature(w, h);
-  if (!force && sig == lastSignature_) return false;
-  lastSignature_ = sig;
+  pacer_.setSceneRate(r_.sceneDrawRate());
+  if (!pacer_.shouldDraw(force, sceneSignature(w, h), uiSignature(), engine_.time().realTime)) return false;
   drawCalls_ = 0;
   triangles_ = 0;
   Frame f;

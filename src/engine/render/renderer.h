@@ -93,6 +93,11 @@ class Renderer : public Subsystem {
   // to nothing) and the window does not present it. Benchmarks turn this off.
   void setAlwaysDraw(bool on) { alwaysDraw_ = on; }
   bool alwaysDraw() const { return alwaysDraw_; }
+  // Frames whose change lies only in the 3D scene (a drifting camera, a turning model) are
+  // drawn at most this many times a second of real time; a change in the UI is drawn at once.
+  // 0 (the default, and again after each scene load): every change is drawn.
+  void setSceneDrawRate(float perSecond) { sceneDrawRate_ = perSecond > 0 ? perSecond : 0; }
+  float sceneDrawRate() const { return sceneDrawRate_; }
   // The next frame is drawn whatever happens (window exposed or resized, screenshot).
   void invalidate() { invalid_ = true; }
   bool frameDrawn() const { return frameDrawn_; }
@@ -125,6 +130,7 @@ class Renderer : public Subsystem {
   int drawCalls_ = 0;
   long triangles_ = 0;
   bool alwaysDraw_ = false;
+  float sceneDrawRate_ = 0;
   bool invalid_ = true;
   bool frameDrawn_ = false;
 };
