@@ -171,8 +171,8 @@ def stage(n_bikes):
             # Deep enough that the camera stands on it and its front edge never shows.
             {"name": "Ground", "components": [{
                 "type": "Terrain", "points": [[-120, 0, 0], [120, 0, 0]], "depth": 100, "bottom": -2,
-                "solid": False, "surfaceMaterial": world + "/Materials/Surface",
-                "bodyMaterial": world + "/Materials/Body"}]},
+                "solid": False, "surfaceMaterial": world + "/Materials/Meadow",
+                "bodyMaterial": world + "/Materials/Meadow"}]},
             {"name": "Props", "children": props},
         ]},
         {"name": "Looks", "children": [

@@ -32,7 +32,9 @@ SL_REGISTER_COMPONENT(MenuStage) {
       .field("driftPeriod", &MenuStage::driftPeriod)
       .field("poseSeconds", &MenuStage::poseSeconds)
       .field("sceneRate", &MenuStage::sceneRate)
-      .field("busySeconds", &MenuStage::busySeconds);
+      .field("busySeconds", &MenuStage::busySeconds)
+      .field("restAfter", &MenuStage::restAfter)
+      .field("easeSeconds", &MenuStage::easeSeconds);
 }
 
 namespace {
@@ -55,10 +57,26 @@ void MenuStage::onEnable() {
   inGarage_ = garageView && garageView->activeInHierarchy();
   pose_ = inGarage_ ? 1.0f : 0.0f;
   shown_ = -1;
+  idle_ = 0;
+  motion_ = reducedMotion_ ? 0.0f : 1.0f;
+  pointer_ = engine().input().pointer();
   place(0);
 }
 
 void MenuStage::onDisable() { engine().system<Renderer>().setSceneDrawRate(0); }
+
+bool MenuStage::playerActive() {
+  const Input& in = engine().input();
+  const Vec3 p = in.pointer();
+  const bool moved = p.x != pointer_.x || p.y != pointer_.y;
+  pointer_ = p;
+  if (moved || !in.touches().empty() || std::fabs(in.stickX()) > 0.2f || std::fabs(in.stickY()) > 0.2f) return true;
+  for (int k = 0; k < static_cast<int>(Key::Count); ++k)
+    if (in.key(static_cast<Key>(k))) return true;
+  for (int b = 0; b < kMaxGamepadButtons; ++b)
+    if (in.gamepadButton(b)) return true;
+  return false;
+}
 
 int MenuStage::menuBike() const {
   // The bike last chosen to ride, while the player still owns it (as the garage opens on it).
@@ -90,9 +108,16 @@ void MenuStage::onFrame() {
 
   const bool dragging = !engine().input().touches().empty();
   // In the garage the player turns the table; behind the menu it turns by itself.
-  if (turntable && !reducedMotion_ && !dragging && !inGarage_) {
+  idle_ = playerActive() ? 0.0f : idle_ + dt;
+  const float wanted = reducedMotion_ || idle_ >= restAfter ? 0.0f : 1.0f;
+  if (reducedMotion_ || easeSeconds <= 0)
+    motion_ = wanted;
+  else
+    motion_ =
+        wanted > motion_ ? std::min(wanted, motion_ + dt / easeSeconds) : std::max(wanted, motion_ - dt / easeSeconds);
+  if (turntable && motion_ > 0 && !dragging && !inGarage_) {
     Transform& t = turntable->transform();
-    t.setLocalRotation(t.localRotation() * Quat::euler({0, spinSpeed * dt, 0}));
+    t.setLocalRotation(t.localRotation() * Quat::euler({0, spinSpeed * motion_ * dt, 0}));
   }
   const float target = inGarage_ ? 1.0f : 0.0f;
   const bool easing = pose_ != target;
@@ -100,7 +125,7 @@ void MenuStage::onFrame() {
     pose_ = target;
   else
     pose_ = target > pose_ ? std::min(target, pose_ + dt / poseSeconds) : std::max(target, pose_ - dt / poseSeconds);
-  if (!reducedMotion_) clock_ += dt;
+  clock_ += static_cast<double>(dt * motion_);  // the sway slows and stops where it is
   place(dt);
 
   busy_ = std::max(0.0f, busy_ - dt);
@@ -129,7 +154,7 @@ void MenuStage::place(float) {
   menuPose(menuAt, menuLook);
   Vec3 at = mix(menuAt, garagePosition, e);
   const Vec3 look = mix(menuLook, garageTarget, e);
-  if (!reducedMotion_ && driftPeriod > 0) {
+  if (driftPeriod > 0) {
     // Two slow sways out of step, so the path never quite repeats a straight line.
     const auto ph = static_cast<float>(clock_ * 2.0 * kPi / driftPeriod);
     at = at + Vec3{driftAmplitude.x * std::sin(ph), driftAmplitude.y * std::sin(ph * 0.61f + 1.3f),

@@ -3,7 +3,8 @@
 // table in one of the worlds, seen by a camera that drifts round a pose so the near props, the
 // hills and the far ridge slide past each other. In the menu it shows the bike last chosen to
 // ride; while the garage is up the garage picks the bike and the camera eases to the garage's
-// pose. With reduced motion on, nothing drifts or turns by itself.
+// pose. With reduced motion on, nothing drifts or turns by itself; left alone for a while, the
+// stage comes to rest until the player does something.
 //
 // A drifting backdrop changes every frame; on a software renderer that would cost a core, so
 // while only the stage moves the renderer draws it at `sceneRate` frames a second, and at the
@@ -42,11 +43,18 @@ class MenuStage : public Component {
   float poseSeconds = 1.0f;                // the ease between the menu's and the garage's pose
   float sceneRate = 8.0f;                  // frames a second while only the stage moves
   float busySeconds = 0.6f;                // full rate after the shown bike changes
+  // With no input for restAfter seconds the sway and the turn slow to a stop over easeSeconds
+  // (a still picture is not drawn again, so an idle menu costs next to nothing); any key,
+  // button, stick or pointer movement sets them going again.
+  float restAfter = 15.0f;
+  float easeSeconds = 1.5f;
 
   // The bike the stage shows now (an index into `bikes`), and whether the garage has the camera.
   int shownBike() const { return shown_; }
   bool inGarage() const { return inGarage_; }
   bool reducedMotion() const { return reducedMotion_; }
+  // 1 while the stage sways and turns, 0 at rest (reduced motion, or no input for a while).
+  float motion() const { return motion_; }
 
   void onEnable() override;
   void onDisable() override;
@@ -56,6 +64,7 @@ class MenuStage : public Component {
   int menuBike() const;
   void menuPose(Vec3& at, Vec3& look) const;
   void place(float dt);
+  bool playerActive();
 
   int shown_ = -1;
   bool inGarage_ = false;
@@ -63,6 +72,9 @@ class MenuStage : public Component {
   float pose_ = 0;  // 0 menu .. 1 garage
   double clock_ = 0;
   float busy_ = 0;
+  float motion_ = 1;
+  float idle_ = 0;
+  Vec3 pointer_{0, 0, 0};
 };
 
 }  // namespace sl::game

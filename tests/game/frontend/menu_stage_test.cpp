@@ -1,7 +1,8 @@
 // The live stage behind the main menu and the garage, on the real Main_Menu scene headless:
 // the world's pieces are there, the stage shows the bike last chosen to ride (and follows a
 // new choice), the garage browses on the same turntable, the camera drifts and the renderer
-// is told to draw the drift at the stage's low rate, and reduced motion keeps it all still.
+// is told to draw the drift at the stage's low rate, it comes to rest when left alone, and
+// reduced motion keeps it all still.
 #include <cmath>
 #include <string>
 
@@ -157,6 +158,20 @@ TEST_F(MenuStageIn, TheStageDriftsAtALowDrawRateAndReducedMotionHoldsItStill) {
       EXPECT_EQ(game().system<Renderer>().sceneDrawRate(), 0.0f);
       game().input().raw().mouse[0] = false;
       frames(2);
+
+      // Left alone, the stage comes to rest (nothing changes, so nothing is drawn again); a key
+      // sets it going again.
+      seconds(stage->restAfter + stage->easeSeconds + 0.2);
+      EXPECT_EQ(stage->motion(), 0.0f);
+      const Vec3 rest = view->transform().position();
+      const Quat restTurn = table->transform().localRotation();
+      seconds(2);
+      EXPECT_EQ(distance(view->transform().position(), rest), 0.0f) << "at rest";
+      EXPECT_TRUE(table->transform().localRotation() == restTurn) << "at rest";
+      tap(Key::Right);
+      seconds(2);
+      EXPECT_EQ(stage->motion(), 1.0f);
+      EXPECT_GT(distance(view->transform().position(), rest), 0.01f) << "moving again after a key";
     }
   }
   // Leaving the menu gives the renderer back its full rate.
