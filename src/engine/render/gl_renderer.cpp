@@ -716,6 +716,7 @@ std::uint64_t Renderer::Gpu::sceneSignature(int w, int h) {
   hs.add(w);
   hs.add(h);
   hs.add(r_.qualityLevel());
+  hs.add(r_.sceneResolutionLimit());
   hs.add(r_.multisampleCount());
   hs.add(r_.fog());
   hs.add(r_.fogColor());
@@ -861,7 +862,7 @@ bool Renderer::Gpu::drawFrame(bool force) {
 
 // Off-screen when multisampling or drawing the scene below the window's resolution.
 void Renderer::Gpu::targetPass(Frame& f) {
-  const float scale = r_.quality().resolutionScale;
+  const float scale = std::min(r_.quality().resolutionScale, r_.sceneResolutionLimit());
   // Ask for no more samples than the driver has (llvmpipe stops at 4).
   int samples = r_.multisampleCount();
   while (samples > maxSamples_) samples /= 2;

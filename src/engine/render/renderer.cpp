@@ -108,6 +108,7 @@ void Renderer::sceneUnloaded() {
   fogDensity_ = 0.01f;
   ambient_ = {0.35f, 0.38f, 0.45f, 1.0f};
   sceneDrawRate_ = 0;
+  sceneResolutionLimit_ = 1;
   if (gpu_) gpu_->releaseSceneResources();
 }
 

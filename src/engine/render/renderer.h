@@ -2,6 +2,7 @@
 // The rendering subsystem: it keeps the lists of cameras, renderers and lights, the scene's
 // look (sky, sun, fog), the quality settings, and draws each frame once a GL context exists.
 // Without one (headless) every call still works and only the drawing is skipped.
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +99,14 @@ class Renderer : public Subsystem {
   // 0 (the default, and again after each scene load): every change is drawn.
   void setSceneDrawRate(float perSecond) { sceneDrawRate_ = perSecond > 0 ? perSecond : 0; }
   float sceneDrawRate() const { return sceneDrawRate_; }
+  // The 3D scene is drawn at most at this fraction of the window (0.25 to 1) and scaled up
+  // under the UI, which keeps its full resolution: a soft backdrop behind menus costs a part of
+  // a full-size one. The quality level's own scale applies when it is lower. 1 (the default,
+  // and again after each scene load): no limit.
+  void setSceneResolutionLimit(float fraction) {
+    sceneResolutionLimit_ = fraction >= 1 || std::isnan(fraction) ? 1.0f : fraction < 0.25f ? 0.25f : fraction;
+  }
+  float sceneResolutionLimit() const { return sceneResolutionLimit_; }
   // The next frame is drawn whatever happens (window exposed or resized, screenshot).
   void invalidate() { invalid_ = true; }
   bool frameDrawn() const { return frameDrawn_; }
@@ -131,6 +140,7 @@ class Renderer : public Subsystem {
   long triangles_ = 0;
   bool alwaysDraw_ = false;
   float sceneDrawRate_ = 0;
+  float sceneResolutionLimit_ = 1;
   bool invalid_ = true;
   bool frameDrawn_ = false;
 };

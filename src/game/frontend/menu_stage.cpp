@@ -34,7 +34,8 @@ SL_REGISTER_COMPONENT(MenuStage) {
       .field("sceneRate", &MenuStage::sceneRate)
       .field("busySeconds", &MenuStage::busySeconds)
       .field("restAfter", &MenuStage::restAfter)
-      .field("easeSeconds", &MenuStage::easeSeconds);
+      .field("easeSeconds", &MenuStage::easeSeconds)
+      .field("resolution", &MenuStage::resolution);
 }
 
 namespace {
@@ -63,7 +64,11 @@ void MenuStage::onEnable() {
   place(0);
 }
 
-void MenuStage::onDisable() { engine().system<Renderer>().setSceneDrawRate(0); }
+void MenuStage::onDisable() {
+  Renderer& r = engine().system<Renderer>();
+  r.setSceneDrawRate(0);
+  r.setSceneResolutionLimit(1);
+}
 
 bool MenuStage::playerActive() {
   const Input& in = engine().input();
@@ -130,7 +135,9 @@ void MenuStage::onFrame() {
 
   busy_ = std::max(0.0f, busy_ - dt);
   const bool full = dragging || easing || busy_ > 0;
-  engine().system<Renderer>().setSceneDrawRate(full || reducedMotion_ ? 0 : sceneRate);
+  Renderer& r = engine().system<Renderer>();
+  r.setSceneDrawRate(full || reducedMotion_ ? 0 : sceneRate);
+  r.setSceneResolutionLimit(resolution);
 }
 
 void MenuStage::menuPose(Vec3& at, Vec3& look) const {

@@ -47,6 +47,8 @@ class MenuStage : public Component {
   // (a still picture is not drawn again, so an idle menu costs next to nothing); any key,
   // button, stick or pointer movement sets them going again.
   float restAfter = 15.0f;
+  // The stage is drawn at this fraction of the window's resolution under the full-size UI.
+  float resolution = 0.7f;
   float easeSeconds = 1.5f;
 
   // The bike the stage shows now (an index into `bikes`), and whether the garage has the camera.

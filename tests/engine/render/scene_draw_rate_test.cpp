@@ -1,7 +1,7 @@
 // The scene's draw rate on a real GL context (its own Xvfb, llvmpipe) and the real Showcase
 // scene: a moving camera alone is drawn at most the set number of times a second of real time,
 // a change in the UI is drawn at once, a still picture is not drawn again, and a scene load
-// puts the limit back to none.
+// puts the limit (and the scene's resolution limit) back to none.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -104,9 +104,11 @@ TEST_F(SceneDrawRate, AForcedFrameDrawsAndASceneLoadLiftsTheLimit) {
   run(1, false);
   EXPECT_TRUE(renderer().frameDrawn()) << "an exposed or resized window draws at once";
 
+  renderer().setSceneResolutionLimit(0.5f);
   engine.loadScene("Showcase");
   engine.runFrame(kFrame);
   EXPECT_EQ(renderer().sceneDrawRate(), 0.0f) << "a new scene brings its own rate";
+  EXPECT_EQ(renderer().sceneResolutionLimit(), 1.0f) << "and its own resolution";
   run(2, false);
   EXPECT_EQ(run(5, true), (std::vector<int>{0, 1, 2, 3, 4}));
 }

@@ -152,6 +152,7 @@ TEST_F(MenuStageIn, TheStageDriftsAtALowDrawRateAndReducedMotionHoldsItStill) {
       EXPECT_GT(moved, 0.05f) << "the camera drifts";
       EXPECT_NEAR(turned, stage->spinSpeed * 3, 1.0f) << "the table turns at its speed";
       EXPECT_EQ(rate, stage->sceneRate) << "the drift alone is drawn at the stage's low rate";
+      EXPECT_EQ(game().system<Renderer>().sceneResolutionLimit(), stage->resolution) << "a soft backdrop";
       // A held pointer (a drag) draws at the full rate.
       game().input().raw().mouse[0] = true;
       frames(2);
@@ -178,6 +179,7 @@ TEST_F(MenuStageIn, TheStageDriftsAtALowDrawRateAndReducedMotionHoldsItStill) {
   game().loadSceneNow("Practice");
   frames(2);
   EXPECT_EQ(game().system<Renderer>().sceneDrawRate(), 0.0f);
+  EXPECT_EQ(game().system<Renderer>().sceneResolutionLimit(), 1.0f);
 }
 
 }  // namespace
