@@ -154,6 +154,30 @@ STAGE_POSES = {
 }
 
 
+def stage_world():
+    """The stage's world: the world template with only the background chunks and clouds the
+    stage's camera can see (it stands a few metres from x = 0), so the menu loads and merges a
+    small part of a level's 2 km of scenery."""
+    with open(os.path.join(TEMPLATES, "worlds", STAGE_WORLD + ".json")) as f:
+        doc = json.load(f)
+    world = doc["objects"][0]
+
+    def reach(z):  # half the width a 16:9 picture spans at depth z, with room for the sway
+        return 0.75 * (z + 10) + 15
+
+    def seen(o):
+        z = o.get("position", [0, 0, 0])[2]
+        for comp in o.get("components", []):
+            if comp["type"] == "MeshRenderer" and comp.get("profile"):
+                xs = [p[0] for p in comp["profile"]]
+                return max(xs) > -reach(z) and min(xs) < reach(z)
+        return abs(o.get("position", [0, 0, 0])[0]) < reach(z) + 10
+
+    for layer in find(world, "Background")["children"]:
+        layer["children"] = [o for o in layer["children"] if seen(o)]
+    return doc
+
+
 def stage(n_bikes):
     bikes = [{"name": f"Bike{i}", "template": f"templates/garage/showcase_bike_{i}.json",
               "position": [0, 0.1, 0], "active": i == 0} for i in range(n_bikes)]
@@ -167,7 +191,7 @@ def stage(n_bikes):
         # The world's still scenery merges into a few meshes on the first frame (its StaticBatch
         # takes its parent's subtree): the bikes and the table stay out of it, they move.
         {"name": "Scenery", "children": [
-            {"name": "World", "template": f"templates/worlds/{STAGE_WORLD}.json"},
+            {"name": "World", "template": "templates/garage/stage_world.json"},
             # Deep enough that the camera stands on it and its front edge never shows.
             {"name": "Ground", "components": [{
                 "type": "Terrain", "points": [[-120, 0, 0], [120, 0, 0]], "depth": 100, "bottom": -2,
@@ -320,6 +344,7 @@ def main():
             bike = json.load(f)
         values.append({k: round(v, 4) for k, v in stats(tuning(bike)).items()})
         out.write_json(f"templates/garage/showcase_bike_{i}.json", showcase(bike))
+    out.write_json("templates/garage/stage_world.json", stage_world())
     out.write_json("templates/garage/garage.json", garage(len(NAMES), values))
     out.write_json("scenes/GaragePreview.json", preview(len(NAMES)))
     out.finish()
