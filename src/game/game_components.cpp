@@ -84,6 +84,7 @@ void registerGameComponents(ComponentRegistry& registry) {
   SL_ADD_COMPONENT(registry, ControlsRebind);
   SL_ADD_COMPONENT(registry, SoundManager_Script);
   SL_ADD_COMPONENT(registry, TheatreList);
+  SL_ADD_COMPONENT(registry, MenuStage);
   // Garage
   SL_ADD_COMPONENT(registry, VehicleSelection);
   SL_ADD_COMPONENT(registry, StatesHandler);

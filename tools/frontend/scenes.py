@@ -381,6 +381,22 @@ def settings_dialog():
     ], active=False)
 
 
+def over_stage(home):
+    """The home screen over the live 3D stage (the garage's turntable in the forest, drawn behind
+    the canvases): no full-screen backdrop, the buttons keep their places, and the words that lie
+    straight on the picture get a backing of their own so they read on any sky."""
+    home.pop("template")
+    home["components"] = [fill_rect()] + home.get("components", [])
+    plate = obj("TitlePlate", [rect((640, 176)), {"type": "Panel", "color": [0.06, 0.07, 0.10, 0.62],
+                                                  "raycastTarget": False}], position=(0, 150))
+    strip = obj("HintStrip", [rect((0, 56), (0, 0), (1, 0), (0.5, 0)), {"type": "Panel",
+                                                                       "color": [0.06, 0.07, 0.10, 0.66],
+                                                                       "raycastTarget": False}], position=(0, 0))
+    # Backings first: they draw under the words and never take the keyboard focus.
+    home["children"] = [plate, strip] + home["children"]
+    return home
+
+
 def main_menu():
     home = screen("Home", "", [
         text("Name", "STUNTLINE", "display", "accent", (1000, 110), (0.5, 0.5), (0.5, 0.5), (0, 178)),
@@ -398,6 +414,7 @@ def main_menu():
         hint("Arrows or d-pad: move  ·  Enter or A: choose  ·  Esc or B: back"),
         obj("XpChip", template="templates/ui/xp_chip.json"),
     ], active=True, extra=[{"type": "ExtraBigBannerLeftEnableAndDisableScript"}])
+    over_stage(home)
 
     # The lock dims the card and says why under its description, so the title still reads.
     race_lock = obj("Lock", [fill_rect(), {"type": "Panel", "color": [0.03, 0.04, 0.06, 0.6]}], [
