@@ -30,15 +30,15 @@ TOOLS = [
 ACTIONS = [
     ("Undo", "UNDO", "undo", None),
     ("Redo", "REDO", "redo", None),
-    ("Smooth", "SMOOTH S", "toggleSmooth", None),
+    ("Smooth", "SMOOTH", "toggleSmooth", None),
     ("Flip", "FLIP F", "flipSelected", None),
     ("Delete", "DELETE", "deleteSelected", None),
-    ("World", "WORLD W", "nextWorld", None),
+    ("World", "WORLD", "nextWorld", None),
     ("Save", "SAVE", "save", None),
-    ("Ride", "RIDE T", "rideFromStart", None),
+    ("Ride", "RIDE (T)", "rideFromStart", None),
     ("Back", "MENU", "back", None),
 ]
-BUTTON_W, BUTTON_H, GAP = 82, 40, 4
+BUTTON_W, BUTTON_H, GAP = 80, 40, 4
 HELP = ("Left drag: points and pieces  \u00b7  right drag, arrows: pan  \u00b7  wheel, +/-: zoom  \u00b7  "
         "Q/E: piece  \u00b7  G: grid  \u00b7  Ctrl+Z/Y: undo/redo  \u00b7  T: ride (Shift+T from here)  "
         "\u00b7  Esc: menu")
@@ -54,7 +54,8 @@ def call(op, arg=None):
 def tool_button(i, name, label, op, arg):
     x = 8 + i * (BUTTON_W + GAP)
     caption = text("Label", label, "caption", "text", bold=True)
-    caption["components"][1]["fontSize"] = 15
+    caption["components"][1]["fontSize"] = 14
+    caption["components"][1]["wrap"] = False
     return obj(name, [rect((BUTTON_W, BUTTON_H), (0, 1), (0, 1), (0, 1)), {"type": "Image", "color": c("raised")},
                       {"type": "Button", "normalColor": [1, 1, 1, 1], "pressedColor": [0.78, 0.78, 0.78, 1],
                        "disabledColor": [0.78, 0.78, 0.78, 0.5], "onClick": call(op, arg)}],

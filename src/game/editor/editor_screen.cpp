@@ -539,8 +539,13 @@ void EditorScreen::draw() {
     return UiPoint{static_cast<float>(p.x), static_cast<float>(p.y)};
   };
   // Sky in two bands, the lower one paler toward the horizon.
-  sh->rect(0, h * 0.45f, w, h * 0.55f, look.sky);
-  sh->rect(0, 0, w, h * 0.45f, look.skyLow);
+  constexpr int kSkyBands = 8;
+  for (int i = 0; i < kSkyBands; ++i) {
+    const float k = static_cast<float>(i) / (kSkyBands - 1);
+    const Color c{look.skyLow.r + (look.sky.r - look.skyLow.r) * k, look.skyLow.g + (look.sky.g - look.skyLow.g) * k,
+                  look.skyLow.b + (look.sky.b - look.skyLow.b) * k, 1};
+    sh->rect(0, h * static_cast<float>(i) / kSkyBands, w, h / kSkyBands + 1, c);
+  }
 
   // Grid: a line every so many metres, as fine as keeps them 24 pixels apart.
   const double mpp = camera_.metresPerPixel();
@@ -582,14 +587,21 @@ void EditorScreen::draw() {
 
   // Markers of the rules the level breaks, each with its rule's name.
   const auto& breaks = cachedBreaks_;
+  float lastX = -1e9f, lift = 0;
   for (const levels::RuleBreak& b : breaks) {
-    const UiPoint p = scr(b.x, levels::groundAt(level.ground, b.x));
+    UiPoint p = scr(b.x, levels::groundAt(level.ground, b.x));
     if (p.x < -20 || p.x > w + 20) continue;
-    sh->line({p.x, p.y}, {p.x, p.y + 46}, 3, kMarker);
-    sh->circle({p.x, p.y + 52}, 10, kMarker);
-    sh->rect(p.x - 1.5f, p.y + 47, 3, 8, {1, 1, 1, 1});
-    sh->rect(p.x - 1.5f, p.y + 57, 3, 2.5f, {1, 1, 1, 1});
-    label(used, p.x, p.y + 64, levels::ruleName(b.rule), {1, 0.85f, 0.85f, 1}, 15);
+    // Breaks at nearly one place stack up, each name above the last (they come in track order).
+    lift = p.x - lastX < 90 ? lift + 44 : 0;
+    lastX = p.x;
+    const float ground = p.y;
+    p.y += lift;
+    // Higher than the flags, so a marker at a checkpoint or the start stays readable.
+    sh->line({p.x, ground}, {p.x, p.y + 86}, 3, kMarker);
+    sh->circle({p.x, p.y + 94}, 11, kMarker);
+    sh->rect(p.x - 1.5f, p.y + 88, 3, 9, {1, 1, 1, 1});
+    sh->rect(p.x - 1.5f, p.y + 99, 3, 2.5f, {1, 1, 1, 1});
+    label(used, p.x, p.y + 107, levels::ruleName(b.rule), {1, 0.8f, 0.8f, 1}, 16);
   }
 
   // What stands on the ground: pieces as boxes as long as their footprint, props as posts.
@@ -639,10 +651,10 @@ void EditorScreen::draw() {
   if (toolText) {
     std::string t = std::string("TOOL: ") + kToolNames[static_cast<int>(s.tool)];
     if (s.tool == Tool::Place && !palette_.empty())
-      t += "  " + shortName(palette_[static_cast<std::size_t>(s.paletteIndex)]) + "  (" +
+      t += ": " + shortName(palette_[static_cast<std::size_t>(s.paletteIndex)]) + "  (" +
            std::to_string(s.paletteIndex + 1) + "/" + std::to_string(palette_.size()) + ", Q/E)";
-    t += std::string("    WORLD: ") + kWorldNames[std::clamp(d.world, 0, 2)] +
-         "    GRID: " + (model().grid() > 0 ? "0.5 m" : "off");
+    t += std::string("  \u00b7  WORLD: ") + kWorldNames[std::clamp(d.world, 0, 2)] +
+         "  \u00b7  GRID: " + (model().grid() > 0 ? "0.5 m" : "off");
     if (toolText->text != t) toolText->setText(t);
   }
   if (status) {
