@@ -101,8 +101,11 @@ def editor():
                              "matchWidthOrHeight": 0.5}], [view, bar, tool, foot, offer_dialog()])
     screen = {"type": "EditorScreen", "view": "Canvas/View", "labels": "Canvas/View/Labels",
               "status": "Canvas/Footer/Status", "toolText": "Canvas/Tool", "help": "Canvas/Footer/Help",
-              "offerDialog": "Canvas/Offer", "backScene": "Main_Menu"}
-    return {"objects": [obj(E, [screen]), canvas]}
+              "offerDialog": "Canvas/Offer", "sky": "Main Camera", "backScene": "Main_Menu"}
+    # The sky is the camera's clear, which costs nothing more: a sky drawn over it would fill the
+    # whole window again every frame.
+    camera = obj("Main Camera", [{"type": "Camera", "clearToSky": False, "clearColor": [0.62, 0.78, 0.9, 1]}])
+    return {"objects": [camera, obj(E, [screen]), canvas]}
 
 
 def editor_ride():

@@ -27,7 +27,8 @@ void UiShapes::line(UiPoint a, UiPoint b, float width, const Color& c) {
 void UiShapes::polyline(const std::vector<UiPoint>& pts, float width, const Color& c) {
   for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
     line(pts[i], pts[i + 1], width, c);
-    if (i > 0) circle(pts[i], width * 0.5f, c);
+    // Thin strokes close their corners with a square: a disc's many slivers cost more to fill.
+    if (i > 0) width >= 8 ? circle(pts[i], width * 0.5f, c) : square(pts[i], width * 0.5f, c);
   }
 }
 

@@ -22,7 +22,8 @@ class UiShapes : public Component {
   void clear() { triangles_.clear(); }
   // A straight stroke of the given width (pixels) from a to b; nothing for a zero length.
   void line(UiPoint a, UiPoint b, float width, const Color& c);
-  // Strokes each segment, with a round dot at every inner joint so corners do not gape.
+  // Strokes each segment, with a dot at every inner joint so corners do not gape (round from a
+  // width of 8 pixels, square below).
   void polyline(const std::vector<UiPoint>& pts, float width, const Color& c);
   // Filled, with enough sides that the edge looks round at its size.
   void circle(UiPoint centre, float radius, const Color& c);

@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/input/input.h"
+#include "engine/render/camera.h"
 #include "engine/replay/replay_file.h"
 #include "engine/replay/replay_system.h"
 #include "engine/scene/registry.h"
@@ -29,6 +30,7 @@ SL_REGISTER_COMPONENT(EditorScreen) {
       .field("toolText", &EditorScreen::toolText)
       .field("help", &EditorScreen::help)
       .field("offerDialog", &EditorScreen::offerDialog)
+      .field("sky", &EditorScreen::sky)
       .field("backScene", &EditorScreen::backScene)
       .op("setTool", &EditorScreen::setTool)
       .op("undo", &EditorScreen::undo)
@@ -64,12 +66,12 @@ constexpr int kPadA = 0, kPadB = 1, kPadX = 2, kPadY = 3;
 
 // Each world's look in the side view: sky, the ground's body and its top edge.
 struct Look {
-  Color sky, skyLow, ground, edge;
+  Color sky, ground, edge;
 };
 const Look kLooks[] = {
-    {{0.50f, 0.70f, 0.88f, 1}, {0.78f, 0.87f, 0.92f, 1}, {0.36f, 0.27f, 0.18f, 1}, {0.30f, 0.56f, 0.22f, 1}},
-    {{0.58f, 0.72f, 0.86f, 1}, {0.96f, 0.84f, 0.64f, 1}, {0.78f, 0.58f, 0.34f, 1}, {0.92f, 0.74f, 0.46f, 1}},
-    {{0.46f, 0.56f, 0.70f, 1}, {0.82f, 0.86f, 0.92f, 1}, {0.62f, 0.68f, 0.76f, 1}, {0.96f, 0.97f, 1.00f, 1}},
+    {{0.62f, 0.78f, 0.90f, 1}, {0.36f, 0.27f, 0.18f, 1}, {0.30f, 0.56f, 0.22f, 1}},
+    {{0.80f, 0.80f, 0.78f, 1}, {0.78f, 0.58f, 0.34f, 1}, {0.92f, 0.74f, 0.46f, 1}},
+    {{0.62f, 0.70f, 0.80f, 1}, {0.62f, 0.68f, 0.76f, 1}, {0.96f, 0.97f, 1.00f, 1}},
 };
 const Color kPoint{1, 1, 1, 1}, kPointSmooth{0.55f, 0.9f, 1, 1}, kSelected{1, 0.82f, 0.2f, 1};
 const Color kStart{0.2f, 0.85f, 0.35f, 1}, kCheck{0.25f, 0.55f, 1, 1}, kFinish{1, 1, 1, 1};
@@ -539,13 +541,7 @@ void EditorScreen::draw() {
     return UiPoint{static_cast<float>(p.x), static_cast<float>(p.y)};
   };
   // Sky in two bands, the lower one paler toward the horizon.
-  constexpr int kSkyBands = 8;
-  for (int i = 0; i < kSkyBands; ++i) {
-    const float k = static_cast<float>(i) / (kSkyBands - 1);
-    const Color c{look.skyLow.r + (look.sky.r - look.skyLow.r) * k, look.skyLow.g + (look.sky.g - look.skyLow.g) * k,
-                  look.skyLow.b + (look.sky.b - look.skyLow.b) * k, 1};
-    sh->rect(0, h * static_cast<float>(i) / kSkyBands, w, h / kSkyBands + 1, c);
-  }
+  if (Camera* cam = sky.get()) cam->clearColor = look.sky;
 
   // Grid: a line every so many metres, as fine as keeps them 24 pixels apart.
   const double mpp = camera_.metresPerPixel();
@@ -579,7 +575,14 @@ void EditorScreen::draw() {
     const bool prevOn = i > 0 && level.ground[i - 1].x <= hi.x;
     if ((p.x >= lo.x && p.x <= hi.x) || nextOn || prevOn) {
       if ((p.x < lo.x && !nextOn) || (p.x > hi.x && !prevOn)) continue;
-      edge.push_back(scr(p.x, p.y));
+      const UiPoint q = scr(p.x, p.y);
+      // Far out, points less than a pixel and a half apart are one: llvmpipe pays for every
+      // sliver of a triangle, and the picture does not change.
+      if (!edge.empty() && q.x - edge.back().x < 1.5f && i + 1 < level.ground.size()) {
+        if (std::abs(q.y - edge.back().y) > 1.5f && edge.size() > 1) edge.back().y = q.y;
+        continue;
+      }
+      edge.push_back(q);
     }
   }
   sh->band(edge, 0, look.ground, 0, w);
@@ -618,7 +621,7 @@ void EditorScreen::draw() {
     // The arrow tells which way the piece faces (F flips it).
     const float dir = o.turn == 180 ? -1.0f : 1.0f;
     sh->convex({{a.x, a.y + tall + 4}, {a.x + dir * 12, a.y + tall + 10}, {a.x, a.y + tall + 16}}, c);
-    label(used, a.x, a.y + tall + 18, o.name, {1, 1, 1, 1}, 14);
+    if (mpp <= kNamesMetresPerPixel) label(used, a.x, a.y + tall + 18, o.name, {1, 1, 1, 1}, 14);
   }
 
   // Start, checkpoints and finish: flags on poles.
@@ -641,8 +644,10 @@ void EditorScreen::draw() {
     if (p.x < -10 || p.x > w + 10) continue;
     const bool sel = s.selection == Selection{Selection::Kind::Point, i};
     const Color c = sel ? kSelected : d.profile[i].smooth ? kPointSmooth : kPoint;
-    sh->square(p, 7, kShadow);
-    d.profile[i].smooth ? sh->circle(p, 5.5f, c) : sh->square(p, 5, c);
+    // Far out the points crowd: smaller and without their shadow.
+    const bool near = mpp <= kNamesMetresPerPixel;
+    if (near) sh->square(p, 7, kShadow);
+    d.profile[i].smooth ? sh->circle(p, near ? 5.5f : 3.5f, c) : sh->square(p, near ? 5 : 3, c);
   }
 
   for (std::size_t i = used; i < labelPool_.size(); ++i)

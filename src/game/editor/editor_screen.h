@@ -16,6 +16,7 @@
 #include "game/editor/editor_model.h"
 
 namespace sl {
+class Camera;
 class Text;
 class UiShapes;
 }  // namespace sl
@@ -61,6 +62,7 @@ class EditorScreen : public Component {
   Ref<Object> labels;  // Text labels are made under it as needed
   Ref<Text> status, toolText, help;
   Ref<Object> offerDialog;  // "a draft was left: open it?"
+  Ref<Camera> sky;          // cleared to the world's sky colour
   std::string backScene = "Main_Menu";
 
   // Buttons and keys.
@@ -96,6 +98,9 @@ class EditorScreen : public Component {
   void keys();
   void draw();
   void label(std::size_t& used, double px, double py, const std::string& text, const Color& c, int size = 15);
+  // Names of pieces are shown only this near: far out they would be a wall of words (and a
+  // draw call each).
+  static constexpr double kNamesMetresPerPixel = 0.3;
   void say(std::string m);
   void keepView();
   void cameBackFromRide();
