@@ -63,18 +63,18 @@ def tool_button(i, name, label, op, arg):
 
 
 def offer_dialog():
-    card = obj("Card", [rect((640, 220)), {"type": "Panel", "color": c("surface")[:3] + [1.0]}], [
+    card = obj("Card", [rect((700, 240)), {"type": "Panel", "color": c("surface")[:3] + [1.0]}], [
         text("Title", "A DRAFT WAS LEFT", "heading", "text", (600, 50), (0.5, 1), (0.5, 1), (0, -40)),
-        text("Body", "The editor was closed with changes. Open that draft again?", "body", "muted", (600, 60),
-             (0.5, 0.5), (0.5, 0.5), (0, 10)),
-        obj("Yes", [rect((200, 56), (0.5, 0), (0.5, 0), (0.5, 0)), {"type": "Image", "color": c("accent")},
+        text("Body", "The editor was closed with changes. Open that draft again?", "body", "muted", (640, 70),
+             (0.5, 0.5), (0.5, 0.5), (0, 14)),
+        obj("Yes", [rect((280, 56), (0.5, 0), (0.5, 0), (0.5, 0)), {"type": "Image", "color": c("accent")},
                     {"type": "Button", "normalColor": [1, 1, 1, 1], "pressedColor": [0.78, 0.78, 0.78, 1],
                      "disabledColor": [0.78, 0.78, 0.78, 0.5], "onClick": call("takeDraft", True)}],
-            [text("Label", "OPEN IT (Enter)", "caption", "ink", bold=True)], position=(-115, 24)),
-        obj("No", [rect((200, 56), (0.5, 0), (0.5, 0), (0.5, 0)), {"type": "Image", "color": c("raised")},
+            [text("Label", "OPEN IT (Enter)", "caption", "ink", bold=True)], position=(-150, 24)),
+        obj("No", [rect((280, 56), (0.5, 0), (0.5, 0), (0.5, 0)), {"type": "Image", "color": c("raised")},
                    {"type": "Button", "normalColor": [1, 1, 1, 1], "pressedColor": [0.78, 0.78, 0.78, 1],
                     "disabledColor": [0.78, 0.78, 0.78, 0.5], "onClick": call("takeDraft", False)}],
-            [text("Label", "START AFRESH (Esc)", "caption", "text", bold=True)], position=(115, 24)),
+            [text("Label", "START AFRESH (Esc)", "caption", "text", bold=True)], position=(150, 24)),
     ])
     scrim = obj("Scrim", [fill_rect(), {"type": "Panel", "color": c("scrim")}])
     return obj("Offer", [fill_rect()], [scrim, card], active=False)

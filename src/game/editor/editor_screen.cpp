@@ -71,7 +71,7 @@ struct Look {
 const Look kLooks[] = {
     {{0.62f, 0.78f, 0.90f, 1}, {0.36f, 0.27f, 0.18f, 1}, {0.30f, 0.56f, 0.22f, 1}},
     {{0.80f, 0.80f, 0.78f, 1}, {0.78f, 0.58f, 0.34f, 1}, {0.92f, 0.74f, 0.46f, 1}},
-    {{0.62f, 0.70f, 0.80f, 1}, {0.62f, 0.68f, 0.76f, 1}, {0.96f, 0.97f, 1.00f, 1}},
+    {{0.50f, 0.62f, 0.78f, 1}, {0.84f, 0.88f, 0.94f, 1}, {0.98f, 0.99f, 1.00f, 1}},
 };
 const Color kPoint{1, 1, 1, 1}, kPointSmooth{0.55f, 0.9f, 1, 1}, kSelected{1, 0.82f, 0.2f, 1};
 const Color kStart{0.2f, 0.85f, 0.35f, 1}, kCheck{0.25f, 0.55f, 1, 1}, kFinish{1, 1, 1, 1};
@@ -84,7 +84,11 @@ std::string shortName(const std::string& templ) {
   return s;
 }
 
-bool ctrl(const Input& in) { return in.key(Key::LeftCtrl) || in.key(Key::RightCtrl); }
+// Held, or let go in this very frame: a quick chord (Ctrl+S typed fast, or sent by a tool) can
+// release Ctrl in the frame its letter arrives.
+bool ctrl(const Input& in) {
+  return in.key(Key::LeftCtrl) || in.key(Key::RightCtrl) || in.keyUp(Key::LeftCtrl) || in.keyUp(Key::RightCtrl);
+}
 bool shift(const Input& in) { return in.key(Key::LeftShift) || in.key(Key::RightShift); }
 
 }  // namespace
