@@ -598,8 +598,10 @@ void EditorScreen::draw() {
   for (const levels::RuleBreak& b : breaks) {
     UiPoint p = scr(b.x, levels::groundAt(level.ground, b.x));
     if (p.x < -20 || p.x > w + 20) continue;
-    // Breaks at nearly one place stack up, each name above the last (they come in track order).
-    lift = p.x - lastX < 90 ? lift + 44 : 0;
+    // Breaks at one place stack up, each name above the last (they come in track order);
+    // neighbours too near for their names side by side take turns on two rows.
+    const float apart = p.x - lastX;
+    lift = apart < 30 ? lift + 44 : apart < 150 ? (lift > 0 ? 0 : 44) : 0;
     lastX = p.x;
     const float ground = p.y;
     p.y += lift;
