@@ -78,6 +78,18 @@ class EditorScene : public ::testing::Test {
     engine->input().addSource(std::make_shared<ScriptedInput>(ScriptedInput::parse(out.str(), "test")));
     engine->runFrames(frames);
   }
+  // The words on the view's labels now (markers, flags, pieces).
+  std::vector<std::string> labels() {
+    std::vector<std::string> out;
+    for (Object* o : engine->find("Canvas/View/Labels")->transform().children())
+      if (o->activeInHierarchy())
+        if (auto* t = o->getComponent<Text>()) out.push_back(t->text);
+    return out;
+  }
+  bool labelled(const std::string& word) {
+    const auto l = labels();
+    return std::find(l.begin(), l.end(), word) != l.end();
+  }
   void click(double x, double y) { play("0 mousedown 0 " + at(x, y) + "\n1 mouseup 0 " + at(x, y) + "\n", 3); }
   void press(const std::string& key) { play("0 keydown " + key + "\n1 keyup " + key + "\n", 3); }
 
@@ -91,6 +103,9 @@ TEST_F(EditorScene, ShapePlaceUndoRideAndComeBackAsItWas) {
   const Draft fresh = emptyDraft(0);
   ASSERT_EQ(draft(), fresh) << "a new level is flat ground";
   const std::size_t n = fresh.profile.size();
+  // A new level breaks two rules, each a marker named on the track.
+  EXPECT_TRUE(labelled("checkpoints"));
+  EXPECT_TRUE(labelled("finish"));
   // A point added on the ground and dragged up 1.5 m: two steps (the add, the drag).
   press("2");
   play("0 mousedown 0 " + at(40, 0) + "\n2 mousemove " + at(40, 0.8) + "\n4 mousemove " + at(40, 1.5) +
@@ -123,6 +138,8 @@ TEST_F(EditorScene, ShapePlaceUndoRideAndComeBackAsItWas) {
   click(170, 0);
   ASSERT_TRUE(draft().hasFinish);
   EXPECT_DOUBLE_EQ(draft().finish.x, 170);
+  EXPECT_FALSE(labelled("finish")) << "the finish's marker goes with the finish placed";
+  EXPECT_TRUE(labelled("FINISH"));
 
   // Ctrl+Z takes the finish away, Ctrl+Y puts it back.
   const Draft before = draft();
@@ -174,6 +191,18 @@ TEST_F(EditorScene, ShapePlaceUndoRideAndComeBackAsItWas) {
   EXPECT_EQ(saved, draft());
   EXPECT_FALSE(editorSession().model->dirty());
   EXPECT_TRUE(fs::exists(proof)) << "the proof rode this very level";
+
+  // Shift+T rides from under the middle of the view instead; such a ride proves nothing.
+  const double from = screen().camera().centerX();
+  ASSERT_GT(std::abs(from - draft().spawn.x), 10) << "the view must be away from the start for this to tell";
+  play("0 keydown LeftShift\n1 keydown T\n2 keyup T\n3 keyup LeftShift\n", 8);
+  ASSERT_EQ(engine->activeSceneName(), kTestRideScene);
+  Motorcycle_Controller* bike = GameplayManger::inst->activeBike();
+  ASSERT_NE(bike, nullptr);
+  EXPECT_NEAR(bike->body->position().x, from, 3.0);
+  play("0 keydown Escape\n1 keyup Escape\n", 4);
+  EXPECT_EQ(engine->activeSceneName(), "Editor");
+  EXPECT_EQ(draft(), before);
 }
 
 TEST_F(EditorScene, AKilledEditorsAutosaveIsOfferedBackAndTaken) {
