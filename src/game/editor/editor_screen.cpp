@@ -249,10 +249,19 @@ void EditorScreen::onFrame() {
   v.pointerY = py;
   camera_.update(v);
 
-  const bool pressed = in.mouseButtonDown(0), held = in.mouseButton(0), released = in.mouseButtonUp(0);
-  if (pressed) leftOnEditor_ = !overWidget(px, py);
-  if (leftOnEditor_) pointer(px, py, pressed, held, released);
-  if (released) leftOnEditor_ = false;
+  // The pad works at the middle of the view (a cross marks it once the pad is used): A does
+  // what a left press does there, and held with the stick it drags, the view following.
+  if (in.gamepadButtonDown(kPadA) || std::abs(in.stickX()) > 0.2f || std::abs(in.stickY()) > 0.2f) padUsed_ = true;
+  if (in.mouseButtonDown(0) || in.mouseButtonDown(1)) padUsed_ = false;
+  if (in.gamepadButton(kPadA) || in.gamepadButtonUp(kPadA)) {
+    pointer(camera_.width() * 0.5, camera_.height() * 0.5, in.gamepadButtonDown(kPadA), in.gamepadButton(kPadA),
+            in.gamepadButtonUp(kPadA));
+  } else {
+    const bool pressed = in.mouseButtonDown(0), held = in.mouseButton(0), released = in.mouseButtonUp(0);
+    if (pressed) leftOnEditor_ = !overWidget(px, py);
+    if (leftOnEditor_) pointer(px, py, pressed, held, released);
+    if (released) leftOnEditor_ = false;
+  }
   lastPx_ = px;
   lastPy_ = py;
 
@@ -654,6 +663,15 @@ void EditorScreen::draw() {
     const bool near = mpp <= kNamesMetresPerPixel;
     if (near) sh->square(p, 7, kShadow);
     d.profile[i].smooth ? sh->circle(p, near ? 5.5f : 3.5f, c) : sh->square(p, near ? 5 : 3, c);
+  }
+
+  if (padUsed_) {
+    const UiPoint c{w * 0.5f, h * 0.5f};
+    const Color cross{1, 1, 1, 0.85f};
+    sh->rect(c.x - 14, c.y - 1, 10, 2, cross);
+    sh->rect(c.x + 4, c.y - 1, 10, 2, cross);
+    sh->rect(c.x - 1, c.y - 14, 2, 10, cross);
+    sh->rect(c.x - 1, c.y + 4, 2, 10, cross);
   }
 
   for (std::size_t i = used; i < labelPool_.size(); ++i)

@@ -115,6 +115,7 @@ class EditorScreen : public Component {
   double lastPx_ = 0, lastPy_ = 0;
   bool dragging_ = false;
   bool leftOnEditor_ = false;  // the press began on the view, not on a button
+  bool padUsed_ = false;       // the pad was used last: its cross shows
   double dragObjectDx_ = 0;
   bool cached_ = false;
   Draft cachedDraft_;

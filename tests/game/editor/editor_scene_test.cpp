@@ -206,9 +206,13 @@ TEST_F(EditorScene, ShapePlaceUndoRideAndComeBackAsItWas) {
 }
 
 TEST_F(EditorScene, AKilledEditorsAutosaveIsOfferedBackAndTaken) {
+  // The pad's A works at the middle of the view: the finish goes there.
   press("5");
-  click(150, 0);
+  play("0 paddown 0\n1 padup 0\n", 3);
   ASSERT_TRUE(draft().hasFinish);
+  EXPECT_NEAR(draft().finish.x, screen().camera().centerX(), 0.5);
+  click(150, 0);
+  ASSERT_DOUBLE_EQ(draft().finish.x, 150);
   // 31 s of editing: the autosave writes the draft; then the game dies without leaving.
   engine->runFrames(31 * 60);
   const fs::path file = fs::path(dir_) / "levels" / "drafts" / "autosave.json";
