@@ -104,6 +104,8 @@ void registerGameComponents(ComponentRegistry& registry) {
   SL_ADD_COMPONENT(registry, hide);
   SL_ADD_COMPONENT(registry, InterstitailEnableAndDisableScript);
   SL_ADD_COMPONENT(registry, AdsActivatorDeActovatorScript);
+  // The level editor
+  SL_ADD_COMPONENT(registry, EditorScreen);
   // Diagnostics scenes
   SL_ADD_COMPONENT(registry, ShowcaseBoard);
   SL_ADD_COMPONENT(registry, LifecycleDemo);

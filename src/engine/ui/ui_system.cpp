@@ -9,6 +9,7 @@
 #include "engine/input/input.h"
 #include "engine/settings/settings.h"
 #include "engine/ui/text_cache.h"
+#include "engine/ui/ui_shapes.h"
 
 namespace sl {
 
@@ -440,6 +441,17 @@ void UiSystem::buildDrawList(UiDrawList& out, int sw, int sh) {
             paint.quad(pic, {p.rect.x, p.rect.y, p.rect.w * f, p.rect.h}, shown(col), 0, 0, f, 1);
             break;
           case FillMethod::Radial: paint.radial(pic, p.rect, shown(col), f); break;
+        }
+      }
+      if (auto* shapes = enabledComponent<UiShapes>(o); shapes && !shapes->triangles().empty()) {
+        auto& t = paint.batch(nullptr);
+        if (safe) {
+          for (UiVertex v : shapes->triangles()) {
+            v.color = colourSafe(v.color);
+            t.push_back(v);
+          }
+        } else {
+          t.insert(t.end(), shapes->triangles().begin(), shapes->triangles().end());
         }
       }
       if (auto* s = enabledComponent<Slider>(o)) {

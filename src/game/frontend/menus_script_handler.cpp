@@ -103,6 +103,7 @@ SL_REGISTER_COMPONENT(Menus_Script_Handler) {
       .op("raceLevelCheck", &MSH::raceLevelCheck)
       .op("toggleGhost", &MSH::toggleGhost)
       .op("replaysButton", &MSH::replaysButton)
+      .op("createButton", &MSH::createButton)
       .op("stepUiScale", &MSH::stepUiScale)
       .op("toggleColourSafe", &MSH::toggleColourSafe)
       .op("toggleReducedMotion", &MSH::toggleReducedMotion)
@@ -340,6 +341,11 @@ void MSH::playButton() {
 void MSH::replaysButton() {
   click();
   engine().loadScene("Theatre");
+}
+
+void MSH::createButton() {
+  click();
+  engine().loadScene("Editor");
 }
 
 void MSH::modeButton() {

@@ -129,6 +129,7 @@ class Menus_Script_Handler : public Component, public GarageHost {
   void moreAppsButton();
   // The replay theatre: the kept runs and exported replays, to watch.
   void replaysButton();
+  void createButton();  // the level editor
   void yes();
   void no();
   void moreAppsButton1();

@@ -127,10 +127,15 @@ void GM::onCreate() {
   inst = refAs<GM>();
 
   Settings& settings = engine().settings();
+  if (ridingFile()) {
+    // The player's selected level stays as it is: this ride is of the file alone.
+    GameConstant::level_no = 0;
+    if (Object* slot = at(level, 0)) SceneLoader(engine()).defer(*slot, rideFile);
+  }
   const bool stored = settings.hasKey(GameConstant::currentLevelpref);
   const int selected = settings.getInt(GameConstant::currentLevelpref, 0);
-  const int playable = playableLevel(stored ? selected : 0, levelCount());
-  if (playable != selected && levelCount() > 0) {
+  const int playable = ridingFile() ? 1 : playableLevel(stored ? selected : 0, levelCount());
+  if (!ridingFile() && playable != selected && levelCount() > 0) {
     // A number that names no level plays level 1, and the store says so, so that the unlock
     // rule and the next-level button see the level actually played.
     log::error("Selected Level " + (stored ? std::to_string(selected) : std::string("missing")) +
@@ -170,7 +175,7 @@ void GM::buildLevel(int n) {
 }
 
 Object* GM::spawnPoint(int n) {
-  if (Object* spawn = at(spawn_Point, n)) return spawn;
+  if (Object* spawn = ridingFile() ? nullptr : at(spawn_Point, n)) return spawn;
   // A level without a spawn point in the scene (one loaded from a player's file) brings its own.
   Object* course = at(level, n);
   if (!course) return nullptr;
@@ -184,7 +189,7 @@ void GM::onFirstFrame() {
   if (Object* spawn = spawnPoint(n)) spawn->setActive(true);
   if (Object* course = at(level, n)) course->setActive(true);
 
-  const std::string title = "LEVEL " + std::to_string(n + 1);
+  const std::string title = ridingFile() ? std::string("TEST RIDE") : "LEVEL " + std::to_string(n + 1);
   setLabel(levelLabel.get(), title);
   for (auto& t : levelTitles) setLabel(t.get(), title);
   setActive(nextButton, n + 1 < levelCount());
@@ -279,6 +284,11 @@ void GM::onFrame() {
     home();
     return;
   }
+  if (ridingFile() && (in.keyDown(Key::Escape) || in.gamepadButtonDown(kPadB))) {
+    // A test ride has no pause: Escape is straight back to the level being made.
+    RidePause::leave(engine(), rideBackScene);
+    return;
+  }
   const bool pauseKey = in.keyDown(Key::Escape) || in.keyDown(Key::P) || in.gamepadButtonDown(kPadStart);
   if (pauseKey) {
     if (phase_ == Phase::Paused)
@@ -345,10 +355,12 @@ void GM::level_complete_dailoug() {
     s->gp_Sound_Stop();
     s->levelFail_Or_CompleteSound(s->levelComplete);
   }
-  unlockNextLevelOnCompletion(settings);
-  trials::finishStuntRide(engine());
-  economy::payStuntFinish(settings, GameConstant::level_no + 1,
-                          trials::lastFinish() ? static_cast<int>(trials::lastFinish()->medal) : 0);
+  if (!ridingFile()) {
+    unlockNextLevelOnCompletion(settings);
+    trials::finishStuntRide(engine());
+    economy::payStuntFinish(settings, GameConstant::level_no + 1,
+                            trials::lastFinish() ? static_cast<int>(trials::lastFinish()->medal) : 0);
+  }
   engine().system<DeviceServices>().vibrate();
   holdBike(true);
   // The bike may cross the line before any part of the rider does: the ride is over either way,
@@ -506,7 +518,7 @@ void GM::restart() { RidePause::leave(engine(), engine().activeSceneName()); }
 
 void GM::restart_game_play() {
   clickSound();
-  RidePause::leave(engine(), "level1");
+  RidePause::leave(engine(), ridingFile() ? engine().activeSceneName() : std::string("level1"));
 }
 
 void GM::leve1(int i) {
@@ -525,6 +537,7 @@ void GM::home() {
   clickSound();
   GameConstant::isHomeScreen = true;
   GameConstant::isModeScreen = false;
+  if (ridingFile()) return RidePause::leave(engine(), rideBackScene);
   showInterstitial(MediationSettings::interOnSelectionAdUnitId);
   RidePause::leave(engine(), "Main_Menu");
 }
