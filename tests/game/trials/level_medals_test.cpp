@@ -49,7 +49,7 @@ TEST(LevelMedals, EveryShippedLevelHoldsTheRulesTimesForItsProof) {
 // The race levels have no proof ride: their pace is the opponent's fastest ride, ridden now on
 // the real level. The times file the content tools read must be that ride's, and each race level
 // must hold the rule's targets for it: the pace earns gold, a ride 20 % slower bronze.
-TEST(LevelMedals, EveryRaceLevelHoldsTheRulesTimesForItsExpertOpponent) {
+TEST(LevelMedals, EveryRaceLevelHoldsTheRulesTimesForItsOpponentsPace) {
   std::ifstream timesIn(kLevels / "race" / "opponent_times.json");
   ASSERT_TRUE(timesIn) << "no assets/levels/race/opponent_times.json; run build/tools/race_opponent_times";
   const nlohmann::json measured = nlohmann::json::parse(timesIn);
