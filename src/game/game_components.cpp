@@ -15,6 +15,7 @@ void registerGameComponents(ComponentRegistry& registry) {
   SL_ADD_COMPONENT(registry, CameraLookAhead);
   SL_ADD_COMPONENT(registry, Callouts);
   SL_ADD_COMPONENT(registry, RideEffects);
+  SL_ADD_COMPONENT(registry, GroundDust);
   // Worlds
   SL_ADD_COMPONENT(registry, Terrain);
   // Stunt levels: the manager and the course root

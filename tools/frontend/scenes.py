@@ -183,6 +183,9 @@ def race_level_button(i):
                                                                 "raycastTarget": False}]),
         text("Number", str(n), "display", "text", (170, 100), (0.5, 0.5), (0.5, 0.5), (0, 24)),
         text("Caption", "RACE", "caption", "muted", (170, 36), (0.5, 0.5), (0.5, 0.5), (0, -28)),
+        # The best medal and time, as on the stunt strip.
+        obj("Best", text("Best", "", "caption", "muted", (166, 30), (0.5, 0.5), (0.5, 0.5), bold=True)["components"]
+            + [{"type": "LevelStripBest", "level": n, "race": True}], position=(0, -62)),
     ], position=(x, 100 - row * 200))
 
 

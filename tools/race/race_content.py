@@ -9,6 +9,11 @@ Outputs (relative to the checkout):
   assets/levels/race/race_NN.json         levels 1-9 (single-player, timed) and 10-11 (tracks)
   assets/textures/race/portrait_N.png     the opponent's portraits
 
+A race level's medal times (LevelMedals on its root) come from the expert opponent's time on it,
+assets/levels/race/opponent_times.json, which build/tools/race_opponent_times measures headless:
+the stunt levels' rule with that time as the proof (tools/levels/medals.py, docs/time-trials.md).
+Run race_opponent_times after a level or the opponent changes, then this script.
+
 Each level is a terrain profile built from a seeded list of sections; the opponent's path is
 the profile raised to the bike body's height, with a target speed per stretch that is slower
 before kickers and pits. Run from anywhere: python3 tools/race/race_content.py
@@ -25,6 +30,8 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 ASSETS = os.path.join(ROOT, "assets")
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 import generated  # noqa: E402
+sys.path.insert(0, os.path.join(ROOT, "tools", "levels"))
+import medals  # noqa: E402
 BIKE_COUNT = 5
 BODY_HEIGHT = 0.72
 LANE = 1.2  # the opponent's lane, behind the player's (z)  # the bike body's height above the ground at rest
@@ -363,7 +370,24 @@ def level(n, portraits_unused=None):
     return {"objects": [root]}, finish
 
 
+def opponent_times():
+    """The expert opponent's time per level, centiseconds (written by race_opponent_times)."""
+    path = os.path.join(ASSETS, "levels", "race", "opponent_times.json")
+    try:
+        with open(path) as f:
+            times = json.load(f)
+    except (OSError, ValueError) as e:
+        sys.exit(f"assets/levels/race/opponent_times.json: {e} (run build/tools/race_opponent_times)")
+    for n in LEVELS:
+        t = times.get(f"race_{n:02d}")
+        if not isinstance(t, int) or not 0 < t < 3600 * 100:
+            sys.exit(f"assets/levels/race/opponent_times.json: no time for race_{n:02d} "
+                     "(run build/tools/race_opponent_times)")
+    return times
+
+
 def write_all():
+    times = opponent_times()
     for n in range(BIKE_COUNT):
         OUT.write_json(f"templates/race/opponent_{n}.json", opponent_template(n))
     OUT.write_json("templates/race/traffic_car.json", traffic_car())
@@ -371,6 +395,7 @@ def write_all():
     portraits()
     for n in LEVELS:
         doc, _ = level(n)
+        medals.set_medals(doc, medals.medal_times(times[f"race_{n:02d}"]))
         OUT.write_json(f"levels/race/race_{n:02d}.json", doc)
 
 

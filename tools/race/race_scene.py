@@ -213,10 +213,15 @@ def hud(portraits):
         text("RankSecond", "2ND PLACE", 40, pos=(0, -20), box=(W - 40, 56), color=SOFT, bold=True, active=False),
         button("DoubleXp", "DOUBLE XP", (0, -24), (240, 56), BLUE,
                click=["WatchVideoClicked_DoubleXp"], font=24, active=False),
-        # The ride's time against the level's best (TrialResultCard; race levels carry no medals).
-        {"name": "Trial", "position": [0, -92, 0], "components": [
-            rect(size=(W - 40, 32)), {"type": "TrialResultCard", "timeLine": f"{HUD}/Complete/Card/Trial/Time"}],
-         "children": [text("Time", "", 24, box=(W - 40, 32), bold=True)]}],
+        # The ride's time against the level's best, the medal its targets give and how far off the
+        # next one was (TrialResultCard), between the DOUBLE XP offer and the buttons.
+        {"name": "Trial", "position": [0, -93, 0], "components": [
+            rect(size=(W - 40, 72)), {"type": "TrialResultCard", "timeLine": f"{HUD}/Complete/Card/Trial/Time",
+                                      "medalLine": f"{HUD}/Complete/Card/Trial/Medal",
+                                      "nextLine": f"{HUD}/Complete/Card/Trial/Next"}],
+         "children": [text("Time", "", 22, pos=(0, 22), box=(W - 40, 28), bold=True),
+                      text("Medal", "", 22, pos=(0, 0), box=(W - 40, 26), color=GOLD, bold=True),
+                      text("Next", "", 17, pos=(0, -21), box=(W - 40, 22), color=SOFT)]}],
         [("Home", "HOME", GREY, ["home"]), ("Restart", "RESTART", GREY, ["restart_game_play"]),
          ("Next", "NEXT", ORANGE, ["next_button_pressed"])])
     fail = dialog("Fail", "RACE LOST", RED, [

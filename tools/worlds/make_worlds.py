@@ -166,6 +166,8 @@ WORLDS = {
         "surface": ("textures/forest_grass_band.png", "#FFFFFF"),
         "body": ("textures/forest_earth.png", "#FFFFFF"),
         "meadow": "#5F9440",
+        # What the rear wheel throws and what a landing puffs up: the earth under the grass.
+        "spray": "#8C7350", "dust": "#B8A385",
         "stone": "#8C8A80",
         "layers": [("#3E6B34", 30), ("#4E7F3A", 80), ("#8FB0A0", 200)],
         "cloud": "#FFFFFF", "cloudGap": (60, 130),
@@ -177,6 +179,7 @@ WORLDS = {
         "surface": ("textures/desert_crust_band.png", "#FFFFFF"),
         "body": ("textures/desert_sand.png", "#CFCFCF"),
         "meadow": "#D8AE68",
+        "spray": "#D6B078", "dust": "#E8D3A8",
         "stone": "#C9A27A",
         "layers": [("#D9A566", 30), ("#B3704A", 80), ("#C48A66", 200)],
         "cloud": "#FFF4E6", "cloudGap": (150, 320),
@@ -188,6 +191,8 @@ WORLDS = {
         "surface": ("textures/snow_cap_band.png", "#FFFFFF"),
         "body": ("textures/snow_rock.png", "#C8CDD2"),
         "meadow": "#E8F0F6",
+        # A touch of grey keeps the snow spray visible against the white slope and the sky.
+        "spray": "#DCE4EC", "dust": "#E6ECF2",
         "stone": "#8A96A2",
         "layers": [("#2F4F46", 30), ("#C9D7E3", 80), ("#9FB3C6", 200)],
         "cloud": "#F7FAFF", "cloudGap": (50, 110),
@@ -273,7 +278,8 @@ def world_template(world, w):
             {"name": "Materials", "children": mats},
             {"name": "Look", "components": [{
                 "type": "RenderSettings", "skyMaterial": "World/Materials/Sky", "sun": "World/Sun", "fog": True,
-                "fogColor": rgb(w["fog"]), "fogDensity": w["fogDensity"], "ambient": w["ambient"]}]},
+                "fogColor": rgb(w["fog"]), "fogDensity": w["fogDensity"], "ambient": w["ambient"]},
+                {"type": "GroundDust", "spray": rgb(w["spray"]), "dust": rgb(w["dust"])}]},
             {"name": "Sun", "rotation": sun_rot,
              "components": [{"type": "Light", "color": sun_col, "intensity": sun_int, "shadows": True}]},
             # The ground behind the track, just under its usual height: props behind stand on it.

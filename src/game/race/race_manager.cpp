@@ -32,6 +32,7 @@
 #include "game/state/game_constant.h"
 #include "game/state/progress.h"
 #include "game/trials/trials_flow.h"
+#include "game/trials/trials_widgets.h"
 
 namespace sl::game {
 
@@ -512,7 +513,11 @@ void GSH::level_complete_dailoug() {
   }
   Settings& settings = engine().settings();
   const int selected = settings.getInt(GameConstant::currentLevelpref, 1);
-  trials::finishRaceRide(engine(), selected);
+  // The race level's own targets, from its root, as the stunt levels carry theirs.
+  const LevelViewModel_Handler* lv = returnCurrentLevelViewModel();
+  const LevelMedals* medals = lv ? lv->object().getComponent<LevelMedals>() : nullptr;
+  const trials::MedalTimes times = medals ? medals->times() : trials::MedalTimes{};
+  trials::finishRaceRide(engine(), selected, medals && times.valid() ? &times : nullptr);
   unlockedLevel_Prefs = unlockNextLevelOnCompletion(settings);
   engine().system<DeviceServices>().vibrate();
   hide_all_game_play_buttons();

@@ -12,6 +12,7 @@
 #include "engine/ui/widgets.h"
 #include "game/riding/body_trigger.h"
 #include "game/riding/camera_look_ahead.h"
+#include "game/riding/ground_dust.h"
 #include "game/riding/motorcycle_controller.h"
 
 namespace sl::game {
@@ -69,9 +70,25 @@ void burstAt(ParticleSystem* fx, const Vec3& at, int n) {
 }
 }  // namespace
 
+void RideEffects::takeGroundColours(Motorcycle_Controller& bike) {
+  const GroundDust* ground = GroundDust::inst.get();
+  if (!ground || ground == ground_) return;
+  // The colour is the ground's, the fade (alpha at birth and death) stays the effect's own.
+  auto tint = [](ParticleSystem* fx, const Color& c) {
+    if (!fx) return;
+    fx->color = {c.r, c.g, c.b, fx->color.a};
+    fx->endColor = {c.r, c.g, c.b, fx->endColor.a};
+  };
+  tint(bike.dirt.get(), ground->spray);
+  tint(landingDust.get(), ground->dust);
+  tint(crashDust.get(), ground->dust);
+  ground_ = ground;
+}
+
 void RideEffects::onLateFrame() {
   auto* bike = object().getComponent<Motorcycle_Controller>();
   if (!bike || !bike->body || !bike->rearWheel || !bike->frontWheel) return;
+  takeGroundColours(*bike);
   const float dt = engine().time().deltaTime;
   const bool reduced = engine().settings().getInt(CameraLookAhead::kReducedMotionKey, 0) != 0;
   for (ParticleSystem* flash : {bike->backflipParticle.get(), bike->frontflipParticle.get()})

@@ -15,6 +15,9 @@ class ParticleSystem;
 
 namespace sl::game {
 
+class GroundDust;
+class Motorcycle_Controller;
+
 void setText(Text* text, const std::string& value);
 // Shows a hidden text with a new value (enables the widget and its object).
 void showText(Text* text, const std::string& value);
@@ -42,11 +45,15 @@ class RideEffects : public Component {
 
   void onLateFrame() override;
   int landings() const { return landings_; }
+  // The colours the world's ground gave the spray and the puffs (GroundDust), once applied.
+  const GroundDust* groundApplied() const { return ground_; }
   int crashes() const { return crashes_; }
 
  private:
   float airTime_ = 0;
+  void takeGroundColours(Motorcycle_Controller& bike);
   bool wasCrashed_ = false;
+  const GroundDust* ground_ = nullptr;
   int landings_ = 0, crashes_ = 0;
 };
 

@@ -47,9 +47,9 @@ void finishStuntRide(Engine& engine) {
              medals ? &times : nullptr);
 }
 
-void finishRaceRide(Engine& engine, int level) {
+void finishRaceRide(Engine& engine, int level, const MedalTimes* medals) {
   // A race scores no stunts: its records rank by time alone.
-  finishRide(engine, raceLevelKey(level), 0, nullptr);
+  finishRide(engine, raceLevelKey(level), 0, medals);
 }
 
 const std::optional<FinishResult>& lastFinish() { return last(); }

@@ -13,8 +13,9 @@ namespace sl::game::trials {
 // The stunt level being played was finished now: its time (the ride clock), score and bike go
 // to the records of the level; the result stays for the complete dialog.
 void finishStuntRide(Engine& engine);
-// The same for race level `level` (1-based): its time and records, no medals.
-void finishRaceRide(Engine& engine, int level);
+// The same for race level `level` (1-based): its time, records and the medal against the
+// level's targets (none when the level carries none).
+void finishRaceRide(Engine& engine, int level, const MedalTimes* medals);
 
 // The last finished ride of this scene, if any (cleared when a ride starts again).
 const std::optional<FinishResult>& lastFinish();

@@ -78,13 +78,15 @@ void TrialResultCard::onEnable() {
 
 namespace sl::game {
 
-SL_REGISTER_COMPONENT(LevelStripBest) { reg.field("level", &LevelStripBest::level); }
+SL_REGISTER_COMPONENT(LevelStripBest) {
+  reg.field("level", &LevelStripBest::level).field("race", &LevelStripBest::race);
+}
 
 void LevelStripBest::onEnable() {
   Text* t = object().getComponent<Text>();
   if (!t) return;
   const Settings& s = engine().settings();
-  const std::string key = trials::stuntLevelKey(level);
+  const std::string key = race ? trials::raceLevelKey(level) : trials::stuntLevelKey(level);
   const std::int64_t best = trials::bestTime(s, key);
   const trials::Medal medal = trials::bestMedal(s, key);
   std::string line;

@@ -52,7 +52,8 @@ namespace sl::game {
 // store each time the strip opens; empty until the level has been finished.
 class LevelStripBest : public Component {
  public:
-  int level = 1;  // stunt level number
+  int level = 1;      // level number
+  bool race = false;  // a race level's button (the records of "race N")
   void onEnable() override;
 };
 

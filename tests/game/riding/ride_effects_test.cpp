@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/engine.h"
 #include "engine/fx/particle_system.h"
@@ -14,6 +16,7 @@
 #include "engine/physics/rigid_body.h"
 #include "engine/settings/settings.h"
 #include "game/riding/camera_look_ahead.h"
+#include "game/riding/ground_dust.h"
 #include "game/stunt/course/course_ride.h"
 #include "ride_fixture.h"
 
@@ -95,6 +98,62 @@ TEST(RideEffects, ReducedMotionKeepsTheDustAndDropsTheFlashes) {
   ride.engine.settings().setInt(CameraLookAhead::kReducedMotionKey, 0);
   ride.frames(1);
   EXPECT_TRUE(ride.bike().backflipParticle->enabled()) << "switched off again, they are back";
+}
+
+// The colours a world template gives its ground's spray and dust, read from the file.
+struct WorldGround {
+  Color spray, dust;
+};
+
+WorldGround groundOfWorld(const std::string& world) {
+  std::ifstream in(fs::path(STUNTLINE_TEST_DIR) / ".." / "assets" / "templates" / "worlds" / (world + ".json"));
+  const nlohmann::json doc = nlohmann::json::parse(in);
+  auto color = [](const nlohmann::json& c) { return Color{c[0], c[1], c[2], c[3]}; };
+  for (const auto& ch : doc["objects"][0]["children"])
+    for (const auto& c : ch.value("components", nlohmann::json::array()))
+      if (c["type"] == "GroundDust") return {color(c["spray"]), color(c["dust"])};
+  throw std::runtime_error(world + ": no GroundDust");
+}
+
+float lightness(const Color& c) { return (c.r + c.g + c.b) / 3.0f; }
+
+// On each world's first level the rear wheel under power throws that world's ground and a landing
+// puffs it, whatever the bike's own template says: snow on snow, sand on sand, dirt in the forest.
+TEST(RideEffects, TheSprayAndTheDustAreTheColourOfTheWorldsGround) {
+  struct Case {
+    int level;
+    const char* world;
+  };
+  float sprayLight[3] = {};
+  int i = 0;
+  for (const Case& c : {Case{1, "forest"}, Case{5, "desert"}, Case{9, "snow"}}) {
+    SCOPED_TRACE(c.world);
+    const WorldGround want = groundOfWorld(c.world);
+    CourseRide ride({"Level1", c.level},
+                    std::make_shared<ScriptedInput>(ScriptedInput::parse("0 keydown Up\n", "gas")));
+    while (ride.time() < 6.5 && !ride.crashed()) ride.frame();  // through the count-in, then under power
+    ASSERT_FALSE(ride.crashed());
+    Motorcycle_Controller* bike = ride.bike();
+    ASSERT_NE(bike, nullptr);
+    auto* fx = bike->object().getComponent<RideEffects>();
+    ASSERT_NE(fx, nullptr);
+    ASSERT_EQ(fx->groundApplied(), GroundDust::inst.get()) << "the world's ground is in the scene";
+    const ParticleSystem& dirt = *bike->dirt;
+    EXPECT_GT(dirt.aliveCount(), 5u) << "the rear wheel throws it under power";
+    EXPECT_EQ((Color{dirt.color.r, dirt.color.g, dirt.color.b, 1}),
+              (Color{want.spray.r, want.spray.g, want.spray.b, 1}));
+    EXPECT_GT(dirt.color.a, 0.5f) << "the spray keeps its own fade";
+    EXPECT_EQ(dirt.endColor.a, 0.0f);
+    for (const ParticleSystem* puff : {fx->landingDust.get(), fx->crashDust.get()}) {
+      ASSERT_NE(puff, nullptr);
+      EXPECT_EQ((Color{puff->color.r, puff->color.g, puff->color.b, 1}),
+                (Color{want.dust.r, want.dust.g, want.dust.b, 1}));
+    }
+    sprayLight[i++] = lightness(dirt.color);
+  }
+  EXPECT_GT(sprayLight[2], 0.8f) << "snow throws white-grey, not brown";
+  EXPECT_LT(sprayLight[0], sprayLight[1]) << "forest earth is darker than desert sand";
+  EXPECT_LT(sprayLight[1], sprayLight[2]) << "and sand darker than snow";
 }
 
 // Level 1's proof ride, frame for frame, with every particle system of the scene taken away:

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "game/trials/race_medals.h"
 #include "game/trials/ride_time.h"
 
 namespace sl::game::trials {
@@ -43,6 +44,43 @@ TEST(LevelMedals, EveryShippedLevelHoldsTheRulesTimesForItsProof) {
     EXPECT_LT(kept.platinum, p);  // platinum asks for better than the proof
   }
   EXPECT_GE(levels, 12);
+}
+
+// The race levels have no proof ride: their pace is the opponent's fastest ride, ridden now on
+// the real level. The times file the content tools read must be that ride's, and each race level
+// must hold the rule's targets for it: the pace earns gold, a ride 20 % slower bronze.
+TEST(LevelMedals, EveryRaceLevelHoldsTheRulesTimesForItsOpponentsPace) {
+  std::ifstream timesIn(kLevels / "race" / "opponent_times.json");
+  ASSERT_TRUE(timesIn) << "no assets/levels/race/opponent_times.json; run build/tools/race_opponent_times";
+  const nlohmann::json measured = nlohmann::json::parse(timesIn);
+  int levels = 0;
+  for (int n = 1;; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "race_%02d", n);
+    const fs::path file = kLevels / "race" / (std::string(name) + ".json");
+    if (!fs::exists(file)) break;
+    ++levels;
+    SCOPED_TRACE(name);
+    std::ifstream in(file);
+    const nlohmann::json doc = nlohmann::json::parse(in);
+    const nlohmann::json* stored = nullptr;
+    for (const auto& c : doc.at("objects").at(0).at("components"))
+      if (c.value("type", "") == "LevelMedals") stored = &c;
+    ASSERT_NE(stored, nullptr) << "no medal times; run python3 tools/race/race_content.py";
+    const MedalTimes kept{stored->at("bronze").get<std::int64_t>(), stored->at("silver").get<std::int64_t>(),
+                          stored->at("gold").get<std::int64_t>(), stored->at("platinum").get<std::int64_t>()};
+    ASSERT_TRUE(measured.contains(name));
+    const std::int64_t pace = measured.at(name).get<std::int64_t>();
+    EXPECT_EQ(kept, medalTimesForProof(pace)) << "stale medal times; run python3 tools/race/race_content.py";
+
+    const std::int64_t now = raceMedalPace(n);
+    ASSERT_GT(now, 1000) << "the opponent's fastest ride is " << now << " cs";
+    EXPECT_EQ(now, pace) << "the opponent rides differently now; run build/tools/race_opponent_times";
+    EXPECT_EQ(medalFor(now, kept), Medal::Gold);
+    EXPECT_EQ(medalFor(now * 120 / 100, kept), Medal::Bronze);
+    EXPECT_EQ(medalFor(now * 135 / 100, kept), Medal::None);
+  }
+  EXPECT_GE(levels, 11);
 }
 
 }  // namespace

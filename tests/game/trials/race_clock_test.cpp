@@ -37,6 +37,10 @@ TEST(RaceClock, RunsFromTheStartToTheLine) {
   r.frames(2);
   const std::string want = "TIME " + trials::formatRideTime(clock.centis()) + "  \u00b7  NEW BEST";
   EXPECT_EQ(r.label("Race/Hud/Complete/Card/Trial/Time"), want);
+  // Three seconds is well under the level's platinum target (its expert opponent rides 24 s).
+  EXPECT_EQ(r.label("Race/Hud/Complete/Card/Trial/Medal"), "PLATINUM MEDAL");
+  EXPECT_EQ(r.label("Race/Hud/Complete/Card/Trial/Next"), "Fastest medal there is");
+  EXPECT_EQ(trials::bestMedal(r.settings(), trials::raceLevelKey(1)), trials::Medal::Platinum);
   const auto records = trials::loadRecords(r.settings(), trials::raceLevelKey(1));
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].centis, clock.centis());

@@ -42,6 +42,30 @@ TEST_F(StripBest, EachLevelShowsItsBestMedalAndTime) {
   EXPECT_EQ(best(2), "SILVER  01:00.00");
 }
 
+// The race levels' strip does the same from the race records, and a stunt level's best never
+// shows on the race level of the same number.
+TEST_F(StripBest, EachRaceLevelShowsItsOwnBestMedalAndTime) {
+  using namespace trials;
+  store().setInt("Levels Unlocked", 3);
+  store().setInt(bestTimeKey(raceLevelKey(1)), 2398);
+  store().setInt(bestMedalKey(raceLevelKey(1)), static_cast<int>(Medal::Platinum));
+  store().setInt(bestTimeKey(stuntLevelKey(2)), 5514);
+  store().setInt(bestMedalKey(stuntLevelKey(2)), static_cast<int>(Medal::Gold));
+  store().setInt(bestTimeKey(raceLevelKey(3)), 4100);  // finished, no medal
+  Menus_Script_Handler& m = menu();
+  m.modeButton();
+  m.RaceLevels_Mode();
+  frames(2);
+  auto best = [&](int n) {
+    Object* o = find("Canvas/RaceLevels/Grid/RaceLevel" + std::to_string(n) + "/Best");
+    Text* t = o ? o->getComponent<Text>() : nullptr;
+    return t ? t->text : std::string("<none>");
+  };
+  EXPECT_EQ(best(1), "PLATINUM  00:23.98");
+  EXPECT_EQ(best(2), "");
+  EXPECT_EQ(best(3), "00:41.00");
+}
+
 // The settings dialog's GHOST GAP switch: on by default, each press flips the stored key, and
 // the button says which.
 TEST_F(StripBest, TheGhostGapSwitchFlipsItsKeyAndSaysSo) {

@@ -29,6 +29,7 @@ CourseRide::CourseRide(const CourseRideOptions& o, std::shared_ptr<InputSource> 
   resetCourseStatics();
   engine_.setSettings(Settings::inMemory());
   if (o.level > 0) engine_.settings().setInt(GameConstant::currentLevelpref, o.level);
+  for (const auto& [key, value] : o.settings) engine_.settings().setInt(key, value);
   installGameSubsystems(engine_);  // a fresh game's statics: the bike is chosen after it
   GameConstant::vehicle_no = o.vehicle;
   // What startGame installs for the ride itself, control bindings included, so a ride here

@@ -5,6 +5,8 @@
 // script found by one replays frame for frame in the others.
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/math.h"
@@ -23,6 +25,8 @@ struct CourseRideOptions {
   int vehicle = 0;                // garage index
   double frameTime = 1.0 / 60.0;  // the headless binary's default
   std::string assetsDir;          // empty: the source tree's assets/
+  // More settings stored before the scene loads ("Mode" = 2 and a race level, ...).
+  std::vector<std::pair<std::string, int>> settings;
 };
 
 // Clears what one ride leaves in process-wide statics, as a fresh start of the game would.

@@ -166,6 +166,40 @@ TEST(RiderPopulation, MostRandomRidersFinishLevelOneWithoutACrash) {
   EXPECT_GE(clean * 2, riders) << clean << " of " << riders;
 }
 
+// The difficulty curve: how many of the twenty random riders finish each level (pressing C as
+// often as they like, within 150 s) falls from nearly all in the forest to a few on the last
+// snow level. Each level keeps to its band; a change that makes a level much easier or harder
+// than its place in the order shows here.
+struct Band {
+  int level, least, most;
+};
+
+class DifficultyCurve : public ::testing::TestWithParam<Band> {};
+
+TEST_P(DifficultyCurve, TheRandomRidersWhoFinishStayInTheLevelsBand) {
+  const Band b = GetParam();
+  PopulationOptions o;
+  o.level = b.level;
+  int finished = 0;
+  std::string who;
+  for (const SimpleRider& r : riderPopulation(20)) {
+    if (r.kind != RiderKind::Random) continue;
+    const PopulationRide ride = rideSimpleRider(r, o);
+    finished += ride.finished;
+    who += ride.finished ? " +" : " -";
+  }
+  EXPECT_GE(finished, b.least) << "level " << b.level << ":" << who;
+  EXPECT_LE(finished, b.most) << "level " << b.level << ":" << who;
+}
+
+// At least half finish the first level; the forest and desert stay open to most, the snow
+// closes in: the last two levels are for the few.
+INSTANTIATE_TEST_SUITE_P(Levels, DifficultyCurve,
+                         ::testing::Values(Band{1, 16, 20}, Band{2, 16, 20}, Band{3, 16, 20}, Band{4, 16, 20},
+                                           Band{5, 15, 20}, Band{6, 15, 20}, Band{7, 15, 20}, Band{8, 15, 20},
+                                           Band{9, 13, 19}, Band{10, 12, 19}, Band{11, 9, 16}, Band{12, 3, 10}),
+                         [](const auto& info) { return levelName(info.param.level, "Level%02d"); });
+
 // The population is seeded: the same rider rides the same way, another seed differently.
 TEST(RiderPopulation, ARandomRiderRidesTheSameEachTimeAndSeedsDiffer) {
   PopulationOptions o;
