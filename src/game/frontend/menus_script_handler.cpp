@@ -133,6 +133,9 @@ std::string formatGrouped(long long value) {
 
 void MSH::onCreate() {
   leveload = true;
+  // The menu plays shipped levels until MY LEVELS chooses one of the player's.
+  GameConstant::userLevelFile.clear();
+  GameConstant::userLevelName.clear();
   if (!msh) msh = refAs<Menus_Script_Handler>();
   engine().setTimeScale(1);
   level.clear();
@@ -437,7 +440,20 @@ void MSH::PlayLevel(int levelNumber) {
   Object* b = level[static_cast<std::size_t>(i)].get();
   if (!b) return;
   if (Object* lock = b->transform().child(0); lock && lock->activeSelf()) return;
+  GameConstant::userLevelFile.clear();
+  GameConstant::userLevelName.clear();
   click();
+  chooseBikeFor(levelNumber);
+}
+
+void MSH::PlayUserLevel() {
+  if (!GameConstant::playsUserLevel()) return;
+  click();
+  // The player's level plays in the first level's slot.
+  chooseBikeFor(1);
+}
+
+void MSH::chooseBikeFor(int levelNumber) {
   Settings& s = engine().settings();
   // The strip is reached from home and from the mode screen alike, and a race may have
   // stored its mode since: a stunt level chosen here is always played as one.

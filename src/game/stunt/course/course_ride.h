@@ -23,6 +23,9 @@ struct CourseRideOptions {
   int vehicle = 0;                // garage index
   double frameTime = 1.0 / 60.0;  // the headless binary's default
   std::string assetsDir;          // empty: the source tree's assets/
+  // A player's level file (an absolute path) to ride in the first level's slot instead, under
+  // this name; empty: the shipped level.
+  std::string levelFile, levelName;
 };
 
 // Clears what one ride leaves in process-wide statics, as a fresh start of the game would.
