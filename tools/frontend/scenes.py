@@ -502,7 +502,8 @@ def main_menu():
     my_levels = {"type": "MyLevelsCard", "dialog": C + "MyLevelsDialog", "title": D + "Title", "empty": D + "Empty",
                  "status": D + "Status", "rows": [D + "Row%d" % (i + 1) for i in range(MY_LEVEL_ROWS)],
                  "playButtons": [D + "Play%d" % (i + 1) for i in range(MY_LEVEL_ROWS)],
-                 "exportButtons": [D + "Export%d" % (i + 1) for i in range(MY_LEVEL_ROWS)]}
+                 "exportButtons": [D + "Export%d" % (i + 1) for i in range(MY_LEVEL_ROWS)],
+                 "prevButton": D + "Prev", "nextButton": D + "Next"}
     return {"objects": [
         sound_manager(),
         ads_plugin(),

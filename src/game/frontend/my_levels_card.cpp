@@ -36,7 +36,9 @@ SL_REGISTER_COMPONENT(MyLevelsCard) {
       .field("status", &MyLevelsCard::status)
       .field("rows", &MyLevelsCard::rows)
       .field("playButtons", &MyLevelsCard::playButtons)
-      .field("exportButtons", &MyLevelsCard::exportButtons);
+      .field("exportButtons", &MyLevelsCard::exportButtons)
+      .field("prevButton", &MyLevelsCard::prevButton)
+      .field("nextButton", &MyLevelsCard::nextButton);
   reg.op("open", &MyLevelsCard::open)
       .op("close", &MyLevelsCard::close)
       .op("step", &MyLevelsCard::step)
@@ -81,6 +83,13 @@ std::string MyLevelsCard::dataDir(const Engine& engine) {
 levels::UserLevels MyLevelsCard::library() const {
   return levels::UserLevels(dataDir(engine()), engine().assetsDir(),
                             levels::RuleBook::load(engine().assetPath("levels/rules.json")));
+}
+
+void MyLevelsCard::onFirstFrame() {
+  if (!openOnStart) return;
+  openOnStart = false;
+  if (Menus_Script_Handler* m = Menus_Script_Handler::msh.get()) m->DataIatialize();
+  open();
 }
 
 void MyLevelsCard::onDestroy() {
@@ -137,6 +146,8 @@ void MyLevelsCard::refresh() {
   }
   const int pages = std::max(1, (static_cast<int>(levels_.size()) + kRows - 1) / kRows);
   page_ = std::clamp(page_, 0, pages - 1);
+  for (const Ref<Object>* b : {&prevButton, &nextButton})
+    if (Object* o = b->get()) o->setActive(pages > 1);
   if (Text* t = title.get())
     t->setText(pages > 1 ? "MY LEVELS  \u00b7  " + std::to_string(page_ + 1) + "/" + std::to_string(pages)
                          : std::string("MY LEVELS"));

@@ -24,12 +24,16 @@ class MyLevelsCard : public Component {
   static constexpr int kRows = 5;
   // The program that imports (this one; tests name the game's binary).
   static inline std::string program = "/proc/self/exe";
+  // Open over the strip when the menu starts (back from a player's level's RECORDS button).
+  static inline bool openOnStart = false;
 
   Ref<Object> dialog;
   Ref<Text> title, empty, status;
   std::vector<Ref<Text>> rows;
   std::vector<Ref<Object>> playButtons, exportButtons;
+  Ref<Object> prevButton, nextButton;  // shown when there is more than one page
 
+  void onFirstFrame() override;
   void onDestroy() override;
   void onFrame() override;
 

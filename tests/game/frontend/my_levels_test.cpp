@@ -16,8 +16,10 @@
 #include "frontend_fixture.h"
 #include "game/garage/vehicle_selection.h"
 #include "game/levels/user_level_fixture.h"
+#include "game/replay/run_replays.h"
 #include "game/state/game_constant.h"
 #include "game/stunt/gameplay_manger.h"
+#include "game/trials/records_card.h"
 #include "game/trials/trial_records.h"
 
 namespace sl::game::testing {
@@ -30,6 +32,7 @@ class MyLevels : public FrontEnd {
   Engine& gameWithFolders() {
     Engine& e = game();
     e.system<ReplaySystem>().setFolder(dir_ + "/replays");
+    e.system<RunReplays>();  // the game keeps every run, as it starts
     return e;
   }
   MyLevelsCard& card() {
@@ -114,6 +117,22 @@ TEST_F(MyLevels, AProvenLevelIsPlayedFromTheCardToTheFinishUnderItsOwnName) {
   EXPECT_EQ(trials::bestTime(store(), trials::stuntLevelKey(1)), 99999) << "level 1's best untouched";
   EXPECT_EQ(store().getInt("Levels Unlocked", 1), 1) << "no shipped level opened by a player's level";
   EXPECT_FALSE(gm->nextButton && gm->nextButton->activeSelf()) << "no next level after a player's level";
+
+  // RECORDS on the complete dialog: back to the menu with MY LEVELS open, the best time shown.
+  auto* link = game().findComponent<RecordsLink>();
+  ASSERT_NE(link, nullptr);
+  link->open();
+  for (int i = 0; i < 300 && game().activeSceneName() != "Main_Menu"; ++i) frames(1);
+  frames(3);
+  ASSERT_EQ(game().activeSceneName(), "Main_Menu");
+  EXPECT_FALSE(GameConstant::playsUserLevel()) << "the menu plays shipped levels until one is chosen";
+  EXPECT_TRUE(card().isOpen());
+  EXPECT_TRUE(shown("Canvas/Levels"));
+  EXPECT_TRUE(fs::is_directory(dir_ + "/replays/Level1-user-hill-run")) << "its runs kept under its own name";
+  EXPECT_FALSE(fs::exists(dir_ + "/replays/Level1-1"));
+  EXPECT_NE(row(1).find("BEST " + trials::formatRideTime(trials::bestTime(store(), trials::userLevelKey("hill-run")))),
+            std::string::npos)
+      << row(1);
 }
 
 TEST_F(MyLevels, ImportRunsTheGamesBinaryAndListsTheLevel) {

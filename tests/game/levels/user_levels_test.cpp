@@ -75,6 +75,20 @@ TEST(UserLevels, AProofThatFinishesSavesTheLevelWithItsMedalsAndItIsListed) {
   EXPECT_TRUE(f.levels.drafts().empty()) << "a proven level is no draft";
 }
 
+// A shipped level saved as a player's level with its own proof script plays in the level slot
+// as it does shipped: the same ride, so the same medal times as the shipped file carries.
+TEST(UserLevels, AShippedLevelProvenByItsProofGetsTheShippedMedalTimes) {
+  Folder f;
+  const std::string assets = std::string(STUNTLINE_SOURCE_DIR) + "/assets/levels/";
+  for (const char* n : {"01", "05", "09"}) {
+    const LevelData shipped = readLevelFile(assets + "level_" + n + ".json", f.levels.rules());
+    const std::string name = std::string("shipped-") + n;
+    const UserLevels::Saved s = f.levels.saveProven(name, shipped, slurp(assets + "proofs/level_" + n + ".txt"));
+    ASSERT_TRUE(s.ok) << n << ": " << s.message;
+    EXPECT_EQ(s.level.medals, shipped.medals) << n;
+  }
+}
+
 TEST(UserLevels, AProofThatDoesNotFinishIsRefusedAndNothingIsSaved) {
   Folder f;
   const LevelData made = test::twoObstacleLevel();
