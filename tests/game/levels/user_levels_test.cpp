@@ -284,6 +284,41 @@ TEST(UserLevels, RandomlyDamagedSharedFilesAreReadOrRefusedNeverAnythingElse) {
   EXPECT_GT(refused, 1000) << "most damage is refused";
 }
 
+// `stuntline --import-level`: files named on the line or the import folder, one line a file,
+// the exit status saying whether every file came in.
+TEST(UserLevels, TheGamesImportCommandImportsAndRefusesByName) {
+  Folder from, to;
+  ASSERT_TRUE(from.levels.saveProven("cli", test::twoObstacleLevel(), test::kHoldGasProof).ok);
+  std::string shared;
+  ASSERT_TRUE(from.levels.exportLevel("cli", &shared).ok);
+  const std::string junk = to.data + "/junk.stuntlevel";
+  std::ofstream(junk) << "[1, 2]";
+  auto importing = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {STUNTLINE_BINARY, "--import-level", "--data-dir", to.data});
+    return sl::test::run(args, 120);
+  };
+  sl::test::ProcessResult r = importing({shared});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("imported cli: "), std::string::npos) << r.out;
+  EXPECT_EQ(to.levels.list().size(), 1u);
+  r = importing({junk});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("refused: " + junk + ": not a shared Stuntline level"), std::string::npos) << r.err;
+  r = importing({"--frobnicate"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("usage: "), std::string::npos) << r.err;
+  // No file: the import folder, each file taken away once in.
+  fs::create_directories(to.levels.importFolder());
+  fs::copy_file(shared, to.levels.importFolder() + "/again.stuntlevel");
+  r = importing({});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("already in"), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::is_empty(to.levels.importFolder()));
+  r = importing({});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.out.find("nothing to import"), std::string::npos) << r.out;
+}
+
 TEST(UserLevels, DraftsAreListedApartAndBadFilesAreNamed) {
   Folder f;
   ASSERT_TRUE(f.levels.saveDraft("rough", editor::draftOf(test::twoObstacleLevel())).ok);
