@@ -16,6 +16,7 @@
 #include "game/audio/sound_manager_script.h"
 #include "game/frontend/control_bindings.h"
 #include "game/frontend/frontend_config.h"
+#include "game/frontend/my_levels_card.h"
 #include "game/garage/vehicle_selection.h"
 #include "game/services/ads_plugin.h"
 #include "game/services/mediation_settings.h"
@@ -212,6 +213,10 @@ void MSH::onLateFrame() {
   // A side dialog on top takes the back key first: it closes, and nothing else happens.
   if (auto* records = object().getComponent<RecordsCard>(); records && records->isOpen()) {
     records->close();
+    return;
+  }
+  if (auto* mine = object().getComponent<MyLevelsCard>(); mine && mine->isOpen()) {
+    mine->close();
     return;
   }
   Object* dialogs[] = {controlsScreen.get(), settings_Dialoug.get(), rateusdialogue.get()};

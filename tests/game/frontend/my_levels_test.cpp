@@ -72,8 +72,9 @@ TEST_F(MyLevels, EmptyCardSaysHowToMakeALevel) {
   card().importLevels();
   EXPECT_FALSE(card().importing());
   EXPECT_NE(card().statusText().find("Put .stuntlevel files in"), std::string::npos) << card().statusText();
-  card().close();
-  EXPECT_FALSE(card().isOpen());
+  tap(Key::Escape);
+  EXPECT_FALSE(card().isOpen()) << "the back key closes the card";
+  EXPECT_TRUE(shown("Canvas/Levels")) << "and only the card";
 }
 
 TEST_F(MyLevels, AProvenLevelIsPlayedFromTheCardToTheFinishUnderItsOwnName) {
