@@ -158,13 +158,13 @@ def my_levels_dialog():
     card fills in the rows, the empty state (how to make a level) and the status line."""
     kids = []
     for i in range(MY_LEVEL_ROWS):
-        y = 110 - i * 50
+        y = 118 - i * 44
         kids.append(text("Row%d" % (i + 1), "", "caption", "text", (470, 44), (0.5, 0.5), (0.5, 0.5), (-112, y),
                          alignment="MiddleLeft"))
         kids.append(plain_button("Play%d" % (i + 1), "PLAY", my_levels_call("play", i), (178, y), (104, 40)))
         kids.append(plain_button("Export%d" % (i + 1), "EXPORT", my_levels_call("exportRow", i), (292, y), (104, 40)))
     kids.append(text("Empty", "", "body", "muted", (640, 200), (0.5, 0.5), (0.5, 0.5), (0, 30)))
-    kids.append(text("Status", "", "caption", "accent", (680, 56), (0.5, 0.5), (0.5, 0.5), (0, -128)))
+    kids.append(text("Status", "", "caption", "accent", (680, 64), (0.5, 0.5), (0.5, 0.5), (0, -114)))
     buttons = [
         plain_button("Prev", "<", my_levels_call("step", -1), (-280, -180), (96, 64), label_style="heading"),
         button("Import", "IMPORT", "small", my_levels_call("importLevels"), (-115, -180)),

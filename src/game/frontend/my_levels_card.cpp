@@ -50,12 +50,27 @@ SL_REGISTER_COMPONENT(MyLevelsCard) {
 namespace {
 const char* const kWorlds[] = {"FOREST", "DESERT", "SNOW"};
 
-// The last line of the import's report that says something.
+// A line of the import's report as the card's status says it: "Imported NAME", or "Refused
+// FILE: why" with the file's name only (the report keeps the paths).
+std::string shortReport(const std::string& line) {
+  if (line.rfind("imported ", 0) == 0) return "Imported " + line.substr(9, line.find(':') - 9);
+  if (line.rfind("refused: ", 0) == 0) {
+    const std::string rest = line.substr(9);
+    const std::size_t colon = rest.find(": ");
+    const std::string file = fs::path(rest.substr(0, colon)).filename().string();
+    const std::string why = colon == std::string::npos ? std::string() : rest.substr(colon + 2);
+    return ("Refused " + file + (why.empty() ? "" : ": " + why)).substr(0, 160);
+  }
+  return line.substr(0, 160);
+}
+
+// The import's own lines of its report (the ride's log lines are in it too), the last `most`.
 std::string lastLines(const std::string& file, std::size_t most) {
   std::ifstream in(file);
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l) && lines.size() < 1000;)
-    if (!l.empty()) lines.push_back(l.substr(0, 300));
+    if (l.rfind("imported ", 0) == 0 || l.rfind("refused: ", 0) == 0 || l.rfind("nothing to import", 0) == 0)
+      lines.push_back(shortReport(l));
   std::string out;
   for (std::size_t i = lines.size() > most ? lines.size() - most : 0; i < lines.size(); ++i)
     out += (out.empty() ? "" : "\n") + lines[i];
@@ -103,7 +118,7 @@ void MyLevelsCard::onFrame() {
   const pid_t done = waitpid(child_, &st, WNOHANG);
   if (done == 0) return;
   child_ = -1;
-  const std::string report = lastLines(importLog_, 2);
+  const std::string report = lastLines(importLog_, 3);
   log::info("my levels: import ended: " + report);
   refresh();
   setStatus(report.empty() ? std::string("Nothing imported") : report);

@@ -164,7 +164,9 @@ TEST_F(MyLevels, ImportRunsTheGamesBinaryAndListsTheLevel) {
   ASSERT_EQ(card().shown().size(), 2u) << card().statusText();
   EXPECT_EQ(card().shown()[0].name, "copy");
   EXPECT_NE(card().statusText().find("junk.stuntlevel"), std::string::npos) << "the refusal named";
-  EXPECT_NE(card().statusText().find("imported copy"), std::string::npos) << card().statusText();
+  EXPECT_NE(card().statusText().find("Imported copy"), std::string::npos) << card().statusText();
+  EXPECT_NE(card().statusText().find("Refused junk.stuntlevel: not a shared level"), std::string::npos)
+      << card().statusText();
   EXPECT_FALSE(fs::exists(dir_ + "/import/copy.stuntlevel"));
   EXPECT_TRUE(fs::exists(dir_ + "/import/junk.stuntlevel"));
   MyLevelsCard::program = "/proc/self/exe";
