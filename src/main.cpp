@@ -2,7 +2,8 @@
 // after the engine's), then the command line (the engine's options and the game's own), the
 // game's start (its options handed to its services), the first scene and the frame loop.
 // `--check-level FILE...` first on the line checks level files instead and starts nothing;
-// `--import-level [FILE...]` imports shared levels into the data folder.
+// `--import-level [FILE...]` imports shared levels into the data folder and `--prove-level
+// NAME...` saves the editor's drafts as proven levels.
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -36,7 +37,10 @@ int main(int argc, char** argv) {
   sl::ComponentRegistry& components = sl::ComponentRegistry::global();
   sl::registerEngineComponents(components);
   sl::game::registerGameComponents(components);
-  // Importing rides each level's proof on the game itself, so the component types come first.
+  // Importing and proving ride each level's proof on the game itself: component types first.
+  if (argc >= 2 && std::string(argv[1]) == "--prove-level")
+    return sl::game::levels::proveLevelCommand(std::vector<std::string>(argv + 2, argv + argc),
+                                               sl::Settings::defaultDataDir(), contentFolder(), std::cout, std::cerr);
   if (argc >= 2 && std::string(argv[1]) == "--import-level")
     return sl::game::levels::importLevelCommand(std::vector<std::string>(argv + 2, argv + argc),
                                                 sl::Settings::defaultDataDir(), contentFolder(), std::cout, std::cerr);

@@ -1,10 +1,5 @@
 #include "game/frontend/my_levels_card.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -22,8 +17,6 @@
 #include "game/frontend/menus_script_handler.h"
 #include "game/state/game_constant.h"
 #include "game/trials/ride_time.h"
-
-extern char** environ;
 
 namespace sl::game {
 
@@ -50,32 +43,6 @@ SL_REGISTER_COMPONENT(MyLevelsCard) {
 namespace {
 const char* const kWorlds[] = {"FOREST", "DESERT", "SNOW"};
 
-// A line of the import's report as the card's status says it: "Imported NAME", or "Refused
-// FILE: why" with the file's name only (the report keeps the paths).
-std::string shortReport(const std::string& line) {
-  if (line.rfind("imported ", 0) == 0) return "Imported " + line.substr(9, line.find(':') - 9);
-  if (line.rfind("refused: ", 0) == 0) {
-    const std::string rest = line.substr(9);
-    const std::size_t colon = rest.find(": ");
-    const std::string file = fs::path(rest.substr(0, colon)).filename().string();
-    const std::string why = colon == std::string::npos ? std::string() : rest.substr(colon + 2);
-    return ("Refused " + file + (why.empty() ? "" : ": " + why)).substr(0, 160);
-  }
-  return line.substr(0, 160);
-}
-
-// The import's own lines of its report (the ride's log lines are in it too), the last `most`.
-std::string lastLines(const std::string& file, std::size_t most) {
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l) && lines.size() < 1000;)
-    if (l.rfind("imported ", 0) == 0 || l.rfind("refused: ", 0) == 0 || l.rfind("nothing to import", 0) == 0)
-      lines.push_back(shortReport(l));
-  std::string out;
-  for (std::size_t i = lines.size() > most ? lines.size() - most : 0; i < lines.size(); ++i)
-    out += (out.empty() ? "" : "\n") + lines[i];
-  return out;
-}
 }  // namespace
 
 std::string myLevelRowText(const levels::UserLevelInfo& l) {
@@ -107,21 +74,13 @@ void MyLevelsCard::onFirstFrame() {
   open();
 }
 
-void MyLevelsCard::onDestroy() {
-  // The import goes on without the menu; its levels are there when the card opens next.
-  if (child_ > 0) waitpid(child_, nullptr, WNOHANG);
-}
-
 void MyLevelsCard::onFrame() {
-  if (child_ <= 0) return;
-  int st = 0;
-  const pid_t done = waitpid(child_, &st, WNOHANG);
-  if (done == 0) return;
-  child_ = -1;
-  const std::string report = lastLines(importLog_, 3);
+  if (!job_.finished()) return;
+  std::string report;
+  for (const std::string& l : job_.results(3)) report += (report.empty() ? "" : "\n") + l;
   log::info("my levels: import ended: " + report);
   refresh();
-  setStatus(report.empty() ? std::string("Nothing imported") : report);
+  setStatus(report.empty() ? std::string("Nothing imported (") + job_.report() + ")" : report);
 }
 
 void MyLevelsCard::open() {
@@ -232,24 +191,12 @@ void MyLevelsCard::importLevels() {
     setStatus("Put .stuntlevel files in " + in.string() + ", then press IMPORT");
     return;
   }
-  importLog_ = (in / "import-report.txt").string();
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, importLog_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&fa, 1, 2);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  std::vector<std::string> args = {program, "--import-level", "--data-dir", dir, "--assets", engine().assetsDir()};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int err = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (err != 0) {
-    setStatus("The import could not start (" + std::string(std::strerror(err)) + ")");
+  std::string error;
+  if (!job_.start({"--import-level", "--data-dir", dir, "--assets", engine().assetsDir()},
+                  (in / "import-report.txt").string(), &error)) {
+    setStatus("The import could not start (" + error + ")");
     return;
   }
-  child_ = pid;
   log::info("my levels: importing from " + in.string());
   setStatus("Importing from " + in.string() + ": riding each proof...");
 }

@@ -10,6 +10,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
+#include "game/frontend/level_job.h"
 #include "game/levels/user_levels.h"
 
 namespace sl {
@@ -22,8 +23,6 @@ namespace sl::game {
 class MyLevelsCard : public Component {
  public:
   static constexpr int kRows = 5;
-  // The program that imports (this one; tests name the game's binary).
-  static inline std::string program = "/proc/self/exe";
   // Open over the strip when the menu starts (back from a player's level's RECORDS button).
   static inline bool openOnStart = false;
 
@@ -34,7 +33,6 @@ class MyLevelsCard : public Component {
   Ref<Object> prevButton, nextButton;  // shown when there is more than one page
 
   void onFirstFrame() override;
-  void onDestroy() override;
   void onFrame() override;
 
   void open();
@@ -44,7 +42,7 @@ class MyLevelsCard : public Component {
   void play(int row);
   void exportRow(int row);
   void importLevels();  // starts the import; its result shows when it ends
-  bool importing() const { return child_ > 0; }
+  bool importing() const { return job_.running(); }
 
   const std::vector<levels::UserLevelInfo>& shown() const { return levels_; }
   int page() const { return page_; }
@@ -59,8 +57,7 @@ class MyLevelsCard : public Component {
   levels::UserLevels library() const;
   std::vector<levels::UserLevelInfo> levels_;
   int page_ = 0;
-  int child_ = -1;
-  std::string importLog_;
+  LevelJob job_;
 };
 
 // "NAME  ·  FOREST  ·  BEST 00:31.20 GOLD" (or the gold time to beat when never finished)

@@ -1,9 +1,11 @@
 #pragma once
-// Importing shared levels from the command line (`stuntline --import-level [FILE...]`): each
-// file is read within the limits and its proof ridden on the real game, headless, then saved
-// among the player's levels. Without a FILE, every .stuntlevel in <data-dir>/import/ (each
-// imported one is taken away from there). One line per file: on out when imported, on err
-// when refused. Returns 0 every file came in, 1 one was refused, 2 a bad command line.
+// The level jobs of the command line, which ride proofs on the real game, headless:
+// `stuntline --import-level [FILE...]` imports shared files (without a FILE, every .stuntlevel
+// in <data-dir>/import/, each imported one taken away from there); `stuntline --prove-level
+// NAME...` saves the editor's draft <data-dir>/levels/drafts/NAME.json as a proven level when
+// its proof beside it (NAME.proof.txt) finishes it. One line per file or name: "imported NAME:
+// ..." or "proven NAME: ..." on out, "refused: ..." on err. Returns 0 when every one came in, 1
+// when one was refused, 2 for a bad command line.
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,5 +15,8 @@ namespace sl::game::levels {
 // Arguments: [--data-dir DIR] [--assets DIR] [FILE...]; the defaults without the options.
 int importLevelCommand(const std::vector<std::string>& args, const std::string& defaultDataDir,
                        const std::string& defaultAssets, std::ostream& out, std::ostream& err);
+// Arguments: [--data-dir DIR] [--assets DIR] NAME...
+int proveLevelCommand(const std::vector<std::string>& args, const std::string& defaultDataDir,
+                      const std::string& defaultAssets, std::ostream& out, std::ostream& err);
 
 }  // namespace sl::game::levels

@@ -148,7 +148,7 @@ TEST_F(MyLevels, ImportRunsTheGamesBinaryAndListsTheLevel) {
     std::ofstream(dir_ + "/import/copy.stuntlevel") << doc.dump();
     std::ofstream(dir_ + "/import/junk.stuntlevel") << "junk";
   }
-  MyLevelsCard::program = std::string(STUNTLINE_BUILD_DIR) + "/stuntline";
+  LevelJob::program = STUNTLINE_BINARY;
   gameWithFolders();
   menu().DataIatialize();
   card().open();
@@ -169,7 +169,7 @@ TEST_F(MyLevels, ImportRunsTheGamesBinaryAndListsTheLevel) {
       << card().statusText();
   EXPECT_FALSE(fs::exists(dir_ + "/import/copy.stuntlevel"));
   EXPECT_TRUE(fs::exists(dir_ + "/import/junk.stuntlevel"));
-  MyLevelsCard::program = "/proc/self/exe";
+  LevelJob::program = "/proc/self/exe";
 }
 
 }  // namespace

@@ -284,9 +284,9 @@ TEST(UserLevels, RandomlyDamagedSharedFilesAreReadOrRefusedNeverAnythingElse) {
   EXPECT_GT(refused, 1000) << "most damage is refused";
 }
 
-// `stuntline --import-level`: files named on the line or the import folder, one line a file,
-// the exit status saying whether every file came in.
-TEST(UserLevels, TheGamesImportCommandImportsAndRefusesByName) {
+// `stuntline --import-level` (files named on the line, or the import folder) and `--prove-level`
+// (the editor's drafts): one line a file, the exit status saying whether every one came in.
+TEST(UserLevels, TheGamesImportAndProveCommandsSaveOrRefuseByName) {
   Folder from, to;
   ASSERT_TRUE(from.levels.saveProven("cli", test::twoObstacleLevel(), test::kHoldGasProof).ok);
   std::string shared;
@@ -317,6 +317,24 @@ TEST(UserLevels, TheGamesImportCommandImportsAndRefusesByName) {
   r = importing({});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_NE(r.out.find("nothing to import"), std::string::npos) << r.out;
+
+  // --prove-level: the editor's draft and the proof beside it become a proven level.
+  auto proving = [&](const std::vector<std::string>& names) {
+    std::vector<std::string> args = {STUNTLINE_BINARY, "--prove-level", "--data-dir", to.data};
+    args.insert(args.end(), names.begin(), names.end());
+    return sl::test::run(args, 120);
+  };
+  ASSERT_TRUE(to.levels.saveDraft("drafted", editor::draftOf(test::twoObstacleLevel())).ok);
+  r = proving({"drafted"});
+  EXPECT_EQ(r.exitCode, 1) << "no proof yet";
+  EXPECT_NE(r.err.find("drafted.proof.txt: no proof ride"), std::string::npos) << r.err;
+  std::ofstream(to.levels.draftsFolder() + "/drafted.proof.txt") << test::kHoldGasProof;
+  r = proving({"drafted", "../x"});
+  EXPECT_EQ(r.exitCode, 1) << "one of the two refused";
+  EXPECT_NE(r.out.find("proven drafted: "), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("refused: the name \"../x\""), std::string::npos) << r.err;
+  EXPECT_EQ(to.levels.list().size(), 2u);
+  EXPECT_EQ(proving({}).exitCode, 2);
 }
 
 TEST(UserLevels, DraftsAreListedApartAndBadFilesAreNamed) {
