@@ -88,6 +88,7 @@ void MyLevelsCard::open() {
   page_ = 0;
   refresh();
   if (!importing()) setStatus("");
+  log::info("my levels: " + std::to_string(levels_.size()) + " proven levels");
 }
 
 void MyLevelsCard::close() {
