@@ -131,6 +131,12 @@ TEST_F(MyLevels, AProvenLevelIsPlayedFromTheCardToTheFinishUnderItsOwnName) {
   EXPECT_TRUE(shown("Canvas/Levels"));
   EXPECT_TRUE(fs::is_directory(dir_ + "/replays/Level1-user-hill-run")) << "its runs kept under its own name";
   EXPECT_FALSE(fs::exists(dir_ + "/replays/Level1-1"));
+  // The kept run replays on the player's level, step for step, in the game's binary.
+  const auto replayed = sl::test::run({STUNTLINE_BINARY, "--headless", "--data-dir", dir_, "--replay",
+                                       dir_ + "/replays/Level1-user-hill-run/1.slreplay"},
+                                      120);
+  EXPECT_EQ(replayed.exitCode, 0) << replayed.err;
+  EXPECT_NE(replayed.err.find("playing the player's level hill-run"), std::string::npos) << replayed.err;
   EXPECT_NE(row(1).find("BEST " + trials::formatRideTime(trials::bestTime(store(), trials::userLevelKey("hill-run")))),
             std::string::npos)
       << row(1);
