@@ -15,6 +15,7 @@ void registerEngineComponents(ComponentRegistry& registry) {
   SL_ADD_COMPONENT(registry, RichText);
   SL_ADD_COMPONENT(registry, Button);
   SL_ADD_COMPONENT(registry, Slider);
+  SL_ADD_COMPONENT(registry, UiShapes);
   // Audio
   SL_ADD_COMPONENT(registry, AudioSource);
   SL_ADD_COMPONENT(registry, AudioListener);

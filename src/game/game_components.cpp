@@ -85,6 +85,7 @@ void registerGameComponents(ComponentRegistry& registry) {
   SL_ADD_COMPONENT(registry, ControlsRebind);
   SL_ADD_COMPONENT(registry, SoundManager_Script);
   SL_ADD_COMPONENT(registry, TheatreList);
+  SL_ADD_COMPONENT(registry, MenuStage);
   // Garage
   SL_ADD_COMPONENT(registry, VehicleSelection);
   SL_ADD_COMPONENT(registry, StatesHandler);
@@ -104,6 +105,8 @@ void registerGameComponents(ComponentRegistry& registry) {
   SL_ADD_COMPONENT(registry, hide);
   SL_ADD_COMPONENT(registry, InterstitailEnableAndDisableScript);
   SL_ADD_COMPONENT(registry, AdsActivatorDeActovatorScript);
+  // The level editor
+  SL_ADD_COMPONENT(registry, EditorScreen);
   // Diagnostics scenes
   SL_ADD_COMPONENT(registry, ShowcaseBoard);
   SL_ADD_COMPONENT(registry, LifecycleDemo);

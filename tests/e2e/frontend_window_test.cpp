@@ -177,24 +177,56 @@ TEST_F(FrontEndWindow, TheStuntLevelsWaysInPlayAStuntLevelWhateverModeWasStored)
 
 }  // namespace
 
-// The settings at the largest UI size on the smallest window, by real X clicks where the grown
-// widgets are drawn: one step down, the colour-safe switch on, both kept in the store.
-TEST_F(FrontEndWindow, AtTheLargestUiSizeOnTheSmallestWindowTheSettingsStepAndSwitch) {
-  {
-    Child app(game({"--data-dir", dir_, "--frames", "100000", "--size", "800x600", "--set", "TermsShown=1", "--set",
-                    "userConsent=1", "--set", "UI Scale=150"}));
-    ASSERT_TRUE(app.waitForErr("main menu: ready", 20)) << app.errSoFar();
-    ASSERT_EQ(xdo({"search", "--sync", "--name", "Stuntline", "windowmove", "%1", "0", "0"}).exitCode, 0);
+// The settings card at the largest UI size on the smallest window, by real X input: the first
+// start turns the riding switches and the stick's dead zone with the keys (the focus ring), the
+// second, which must find them stored, turns them back with the mouse where the grown card
+// draws them, with a UI size step and the colour-safe switch.
+TEST_F(FrontEndWindow, AtTheLargestUiSizeOnTheSmallestWindowTheSettingsSwitchByKeysAndMouse) {
+  auto start = [&] {
+    auto app = std::make_unique<Child>(game({"--data-dir", dir_, "--frames", "100000", "--size", "800x600", "--set",
+                                             "TermsShown=1", "--set", "userConsent=1", "--set", "UI Scale=150"}));
+    EXPECT_TRUE(app->waitForErr("main menu: ready", 20)) << app->errSoFar();
+    EXPECT_EQ(xdo({"search", "--sync", "--name", "Stuntline", "windowmove", "%1", "0", "0"}).exitCode, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(1300));  // the menu's opening loading screen
-    // 800x600 grows the menu to 800 / 1024 pixels a unit (the plain size would be 0.72).
+    // The home screen grows to 800 / 1024 pixels a unit (the plain size would be 0.72).
     clickAt(244, 422);  // SETTINGS
-    clickAt(362, 347);  // the UI size's "-"
-    clickAt(220, 462);  // COLOUR-SAFE
+    return app;
+  };
+  auto stop = [](std::unique_ptr<Child>& app) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    app.kill(SIGTERM);
-    app.wait(10);
+    app->kill(SIGTERM);
+    app->wait(10);
+  };
+  auto has = [](const std::string& s, const std::string& line) { return s.find(line) != std::string::npos; };
+  {
+    auto app = start();
+    // The first key shows the ring on the first control (LOW); down through the volume and size
+    // rows to the first row of switches, along it to REDUCED MOTION, down to TAP FOR GAS, then up
+    // past it to the dead zone's "-" above.
+    for (const char* k :
+         {"Down", "Down", "Down", "Down", "Right", "Right", "Return", "Down", "Return", "Up", "Up", "Return"})
+      key(k);
+    stop(app);
   }
-  const std::string s = settings();
-  EXPECT_NE(s.find("UI Scale\tint\t140"), std::string::npos) << s;
-  EXPECT_NE(s.find("Colour Safe\tint\t1"), std::string::npos) << s;
+  std::string s = settings();
+  EXPECT_TRUE(has(s, "reducedMotion\tint\t1")) << s;
+  EXPECT_TRUE(has(s, "gasToggle\tint\t1")) << s;
+  EXPECT_TRUE(has(s, "padDeadZone\tint\t10")) << s;
+  {
+    auto app = start();
+    // The card grows to 1.5 x 0.72 pixels a unit about the window's middle.
+    clickAt(653, 365);  // REDUCED MOTION
+    clickAt(653, 432);  // TAP FOR GAS
+    clickAt(731, 270);  // the dead zone's "+"
+    clickAt(731, 270);
+    clickAt(220, 270);  // the UI size's "-"
+    clickAt(147, 499);  // COLOUR-SAFE
+    stop(app);
+  }
+  s = settings();
+  EXPECT_TRUE(has(s, "reducedMotion\tint\t0")) << s;
+  EXPECT_TRUE(has(s, "gasToggle\tint\t0")) << s;
+  EXPECT_TRUE(has(s, "padDeadZone\tint\t20")) << s;
+  EXPECT_TRUE(has(s, "UI Scale\tint\t140")) << s;
+  EXPECT_TRUE(has(s, "Colour Safe\tint\t1")) << s;
 }

@@ -50,8 +50,8 @@ TEST(GarageWindow, TheMouseBrowsesBuysAndTurnsTheBikeAtBothAspects) {
     float turn = 0;
     bool bike1Shown = false;
     for (const auto& o : doc["objects"]) {
-      if (o["path"] == "Garage/Showcase/Stage/Turntable") turn = o["euler"][1].get<float>();
-      if (o["path"] == "Garage/Showcase/Stage/Turntable/Bike1") bike1Shown = o["active"].get<bool>();
+      if (o["path"] == "Garage/Stage/Turntable") turn = o["euler"][1].get<float>();
+      if (o["path"] == "Garage/Stage/Turntable/Bike1") bike1Shown = o["active"].get<bool>();
     }
     EXPECT_TRUE(bike1Shown);
     // 100 pixels to the right at 0.2 degrees a pixel turn the table back by 20 degrees.
@@ -64,7 +64,8 @@ TEST(GarageWindow, TheMouseBrowsesBuysAndTurnsTheBikeAtBothAspects) {
     for (int y = img->height / 4; y < img->height * 3 / 4; ++y)
       for (int px = img->width / 2; px < img->width; ++px) {
         const std::uint8_t* p = &img->rgba[(static_cast<std::size_t>(y) * img->width + px) * 4];
-        if (p[2] > 150 && p[2] > p[0] + 80) ++blue;
+        // Deep blue with little red: the frame, not the sky behind the stage (red above 100).
+        if (p[0] < 80 && p[2] > 150 && p[2] > p[0] + 80) ++blue;
       }
     EXPECT_GT(blue, 300) << "the blue bike on the turntable";
     std::filesystem::remove_all(dir);

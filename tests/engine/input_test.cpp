@@ -49,6 +49,23 @@ TEST(Input, MouseActsAsTouchZeroWithPhases) {
   EXPECT_FLOAT_EQ(e.input().pointer().y, 100) << "script y is from the top; the engine's from the bottom";
 }
 
+// A script's wheel turns for the frame it names (two on one frame add up); the editor's keys
+// (Delete, Minus, Plus) have names a script and the bindings can use.
+TEST(Input, ScriptedWheelTurnsForOneFrameAndEditorKeysHaveNames) {
+  sl::Engine e;
+  auto script = std::make_shared<sl::ScriptedInput>(
+      sl::ScriptedInput::parse("1 wheel 1\n1 wheel 0.5\n3 wheel -2\n3 keydown plus\n4 keydown Delete\n"));
+  e.input().addSource(script);
+  const float want[] = {0, 1.5f, 0, -2, 0};
+  for (int f = 0; f < 5; ++f) {
+    e.runFrame(0.02);
+    EXPECT_FLOAT_EQ(e.input().wheel(), want[f]) << f;
+  }
+  EXPECT_TRUE(e.input().key(Key::Plus));
+  EXPECT_TRUE(e.input().keyDown(Key::Delete));
+  for (Key k : {Key::Delete, Key::Minus, Key::Plus}) EXPECT_EQ(sl::keyFromName(sl::keyName(k)), k);
+}
+
 TEST(Input, ReleaseAllClearsHeldKeys) {
   sl::Engine e;
   e.input().raw().keys[static_cast<std::size_t>(Key::Left)] = true;
@@ -61,11 +78,11 @@ TEST(Input, ReleaseAllClearsHeldKeys) {
 }
 
 TEST(Input, BadScriptLinesNameTheLine) {
-  const std::pair<const char*, const char*> cases[] = {{"1 keydown Nope", "line 1: unknown key"},
-                                                       {"\n\nx keydown A", ":3: expected a frame number"},
-                                                       {"2 touch 1 wiggle 0 0", "unknown touch phase"},
-                                                       {"2 jump", "unknown action"},
-                                                       {"2 mousedown 7 0 0", "out of range"}};
+  const std::pair<const char*, const char*> cases[] = {
+      {"1 keydown Nope", "line 1: unknown key"},       {"\n\nx keydown A", ":3: expected a frame number"},
+      {"2 touch 1 wiggle 0 0", "unknown touch phase"}, {"2 jump", "unknown action"},
+      {"2 mousedown 7 0 0", "out of range"},           {"2 wheel", "wheel needs notches"},
+      {"2 wheel 1e9", "wheel needs notches"}};
   for (auto& [text, want] : cases) {
     try {
       sl::ScriptedInput::parse(text, "line");

@@ -92,3 +92,35 @@ TEST(Pad, TheDeadZoneReadsTheShareOfTravelPastIt) {
 
 }  // namespace
 }  // namespace sl
+
+namespace sl {
+// The wheel through the window's source: notches (fine fractions too) add up within a frame,
+// a flipped wheel reads the other way, and the next frame reads 0 unless it turned again.
+TEST(Pad, WheelNotchesReachTheInputOncePerFrame) {
+  auto src = std::make_shared<SdlInput>();
+  Input in;
+  in.addSource(src);
+  auto wheel = [&](float y, bool flipped) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = static_cast<Sint32>(y);
+    e.wheel.preciseY = y;
+    e.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+    src->handle(e);
+  };
+  wheel(1, false);
+  wheel(0.5f, false);
+  in.beginFrame(0);
+  EXPECT_FLOAT_EQ(in.wheel(), 1.5f);
+  in.beginFrame(1);
+  EXPECT_EQ(in.wheel(), 0.0f) << "a still wheel reads nothing the next frame";
+  wheel(2, true);
+  in.beginFrame(2);
+  EXPECT_FLOAT_EQ(in.wheel(), -2.0f);
+  wheel(3, false);
+  src->releaseAll();  // focus lost: what was turned before it is dropped
+  in.beginFrame(3);
+  EXPECT_EQ(in.wheel(), 0.0f);
+}
+
+}  // namespace sl

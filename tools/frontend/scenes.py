@@ -108,7 +108,8 @@ def dialog(name, title, body, buttons, card_template="templates/ui/card.json", b
         card_kids.append(text("Body", body, body_style, "muted", (680, 160), (0.5, 0.5), (0.5, 0.5), (0, 40)))
     card_kids += extra_kids or []
     card_kids += buttons
-    return obj(name, [fill_rect()], [
+    # The shared card (720 x 460) fits the compact layout, so the dialog grows fully.
+    return obj(name, [fill_rect(), compact_canvas()], [
         obj("Scrim", template="templates/ui/scrim.json"),
         obj("Card", template=card_template, children=card_kids),
     ], active=False)
@@ -262,32 +263,34 @@ def controls_dialog():
     R = "Canvas/ControlsDialog/Card/"
 
     def bind_button(name, op, a, x, y):
-        return obj(name, [rect((240, 50)), {"type": "Image", "color": c("raised")},
+        return obj(name, [rect((210, 44)), {"type": "Image", "color": c("raised")},
                           {"type": "Button", "onClick": [call("Canvas/ControlsDialog", op, a,
                                                               component="ControlsRebind")]}],
                    [text("Label", "", "caption", "text", bold=True)], position=(x, y))
+    # Laid out for the compact canvas: the whole table fits the largest UI size on 800x600.
+    key_x, pad_x = 20, 245
     rows = []
     for a, name in enumerate(ACTIONS):
-        y = 150 - a * 62
-        rows.append(text("Action%d" % a, name, "caption", "muted", (240, 50), (0.5, 0.5), (0.5, 0.5), (-280, y),
+        y = 112 - a * 50
+        rows.append(text("Action%d" % a, name, "caption", "muted", (220, 44), (0.5, 0.5), (0.5, 0.5), (-230, y),
                          alignment="MiddleLeft", bold=True))
-        rows.append(bind_button("Key%d" % a, "listenKey", a, 10, y))
-        rows.append(bind_button("Pad%d" % a, "listenPad", a, 280, y))
-    card = obj("Card", [rect((900, 600)), {"type": "Panel", "color": c("surface")}], [
+        rows.append(bind_button("Key%d" % a, "listenKey", a, key_x, y))
+        rows.append(bind_button("Pad%d" % a, "listenPad", a, pad_x, y))
+    card = obj("Card", [rect((720, 468)), {"type": "Panel", "color": c("surface")[:3] + [1.0]}], [
         obj("Stripe", [rect((0, 6), (0, 1), (1, 1), (0.5, 1)), {"type": "Panel", "color": c("accent"),
                                                                 "raycastTarget": False}]),
-        text("Title", "CONTROLS", "heading", "text", (860, 60), (0.5, 1), (0.5, 1), (0, -50)),
-        text("KeyHead", "KEYBOARD", "caption", "muted", (240, 30), (0.5, 0.5), (0.5, 0.5), (10, 204)),
-        text("PadHead", "PAD", "caption", "muted", (240, 30), (0.5, 0.5), (0.5, 0.5), (280, 204)),
+        text("Title", "CONTROLS", "heading", "text", (660, 50), (0.5, 1), (0.5, 1), (0, -36)),
+        text("KeyHead", "KEYBOARD", "caption", "muted", (210, 30), (0.5, 0.5), (0.5, 0.5), (key_x, 152)),
+        text("PadHead", "PAD", "caption", "muted", (210, 30), (0.5, 0.5), (0.5, 0.5), (pad_x, 152)),
     ] + rows + [
-        text("Warning", "", "caption", "danger", (860, 36), (0.5, 0.5), (0.5, 0.5), (0, -170), bold=True),
+        text("Warning", "", "caption", "danger", (700, 30), (0.5, 0.5), (0.5, 0.5), (0, -124)),
         text("Menus", "Menus: arrows, d-pad or stick  ·  Enter or A  ·  Esc or B",
-             "caption", "muted", (860, 36), (0.5, 0.5), (0.5, 0.5), (0, -206)),
-        button("Defaults", "DEFAULTS", "small", [call("Canvas/ControlsDialog", "restoreDefaults",
-                                                              component="ControlsRebind")], (-130, -252)),
-        button("Close", "CLOSE", "small", m("controlsDialog", False), (130, -252)),
+             "caption", "muted", (680, 30), (0.5, 0.5), (0.5, 0.5), (0, -156)),
+        plain_button("Defaults", "DEFAULTS", [call("Canvas/ControlsDialog", "restoreDefaults",
+                                                   component="ControlsRebind")], (-120, -200), (200, 52)),
+        plain_button("Close", "CLOSE", m("controlsDialog", False), (120, -200), (200, 52)),
     ])
-    return obj("ControlsDialog", [fill_rect(), {
+    return obj("ControlsDialog", [fill_rect(), compact_canvas(), {
         "type": "ControlsRebind",
         "keyButtons": [R + "Key%d" % a for a in range(len(ACTIONS))],
         "padButtons": [R + "Pad%d" % a for a in range(len(ACTIONS))],
@@ -297,49 +300,129 @@ def controls_dialog():
     ], active=False)
 
 
-def step_button(name, label, op, arg, x, y):
+def step_button(name, label, op, arg, x, y, size=(64, 56)):
     """A square step button (- or +) for a value that moves in steps."""
-    return obj(name, [rect((64, 56)), {"type": "Image", "color": c("raised")},
+    return obj(name, [rect(size), {"type": "Image", "color": c("raised")},
                       {"type": "Button", "onClick": m(op, arg)}],
                [text("Label", label, "heading", "text")], position=(x, y))
 
 
+# Cards drawn compactly enough for the largest UI size on the smallest window (800x600 at 150 %
+# shows 739 x 554 units, 16:9 at 150 % 853 x 480) carry a canvas of their own that says so, so
+# they grow fully there while the full screens behind are held to what they fit.
+COMPACT_LAYOUT = (730, 472)
+
+
+def compact_canvas():
+    return {"type": "Canvas", "referenceWidth": 1280, "referenceHeight": 720, "matchWidthOrHeight": 0.5,
+            "sortOrder": 1, "minLayoutWidth": COMPACT_LAYOUT[0], "minLayoutHeight": COMPACT_LAYOUT[1]}
+
+
+def switch(name, label, op, x, y, on_click=None, extra=None):
+    """An on/off switch: its label says ON or OFF, its marker bar shows when on."""
+    return obj(name, [rect((228, 56)), {"type": "Image", "color": c("raised")},
+                      {"type": "Button", "normalColor": [1, 1, 1, 1], "pressedColor": [0.78, 0.78, 0.78, 1],
+                       "onClick": on_click or m(op)}] + (extra or []),
+               [marker(), text("Label", label, "caption", "text", bold=True)], position=(x, y))
+
+
+def choice(name, label, op, arg, x, y):
+    """One of a set of choices (quality): the marker bar and the label's tick show the chosen one."""
+    return obj(name, [rect((160, 52)), {"type": "Image", "color": c("raised")},
+                      {"type": "Button", "normalColor": [1, 1, 1, 1], "pressedColor": [0.78, 0.78, 0.78, 1],
+                       "onClick": m(op, arg)}],
+               [marker(), text("Label", label, "caption", "text", bold=True)], position=(x, y))
+
+
+def half_label(name, label, x, width=130):
+    return text(name, label, "caption", "text", (width, 52), (0.5, 0.5), (0.5, 0.5), (x, 0),
+                alignment="MiddleLeft", pivot=(0, 0.5), bold=True)
+
+
+# A half row's controls end this far short of its right edge, so they never meet the next label.
+HALF_GAP = 16
+
+
+def half_slider(name, label, x, ref_op):
+    """A labelled volume slider filling half the card's width."""
+    return obj(name, [rect((344, 52))], [
+        half_label("Label", label, -172),
+        obj("Slider", [rect((180, 32), (1, 0.5), (1, 0.5), (1, 0.5)),
+                       {"type": "Slider", "value": 1, "minValue": 0, "maxValue": 1, "trackColor": c("raised"),
+                        "fillColor": c("accent"), "handleColor": c("text"),
+                        "onValueChanged": [{"target": "SoundManager", "component": "SoundManager_Script",
+                                            "op": ref_op}]}], position=(-HALF_GAP, 0)),
+    ], position=(x, 0))
+
+
+def half_stepper(name, label, x, op, value):
+    """A labelled value with - and + steps filling half the card's width."""
+    right = 172 - HALF_GAP
+    return obj(name, [rect((344, 52))], [
+        half_label("Label", label, -172, 156),
+        step_button("Smaller", "-", op, -1, right - 150, 0, (44, 48)),
+        text("Value", value, "caption", "text", (84, 48), (0.5, 0.5), (0.5, 0.5), (right - 86, 0), bold=True),
+        step_button("Larger", "+", op, 1, right - 22, 0, (44, 48)),
+    ], position=(x, 0))
+
+
 def settings_dialog():
-    """Quality, volumes, the UI size, and the comfort and accessibility switches. Taller than the
-    shared card: at the largest UI size it still fits an 800x600 window."""
-    return obj("SettingsDialog", [fill_rect()], [
+    """Quality, volumes, the UI size, the pad's dead zone and the comfort and accessibility
+    switches, in a card that fits the largest UI size on the smallest window."""
+    G = "Canvas/SettingsDialog/Card/Switches/GhostGap"
+    row = 62  # switch rows, 56 high
+    cols = (-236, 0, 236)
+    return obj("SettingsDialog", [fill_rect(), compact_canvas()], [
         obj("Scrim", template="templates/ui/scrim.json"),
-        card((760, 540), children=[
-            text("Title", "SETTINGS", "heading", "text", (660, 60), (0.5, 1), (0.5, 1), (0, -50)),
-            text("QualityLabel", "QUALITY", "caption", "muted", (640, 30), (0.5, 0.5), (0.5, 0.5), (0, 166)),
-            button("Low", "LOW", "small", m("changeQuality_Settings", 2), (-230, 122), children_first=[marker()]),
-            button("Medium", "MEDIUM", "small", m("changeQuality_Settings", 3), (0, 122),
-                   children_first=[marker()]),
-            button("High", "HIGH", "small", m("changeQuality_Settings", 4), (230, 122), children_first=[marker()]),
-            slider_row("Master", "VOLUME", 56, "changeVolume"),
-            slider_row("Music", "MUSIC", -2, "changeMusic_Vol"),
-            obj("UiScale", [rect((640, 56))], [
-                text("Label", "UI SIZE", "body", "text", (220, 56), (0, 0.5), (0, 0.5), (0, 0),
-                     alignment="MiddleLeft", pivot=(0, 0.5)),
-                step_button("Smaller", "-", "stepUiScale", -1, -48, 0),
-                text("Value", "100 %", "body", "text", (200, 56), (0.5, 0.5), (0.5, 0.5), (120, 0)),
-                step_button("Larger", "+", "stepUiScale", 1, 288, 0),
-            ], position=(0, -60)),
-            button("Shake", "CAMERA SHAKE", "small", m("toggleCameraShake"), (-230, -134),
-                   children_first=[marker()], style="caption"),
-            button("LookAhead", "LOOK-AHEAD", "small", m("toggleLookAhead"), (0, -134), children_first=[marker()],
-                   style="caption"),
-            button("Ghost", "GHOST", "small", m("toggleGhost"), (230, -134), children_first=[marker()],
-                   style="caption"),
-            button("ColourSafe", "COLOUR-SAFE", "small", m("toggleColourSafe"), (-230, -208),
-                   children_first=[marker()], style="caption"),
-            # The running gap to the ghost on the stunt HUD (GhostGapSwitch keeps its own key).
-            button("GhostGap", "GHOST GAP", "small",
-                   [call("Canvas/SettingsDialog/Card/GhostGap", "toggle", component="GhostGapSwitch")], (0, -208),
-                   children_first=[marker()], style="caption", extra=[{"type": "GhostGapSwitch"}]),
-            button("Close", "CLOSE", "small", m("settingsDialoug", False), (230, -208)),
+        card((720, 468), opaque=True, children=[
+            text("Title", "SETTINGS", "heading", "text", (660, 50), (0.5, 1), (0.5, 1), (0, -36)),
+            obj("Quality", [rect((688, 52))], [
+                half_label("Label", "QUALITY", -344),
+                choice("Low", "LOW", "changeQuality_Settings", 2, -100, 0),
+                choice("Medium", "MEDIUM", "changeQuality_Settings", 3, 72, 0),
+                choice("High", "HIGH", "changeQuality_Settings", 4, 244, 0),
+            ], position=(0, 144)),
+            obj("Sound", [rect((688, 52))], [
+                half_slider("Master", "VOLUME", -172, "changeVolume"),
+                half_slider("Music", "MUSIC", 172, "changeMusic_Vol"),
+            ], position=(0, 86)),
+            obj("Steps", [rect((688, 52))], [
+                half_stepper("UiScale", "UI SIZE", -172, "stepUiScale", "100 %"),
+                half_stepper("DeadZone", "DEAD ZONE", 172, "stepPadDeadZone", "15 %"),
+            ], position=(0, 28)),
+            # Where a full screen cannot grow as far as this card, it says how large they draw.
+            text("ScaleNote", "", "caption", "muted", (688, 28), (0.5, 0.5), (0.5, 0.5), (0, -12)),
+            obj("Switches", [rect((688, 3 * row))], [
+                switch("Shake", "CAMERA SHAKE", "toggleCameraShake", cols[0], row),
+                switch("LookAhead", "LOOK-AHEAD", "toggleLookAhead", cols[1], row),
+                switch("ReducedMotion", "REDUCED MOTION", "toggleReducedMotion", cols[2], row),
+                switch("Ghost", "GHOST", "toggleGhost", cols[0], 0),
+                # The running gap to the ghost on the stunt HUD (GhostGapSwitch keeps its own key).
+                switch("GhostGap", "GHOST GAP", None, cols[1], 0,
+                       on_click=[call(G, "toggle", component="GhostGapSwitch")],
+                       extra=[{"type": "GhostGapSwitch"}]),
+                switch("GasToggle", "TAP FOR GAS", "toggleGasLatch", cols[2], 0),
+                switch("ColourSafe", "COLOUR-SAFE", "toggleColourSafe", cols[0], -row),
+                plain_button("Close", "CLOSE", m("settingsDialoug", False), (cols[2], -row), (228, 56)),
+            ], position=(0, -122)),
         ]),
     ], active=False)
+
+
+def over_stage(home):
+    """The home screen over the live 3D stage (the garage's turntable in the forest, drawn behind
+    the canvases): no full-screen backdrop, the buttons keep their places, and the words that lie
+    straight on the picture get a backing of their own so they read on any sky."""
+    home.pop("template")
+    home["components"] = [fill_rect()] + home.get("components", [])
+    plate = obj("TitlePlate", [rect((640, 176)), {"type": "Panel", "color": [0.06, 0.07, 0.10, 0.62],
+                                                  "raycastTarget": False}], position=(0, 150))
+    strip = obj("HintStrip", [rect((0, 56), (0, 0), (1, 0), (0.5, 0)), {"type": "Panel",
+                                                                       "color": [0.06, 0.07, 0.10, 0.66],
+                                                                       "raycastTarget": False}], position=(0, 0))
+    # Backings first: they draw under the words and never take the keyboard focus.
+    home["children"] = [plate, strip] + home["children"]
+    return home
 
 
 def main_menu():
@@ -349,15 +432,18 @@ def main_menu():
              (0, 112)),
         button("Play", "PLAY", "primary", m("modeButton"), (0, 36)),
         button("Levels", "STUNT LEVELS", "secondary", m("playButton"), (0, -60)),
+        button("Create", "CREATE", "small", m("createButton"), (400, -60)),
         button("Settings", "SETTINGS", "secondary", m("settingsDialoug", True), (-200, -156)),
         button("Controls", "CONTROLS", "secondary", m("controlsDialog", True), (200, -156)),
-        button("Replays", "REPLAYS", "small", m("replaysButton"), (-360, -246)),
-        button("RateUs", "RATE US", "small", m("RateUsDialgueActive"), (-120, -246)),
-        button("MoreGames", "MORE GAMES", "small", m("moreAppsButton"), (120, -246)),
-        button("Privacy", "PRIVACY", "small", m("privacyButton_Click"), (360, -246)),
+        # The small row stays clear of the hint where a 16:9 window holds the canvas to 620 high.
+        button("Replays", "REPLAYS", "small", m("replaysButton"), (-360, -236)),
+        button("RateUs", "RATE US", "small", m("RateUsDialgueActive"), (-120, -236)),
+        button("MoreGames", "MORE GAMES", "small", m("moreAppsButton"), (120, -236)),
+        button("Privacy", "PRIVACY", "small", m("privacyButton_Click"), (360, -236)),
         hint("Arrows or d-pad: move  ·  Enter or A: choose  ·  Esc or B: back"),
         obj("XpChip", template="templates/ui/xp_chip.json"),
     ], active=True, extra=[{"type": "ExtraBigBannerLeftEnableAndDisableScript"}])
+    over_stage(home)
 
     # The lock dims the card and says why under its description, so the title still reads.
     race_lock = obj("Lock", [fill_rect(), {"type": "Panel", "color": [0.03, 0.04, 0.06, 0.6]}], [
@@ -476,18 +562,22 @@ def main_menu():
         "raceLevelScreen": C + "RaceLevels",
         "raceLevelParent": C + "RaceLevels/Grid",
         "settings_Dialoug": C + "SettingsDialog",
-        "lowButton": C + "SettingsDialog/Card/Low",
-        "mediumButton": C + "SettingsDialog/Card/Medium",
-        "highButton": C + "SettingsDialog/Card/High",
-        "volumeSilder_ref": C + "SettingsDialog/Card/Master/Slider",
-        "musicSilder_ref": C + "SettingsDialog/Card/Music/Slider",
+        "lowButton": C + "SettingsDialog/Card/Quality/Low",
+        "mediumButton": C + "SettingsDialog/Card/Quality/Medium",
+        "highButton": C + "SettingsDialog/Card/Quality/High",
+        "volumeSilder_ref": C + "SettingsDialog/Card/Sound/Master/Slider",
+        "musicSilder_ref": C + "SettingsDialog/Card/Sound/Music/Slider",
         "rateusdialogue": C + "RateDialog",
         "controlsScreen": C + "ControlsDialog",
-        "cameraShakeButton": C + "SettingsDialog/Card/Shake",
-        "lookAheadButton": C + "SettingsDialog/Card/LookAhead",
-        "ghostButton": C + "SettingsDialog/Card/Ghost",
-        "colourSafeButton": C + "SettingsDialog/Card/ColourSafe",
-        "uiScaleText": C + "SettingsDialog/Card/UiScale/Value",
+        "cameraShakeButton": C + "SettingsDialog/Card/Switches/Shake",
+        "lookAheadButton": C + "SettingsDialog/Card/Switches/LookAhead",
+        "ghostButton": C + "SettingsDialog/Card/Switches/Ghost",
+        "colourSafeButton": C + "SettingsDialog/Card/Switches/ColourSafe",
+        "reducedMotionButton": C + "SettingsDialog/Card/Switches/ReducedMotion",
+        "gasLatchButton": C + "SettingsDialog/Card/Switches/GasToggle",
+        "uiScaleText": C + "SettingsDialog/Card/Steps/UiScale/Value",
+        "uiScaleNote": C + "SettingsDialog/Card/ScaleNote",
+        "deadZoneText": C + "SettingsDialog/Card/Steps/DeadZone/Value",
     }
     # The garage controller shares the menu controller's object and comes after it (its back
     # key acts late in the frame); it starts disabled: the menu enables it.
@@ -517,21 +607,26 @@ def main_menu():
 def consent():
     body = ('Stuntline shows ads to stay free. With your consent they may be personalised. '
             'Read our <link="terms">Terms</link> and our <link="privacy">Privacy Policy</link>.')
-    terms = obj("Terms", [fill_rect()], [
+    def answer(name, label, on_click, x, color, label_color):
+        return obj(name, [rect((320, 72)), {"type": "Image", "color": c(color)},
+                          {"type": "Button", "normalColor": [1, 1, 1, 1], "pressedColor": [0.78, 0.78, 0.78, 1],
+                           "onClick": on_click}],
+                   [text("Label", label, "button", label_color)], position=(x, -150))
+    # The card fits the compact canvas (both answers side by side in it), so it grows fully; it
+    # is opaque so the title behind does not show through the text.
+    terms = obj("Terms", [fill_rect(), compact_canvas()], [
         obj("Scrim", template="templates/ui/scrim.json"),
-        # Wider than the shared card so that both full-size buttons sit inside it, and opaque so
-        # the title behind does not show through the text.
-        card((860, 460), opaque=True, children=[
+        card((720, 460), opaque=True, children=[
             text("Title", "BEFORE YOU RIDE", "heading", "text", (660, 60), (0.5, 1), (0.5, 1), (0, -56)),
             obj("Body", [rect((640, 170), (0.5, 0.5), (0.5, 0.5)),
                          {"type": "RichText", "text": body, "fontSize": TYPE["body"], "color": c("muted"),
                           "linkColor": c("accent")},
                          {"type": "HrefManager", "hyperlinkName": ["terms", "privacy"],
                           "hyperlinkURL": ["config:termsUrl", "config:privacyUrl"]}], position=(0, 40)),
-            button("Yes", "I AGREE", "primary", [call("Consent", "OnClickYes", component="UserConsentManager")],
-                   (-200, -150), style="button"),
-            button("No", "NO THANKS", "secondary", [call("Consent", "OnClickNo", component="UserConsentManager")],
-                   (200, -150)),
+            answer("Yes", "I AGREE", [call("Consent", "OnClickYes", component="UserConsentManager")], -170,
+                   "accent", "ink"),
+            answer("No", "NO THANKS", [call("Consent", "OnClickNo", component="UserConsentManager")], 170,
+                   "raised", "text"),
         ]),
     ], active=False)
     privacy = anchored("PrivacyAnchor", (1, 0), (-134, 56), button(

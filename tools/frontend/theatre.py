@@ -6,8 +6,9 @@ from style import c, call, obj, rect, text, button
 import scenes
 
 ROWS = 7  # TheatreList::kRowsPerPage
-ROW_W, ROW_H, ROW_GAP = 1160, 48, 6
-ROWS_TOP = 164
+# Laid out for the smallest canvas the menus are drawn on (1024 x 620 units, at a large UI size).
+ROW_W, ROW_H, ROW_GAP = 960, 40, 6
+ROWS_TOP = 132
 L = "Theatre"  # the object with the list component
 
 
@@ -30,14 +31,14 @@ def theatre():
     back = scenes.anchored("BackAnchor", (0, 1), (24 + 110, -60), button("Back", "BACK", "small", t("back")))
     browser = scenes.screen("Browser", "REPLAY THEATRE", [
         back,
-        text("Tab", "", "caption", "muted", (1160, 34), (0.5, 1), (0.5, 1), (0, -148)),
+        text("Tab", "", "caption", "muted", (ROW_W, 30), (0.5, 0.5), (0.5, 0.5), (0, 170)),
         obj("Rows", [rect((0, 0))], [row(i) for i in range(ROWS)]),
-        text("Message", "", "caption", "gold", (1160, 34), (0.5, 0.5), (0.5, 0.5), (0, -205)),
-        button("Prev", "<", "square", t("page", -1), (-430, -276), style="title"),
-        text("Page", "PAGE 1 / 1", "caption", "text", (200, 40), (0.5, 0.5), (0.5, 0.5), (-290, -276)),
-        button("Next", ">", "square", t("page", 1), (-150, -276), style="title"),
-        button("Files", "RUNS / FILES", "small", t("toggleFiles"), (110, -276)),
-        button("Refresh", "REFRESH", "small", t("refresh"), (350, -276)),
+        text("Message", "", "caption", "gold", (ROW_W, 30), (0.5, 0.5), (0.5, 0.5), (0, -184)),
+        scenes.plain_button("Prev", "<", t("page", -1), (-440, -232), (64, 64), label_style="title"),
+        text("Page", "PAGE 1 / 1", "caption", "text", (180, 40), (0.5, 0.5), (0.5, 0.5), (-330, -232)),
+        scenes.plain_button("Next", ">", t("page", 1), (-220, -232), (64, 64), label_style="title"),
+        button("Files", "RUNS / FILES", "small", t("toggleFiles"), (60, -232)),
+        button("Refresh", "REFRESH", "small", t("refresh"), (300, -232)),
         scenes.hint("Enter or A: watch  ·  pad shoulders: page  ·  Esc or B: back"),
     ], active=True)
     cv = scenes.canvas("Canvas", [browser])

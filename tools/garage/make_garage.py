@@ -136,33 +136,82 @@ def stat_row(name, label, y):
 
 # --- the garage ---
 
+# The stage the menu and the garage share: the bikes on a turntable standing in the forest,
+# with the world's own sky, hills, ground and props. It sits outside the showcase, so it is up
+# behind the main menu as well; MenuStage moves its camera and picks the bike (docs/garage.md).
+STAGE = "Garage/Stage"
+STAGE_WORLD = "forest"
+# Props behind the table (name, x, z); the ground is flat at y = 0 there.
+STAGE_PROPS = [("pine", -9, 9), ("pine_small", -4.5, 7.5), ("bush", -1.5, 5.2), ("rock", 2.5, 6),
+               ("fence", 6.5, 5.5), ("pine", 10, 11), ("pine_small", 5, 14), ("pine", -15, 16),
+               ("log", 13.5, 6.5), ("pine", 19, 19), ("rock", -7, 4.6)]
+STAGE_POSES = {
+    # The menu's buttons stand in the middle: the bike sits to their right, above the lower rows
+    # (MenuStage works the distance out from the window's shape).
+    "menuHalfWidth": 4.4, "menuScreenX": 0.6, "menuHeight": 1.5, "menuLookY": 0.7,
+    # The garage's stats card is on the left and its buttons below: the bike sits right of centre.
+    "garagePosition": [-1.75, 1.75, -8.6], "garageTarget": [-1.75, 0.54, 0],
+}
+
+
+def stage_world():
+    """The stage's world: the world template with only the background chunks and clouds the
+    stage's camera can see (it stands a few metres from x = 0), so the menu loads and merges a
+    small part of a level's 2 km of scenery."""
+    with open(os.path.join(TEMPLATES, "worlds", STAGE_WORLD + ".json")) as f:
+        doc = json.load(f)
+    world = doc["objects"][0]
+
+    def reach(z):  # half the width a 16:9 picture spans at depth z, with room for the sway
+        return 0.75 * (z + 10) + 15
+
+    def seen(o):
+        z = o.get("position", [0, 0, 0])[2]
+        for comp in o.get("components", []):
+            if comp["type"] == "MeshRenderer" and comp.get("profile"):
+                xs = [p[0] for p in comp["profile"]]
+                return max(xs) > -reach(z) and min(xs) < reach(z)
+        return abs(o.get("position", [0, 0, 0])[0]) < reach(z) + 10
+
+    for layer in find(world, "Background")["children"]:
+        layer["children"] = [o for o in layer["children"] if seen(o)]
+    return doc
+
+
 def stage(n_bikes):
     bikes = [{"name": f"Bike{i}", "template": f"templates/garage/showcase_bike_{i}.json",
               "position": [0, 0.1, 0], "active": i == 0} for i in range(n_bikes)]
-    return {"name": "Stage", "children": [
+    props = [{"name": f"{name}_{i}", "template": f"templates/props/{STAGE_WORLD}/{name}.json", "position": [x, 0, z]}
+             for i, (name, x, z) in enumerate(STAGE_PROPS)]
+    world = STAGE + "/Scenery/World"
+    mover = {"type": "MenuStage", "bikes": [f"{STAGE}/Turntable/Bike{i}" for i in range(n_bikes)],
+             "turntable": STAGE + "/Turntable", "view": STAGE + "/Camera", "garageView": "Garage/Showcase"}
+    mover.update(STAGE_POSES)
+    return {"name": "Stage", "components": [mover], "children": [
+        # The world's still scenery merges into a few meshes on the first frame (its StaticBatch
+        # takes its parent's subtree): the bikes and the table stay out of it, they move.
+        {"name": "Scenery", "children": [
+            {"name": "World", "template": "templates/garage/stage_world.json"},
+            # Deep enough that the camera stands on it and its front edge never shows.
+            {"name": "Ground", "components": [{
+                "type": "Terrain", "points": [[-120, 0, 0], [120, 0, 0]], "depth": 100, "bottom": -2,
+                "solid": False, "surfaceMaterial": world + "/Materials/Meadow",
+                "bodyMaterial": world + "/Materials/Meadow"}]},
+            {"name": "Props", "children": props},
+        ]},
         {"name": "Looks", "children": [
-            {"name": "Floor", "components": [{"type": "Material", "color": [0.13, 0.15, 0.2, 1]}]},
             {"name": "Table", "components": [{"type": "Material", "color": [0.32, 0.34, 0.4, 1]}]},
             {"name": "Rim", "components": [{"type": "Material", "color": c("accent"), "unlit": True}]},
         ]},
-        {"name": "Look", "components": [{"type": "RenderSettings", "sun": "Garage/Showcase/Stage/Sun", "fog": False,
-                                         "ambient": [0.38, 0.4, 0.48]}]},
-        {"name": "Sun", "rotation": [42, 28, 0],
-         "components": [{"type": "Light", "color": [1, 0.96, 0.9], "intensity": 1.1, "shadows": False}]},
-        {"name": "Camera", "position": [-1.75, 1.75, -8.6], "rotation": [8, 0, 0],
-         "components": [{"type": "Camera", "fieldOfView": 40, "nearClip": 0.3, "farClip": 60,
-                         "clearToSky": False, "clearColor": c("ink"), "main": True}]},
-        # A pool of floor under the table on the camera's plain backdrop: big planes behind the
-        # bike cost more to fill than everything else on the screen together.
-        {"name": "Floor", "position": [0, -0.03, 0], "scale": [8, 0.02, 8],
-         "components": [{"type": "MeshRenderer", "mesh": "cylinder", "materials": ["Garage/Showcase/Stage/Looks/Floor"],
-                         "castShadows": False}]},
+        {"name": "Camera", "position": [-2.64, 1.5, -6.8],
+         "components": [{"type": "Camera", "fieldOfView": 40, "nearClip": 0.3, "farClip": 400,
+                         "clearToSky": True, "main": True}]},
         {"name": "Rim", "position": [0, 0.02, 0], "scale": [3.3, 0.06, 3.3],
-         "components": [{"type": "MeshRenderer", "mesh": "cylinder", "materials": ["Garage/Showcase/Stage/Looks/Rim"],
+         "components": [{"type": "MeshRenderer", "mesh": "cylinder", "materials": [STAGE + "/Looks/Rim"],
                          "castShadows": False}]},
         {"name": "Turntable", "components": [{"type": "ObjectRotator"}], "children": [
             {"name": "Disc", "position": [0, 0.05, 0], "scale": [3.1, 0.1, 3.1],
-             "components": [{"type": "MeshRenderer", "mesh": "cylinder", "materials": ["Garage/Showcase/Stage/Looks/Table"],
+             "components": [{"type": "MeshRenderer", "mesh": "cylinder", "materials": [STAGE + "/Looks/Table"],
                              "castShadows": False}]},
         ] + bikes},
     ]}
@@ -206,9 +255,12 @@ def showcase_hud(n_bikes):
     ], position=(0, -132), active=False)
     hint = text("Hint", "arrows: move  \u00b7  Enter: press  \u00b7  Esc: back  \u00b7  drag the bike to turn it",
                 "caption", "muted", (1080, 40), (0.5, 0), (0.5, 0), (0, 28))
+    # The hint lies on the stage's ground: a strip of its own keeps it readable.
+    strip = obj("HintStrip", [style.rect((0, 56), (0, 0), (1, 0), (0.5, 0)),
+                              {"type": "Panel", "color": [0.06, 0.07, 0.10, 0.66], "raycastTarget": False}])
     return obj("Hud", [{"type": "Canvas", "referenceWidth": 1280, "referenceHeight": 720,
                         "matchWidthOrHeight": 0.5, "sortOrder": 2}],
-               [top, stats_card] + arrows + [select, locked, notice, hint])
+               [strip, top, stats_card] + arrows + [select, locked, notice, hint])
 
 
 def presentation():
@@ -230,7 +282,8 @@ def garage(n_bikes, stat_values):
     states = [{"name": f"Bike{i}", "components": [dict({"type": "StatesHandler"}, **stat_values[i])]}
               for i in range(n_bikes)]
     root = {"name": "Garage", "components": [{"type": "GarageButtons"}], "children": [
-        {"name": "Showcase", "active": False, "children": [stage(n_bikes), showcase_hud(n_bikes)]},
+        stage(n_bikes),
+        {"name": "Showcase", "active": False, "children": [showcase_hud(n_bikes)]},
         presentation(),
         {"name": "States", "children": states},
     ]}
@@ -243,7 +296,7 @@ def selection_fields(n_bikes, prefix="Garage"):
     h = s + "/Hud"
     return {
         "left": h + "/LeftAnchor", "right": h + "/RightAnchor",
-        "cars": [f"{s}/Stage/Turntable/Bike{i}" for i in range(n_bikes)],
+        "cars": [f"{prefix}/Stage/Turntable/Bike{i}" for i in range(n_bikes)],
         "truckselection": s, "characterSelectScreen": prefix + "/CharacterSelect", "garage": h + "/Panel",
         "XPText": h + "/Panel/XP/Value", "Lockeddialoge": h + "/Locked", "selectButton": h + "/SelectAnchor",
         "buy_btn": h + "/Locked/BuyAnchor",
@@ -291,6 +344,7 @@ def main():
             bike = json.load(f)
         values.append({k: round(v, 4) for k, v in stats(tuning(bike)).items()})
         out.write_json(f"templates/garage/showcase_bike_{i}.json", showcase(bike))
+    out.write_json("templates/garage/stage_world.json", stage_world())
     out.write_json("templates/garage/garage.json", garage(len(NAMES), values))
     out.write_json("scenes/GaragePreview.json", preview(len(NAMES)))
     out.finish()

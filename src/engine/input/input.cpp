@@ -8,12 +8,13 @@ namespace sl {
 
 namespace {
 constexpr std::string_view kKeyNames[] = {
-    "None",      "A",   "B",         "C",          "D",        "E",         "F",  "G",    "H",     "I",      "J",
-    "K",         "L",   "M",         "N",          "O",        "P",         "Q",  "R",    "S",     "T",      "U",
-    "V",         "W",   "X",         "Y",          "Z",        "0",         "1",  "2",    "3",     "4",      "5",
-    "6",         "7",   "8",         "9",          "Left",     "Right",     "Up", "Down", "Space", "Return", "Escape",
-    "Backspace", "Tab", "LeftShift", "RightShift", "LeftCtrl", "RightCtrl", "F1", "F2",   "F3",    "F4",     "F5",
-    "F6",        "F7",  "F8",        "F9",         "F10",      "F11",       "F12"};
+    "None", "A",     "B",      "C",      "D",         "E",   "F",         "G",          "H",        "I",
+    "J",    "K",     "L",      "M",      "N",         "O",   "P",         "Q",          "R",        "S",
+    "T",    "U",     "V",      "W",      "X",         "Y",   "Z",         "0",          "1",        "2",
+    "3",    "4",     "5",      "6",      "7",         "8",   "9",         "Left",       "Right",    "Up",
+    "Down", "Space", "Return", "Escape", "Backspace", "Tab", "LeftShift", "RightShift", "LeftCtrl", "RightCtrl",
+    "F1",   "F2",    "F3",     "F4",     "F5",        "F6",  "F7",        "F8",         "F9",       "F10",
+    "F11",  "F12",   "Delete", "Minus",  "Plus"};
 static_assert(std::size(kKeyNames) == static_cast<std::size_t>(Key::Count));
 
 bool iequal(std::string_view a, std::string_view b) {
@@ -46,6 +47,7 @@ void Input::beginFrame(std::int64_t frame) {
   prev_ = cur_;
   cur_ = next_;
   next_.text.clear();  // typed once, read in one frame
+  next_.wheel = 0;     // turned once, like typing
   deriveTouches();
 }
 
@@ -102,6 +104,7 @@ void Input::releaseAll() {
   next_.stickX = next_.stickY = 0;
   next_.triggerLeft = next_.triggerRight = 0;
   next_.touches.clear();
+  next_.wheel = 0;
   ++releases_;
 }
 

@@ -75,6 +75,9 @@ enum class Key : std::uint8_t {
   F10,
   F11,
   F12,
+  Delete,
+  Minus,
+  Plus,  // = and + share a key on most layouts, and the keypad's +
   Count
 };
 // "Right", "a", "Space", "Escape"... (letter case ignored); Key::None when unknown.
@@ -116,6 +119,7 @@ struct RawInput {
   bool hasAccelerometer = false;
   ScreenOrientation orientation = ScreenOrientation::LandscapeLeft;
   int screenWidth = 1280, screenHeight = 720;
+  float wheel = 0;    // mouse wheel notches this frame, + away from the player (up); fractions on fine wheels
   bool quit = false;  // the source asks the game to end (a script's last line)
   std::string text;   // typed since the last frame (UTF-8, as the keyboard layout made it)
 };
@@ -160,6 +164,8 @@ class Input {
   bool mouseButtonDown(int b) const { return b >= 0 && b < kMaxMouseButtons && cur_.mouse[b] && !prev_.mouse[b]; }
   bool mouseButtonUp(int b) const { return b >= 0 && b < kMaxMouseButtons && !cur_.mouse[b] && prev_.mouse[b]; }
   Vec3 pointer() const { return {cur_.pointerX, cur_.pointerY, 0}; }
+  // Wheel notches turned since the last frame (+ away from the player); 0 when it was still.
+  float wheel() const { return cur_.wheel; }
   // Fingers plus the mouse as touch 0, with phases derived between frames.
   const std::vector<Touch>& touches() const { return touches_; }
   int touchCount() const { return static_cast<int>(touches_.size()); }

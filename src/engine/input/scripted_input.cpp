@@ -77,6 +77,9 @@ ScriptedInput ScriptedInput::parse(const std::string& text, const std::string& s
     } else if (verb == "accel") {
       e.type = T::Accel;
       if (!(ls >> e.x >> e.y >> e.z)) fail("accel needs: x y z");
+    } else if (verb == "wheel") {
+      e.type = T::Wheel;
+      if (!(ls >> e.x) || !(e.x >= -100 && e.x <= 100)) fail("wheel needs notches, -100..100 (+ away from the player)");
     } else if (verb == "quit") {
       e.type = T::Quit;
     } else {
@@ -141,6 +144,7 @@ void ScriptedInput::sample(RawInput& raw, std::int64_t frame) {
         raw.acceleration = {e.x, e.y, e.z};
         raw.hasAccelerometer = true;
         break;
+      case T::Wheel: raw.wheel += e.x; break;
       case T::Quit: raw.quit = true; break;
     }
   }

@@ -23,6 +23,7 @@ struct InputEvent {
     PadTrigger,
     Touch,
     Accel,
+    Wheel,
     Quit
   };
   Type type = Type::KeyDown;

@@ -24,6 +24,12 @@ Key keyFromSdl(SDL_Keycode k) {
     case SDLK_RSHIFT: return Key::RightShift;
     case SDLK_LCTRL: return Key::LeftCtrl;
     case SDLK_RCTRL: return Key::RightCtrl;
+    case SDLK_DELETE: return Key::Delete;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: return Key::Minus;
+    case SDLK_EQUALS:
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS: return Key::Plus;
     default: return Key::None;
   }
 }
@@ -70,6 +76,13 @@ bool SdlInput::handle(const SDL_Event& e) {
       if (b >= 0) press(state_.mouse, mouseTaps_, static_cast<std::size_t>(b), e.type == SDL_MOUSEBUTTONDOWN);
       state_.pointerX = static_cast<float>(e.button.x) * k;
       state_.pointerY = h - static_cast<float>(e.button.y) * k;
+      return true;
+    }
+    case SDL_MOUSEWHEEL: {
+      if (e.wheel.which == SDL_TOUCH_MOUSEID) return true;
+      // Fine wheels and touchpads give fractions of a notch; a flipped wheel reports reversed.
+      const float notches = e.wheel.preciseY != 0 ? e.wheel.preciseY : static_cast<float>(e.wheel.y);
+      wheel_ += e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -notches : notches;
       return true;
     }
     case SDL_MOUSEMOTION:
@@ -137,6 +150,7 @@ void SdlInput::releaseAll() {
   state_.gamepad.fill(false);
   state_.stickX = state_.stickY = 0;
   state_.triggerLeft = state_.triggerRight = 0;
+  wheel_ = 0;
   for (auto& [sdlId, t] : fingers_) t.phase = TouchPhase::Cancelled;
   released_ = true;
 }
@@ -193,6 +207,8 @@ void SdlInput::sample(RawInput& raw, std::int64_t) {
   }
   raw.text += typed_;
   typed_.clear();
+  raw.wheel += wheel_;
+  wheel_ = 0;
   written_ = state_;
   settle(state_.keys, keyTaps_);
   settle(state_.mouse, mouseTaps_);

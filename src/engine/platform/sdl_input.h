@@ -37,6 +37,7 @@ class SdlInput : public InputSource {
   RawInput state_;
   RawInput written_;   // what the last sample wrote
   std::string typed_;  // text events since the last sample
+  float wheel_ = 0;    // wheel notches since the last sample
   // A press and its release inside one frame (a quick tap, xdotool's click) would cancel out;
   // the release is held back to the next frame so the press is seen.
   template <std::size_t N>

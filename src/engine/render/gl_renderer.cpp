@@ -710,12 +710,13 @@ struct Hasher {
 };
 }  // namespace
 
-std::uint64_t Renderer::Gpu::signature(int w, int h) {
-  // Everything the picture depends on; equal signatures mean an equal frame.
+std::uint64_t Renderer::Gpu::sceneSignature(int w, int h) {
+  // Everything the 3D picture depends on; equal signatures (and an equal UI) mean an equal frame.
   Hasher hs;
   hs.add(w);
   hs.add(h);
   hs.add(r_.qualityLevel());
+  hs.add(r_.sceneResolutionLimit());
   hs.add(r_.multisampleCount());
   hs.add(r_.fog());
   hs.add(r_.fogColor());
@@ -764,6 +765,11 @@ std::uint64_t Renderer::Gpu::signature(int w, int h) {
       hs.add(ps->particles().size());
       if (!ps->particles().empty()) hs.bytes(ps->particles().data(), ps->particles().size() * sizeof(Particle));
     }
+  return hs.h;
+}
+
+std::uint64_t Renderer::Gpu::uiSignature() const {
+  Hasher hs;
   hs.add(ui_.batches.size());
   for (auto& b : ui_.batches) {
     hs.add(b.image ? b.image->id : 0);
@@ -837,9 +843,8 @@ bool Renderer::Gpu::drawFrame(bool force) {
   ui_.clear();
   if (auto* provider = engine_.service<UiDrawProvider>()) provider->buildDrawList(ui_, w, h);
   releaseHiddenMeshes();
-  std::uint64_t sig = signature(w, h);
-  if (!force && sig == lastSignature_) return false;
-  lastSignature_ = sig;
+  pacer_.setSceneRate(r_.sceneDrawRate());
+  if (!pacer_.shouldDraw(force, sceneSignature(w, h), uiSignature(), engine_.time().realTime)) return false;
   drawCalls_ = 0;
   triangles_ = 0;
   Frame f;
@@ -857,7 +862,7 @@ bool Renderer::Gpu::drawFrame(bool force) {
 
 // Off-screen when multisampling or drawing the scene below the window's resolution.
 void Renderer::Gpu::targetPass(Frame& f) {
-  const float scale = r_.quality().resolutionScale;
+  const float scale = std::min(r_.quality().resolutionScale, r_.sceneResolutionLimit());
   // Ask for no more samples than the driver has (llvmpipe stops at 4).
   int samples = r_.multisampleCount();
   while (samples > maxSamples_) samples /= 2;

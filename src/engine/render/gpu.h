@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/image.h"
+#include "engine/render/draw_pacer.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/draw_list.h"
@@ -26,7 +27,8 @@ class Renderer::Gpu : public UiTextureResidency {
   static constexpr std::uint64_t kIdleTextureFrames = 600;
   bool resident(const Image& image) const override;
   bool init();
-  // Draws unless the picture would equal the last one drawn (and force is off).
+  // Draws unless the picture would equal the last one drawn, or its change is in the scene only
+  // and the scene's draw rate says to wait (and force is off).
   bool drawFrame(bool force);
   bool capture(Image& out);
   void releaseSceneResources();
@@ -85,8 +87,10 @@ class Renderer::Gpu : public UiTextureResidency {
   struct Item;  // a visible mesh renderer
   struct Draw;  // one submesh with its material
   void drawList(const std::vector<Draw>& list);
-  std::uint64_t signature(int w, int h);
-  std::uint64_t lastSignature_ = 0;
+  // Everything the 3D picture depends on, and the UI's draw list.
+  std::uint64_t sceneSignature(int w, int h);
+  std::uint64_t uiSignature() const;
+  DrawPacer pacer_;
   UiDrawList ui_;
   bool uiBuilt_ = false;
 

@@ -107,6 +107,8 @@ void Renderer::sceneUnloaded() {
   fogColor_ = {0.7f, 0.75f, 0.8f, 1.0f};
   fogDensity_ = 0.01f;
   ambient_ = {0.35f, 0.38f, 0.45f, 1.0f};
+  sceneDrawRate_ = 0;
+  sceneResolutionLimit_ = 1;
   if (gpu_) gpu_->releaseSceneResources();
 }
 

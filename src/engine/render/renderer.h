@@ -2,6 +2,7 @@
 // The rendering subsystem: it keeps the lists of cameras, renderers and lights, the scene's
 // look (sky, sun, fog), the quality settings, and draws each frame once a GL context exists.
 // Without one (headless) every call still works and only the drawing is skipped.
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,19 @@ class Renderer : public Subsystem {
   // to nothing) and the window does not present it. Benchmarks turn this off.
   void setAlwaysDraw(bool on) { alwaysDraw_ = on; }
   bool alwaysDraw() const { return alwaysDraw_; }
+  // Frames whose change lies only in the 3D scene (a drifting camera, a turning model) are
+  // drawn at most this many times a second of real time; a change in the UI is drawn at once.
+  // 0 (the default, and again after each scene load): every change is drawn.
+  void setSceneDrawRate(float perSecond) { sceneDrawRate_ = perSecond > 0 ? perSecond : 0; }
+  float sceneDrawRate() const { return sceneDrawRate_; }
+  // The 3D scene is drawn at most at this fraction of the window (0.25 to 1) and scaled up
+  // under the UI, which keeps its full resolution: a soft backdrop behind menus costs a part of
+  // a full-size one. The quality level's own scale applies when it is lower. 1 (the default,
+  // and again after each scene load): no limit.
+  void setSceneResolutionLimit(float fraction) {
+    sceneResolutionLimit_ = fraction >= 1 || std::isnan(fraction) ? 1.0f : fraction < 0.25f ? 0.25f : fraction;
+  }
+  float sceneResolutionLimit() const { return sceneResolutionLimit_; }
   // The next frame is drawn whatever happens (window exposed or resized, screenshot).
   void invalidate() { invalid_ = true; }
   bool frameDrawn() const { return frameDrawn_; }
@@ -125,6 +139,8 @@ class Renderer : public Subsystem {
   int drawCalls_ = 0;
   long triangles_ = 0;
   bool alwaysDraw_ = false;
+  float sceneDrawRate_ = 0;
+  float sceneResolutionLimit_ = 1;
   bool invalid_ = true;
   bool frameDrawn_ = false;
 };

@@ -9,6 +9,7 @@
 #include "engine/input/input.h"
 #include "engine/settings/settings.h"
 #include "engine/ui/text_cache.h"
+#include "engine/ui/ui_shapes.h"
 
 namespace sl {
 
@@ -243,6 +244,46 @@ UiRect UiSystem::rectOf(const Object& o, int sw, int sh) const {
   return r;
 }
 
+UiRect UiSystem::drawnRectOf(Object& o, int sw, int sh) const {
+  if (sw <= 0 || sh <= 0) sw = engine_.input().screenWidth(), sh = engine_.input().screenHeight();
+  const UiRect r = rectOf(o, sw, sh);
+  Text* t = enabledComponent<Text>(o);
+  if (!t) return r;
+  if (t->text.empty()) return {r.x, r.y, 0, 0};
+  // The text's pixel scale: its canvas's, times the local scales on the way down.
+  float s = 1;
+  for (const Object* p = &o; p; p = p->transform().parent()) {
+    if (const Canvas* c = p->getComponent<Canvas>()) {
+      s *= canvasScale(*c, sw, sh);
+      break;
+    }
+    if (p != &o) s *= p->transform().localScale().y;
+  }
+  s *= o.transform().localScale().y;
+  const Text::Cache& cache = textCache(*t, s, r.w);
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  forEachRun(*t, cache, r, [&](const TextRun& run, const UiRect& rr) {
+    UiRect ink = rr;
+    const Image* im = run.image.get();
+    if (im && im->width > 0 && im->height > 0 &&
+        im->rgba.size() >= static_cast<std::size_t>(im->width) * static_cast<std::size_t>(im->height) * 4) {
+      // The glyphs' own pixels: a line's box also holds the font's leading above and below.
+      int c0 = im->width, c1 = -1, r0 = im->height, r1 = -1;
+      for (int y = 0; y < im->height; ++y)
+        for (int x = 0; x < im->width; ++x)
+          if (im->rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(im->width) + x) * 4 + 3] > 0)
+            c0 = std::min(c0, x), c1 = std::max(c1, x), r0 = std::min(r0, y), r1 = std::max(r1, y);
+      if (c1 < 0) return;  // blank (spaces)
+      const float fx = rr.w / static_cast<float>(im->width), fy = rr.h / static_cast<float>(im->height);
+      ink = {rr.x + c0 * fx, rr.y + (im->height - 1 - r1) * fy, (c1 - c0 + 1) * fx, (r1 - r0 + 1) * fy};
+    }
+    x0 = std::min(x0, ink.x), y0 = std::min(y0, ink.y);
+    x1 = std::max(x1, ink.x + ink.w), y1 = std::max(y1, ink.y + ink.h);
+  });
+  if (x1 < x0) return {r.x, r.y, 0, 0};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
 float UiSystem::scaleOf(const Object& o) const {
   for (const Object* p = &o; p; p = p->transform().parent())
     if (const Canvas* c = p->getComponent<Canvas>())
@@ -400,6 +441,17 @@ void UiSystem::buildDrawList(UiDrawList& out, int sw, int sh) {
             paint.quad(pic, {p.rect.x, p.rect.y, p.rect.w * f, p.rect.h}, shown(col), 0, 0, f, 1);
             break;
           case FillMethod::Radial: paint.radial(pic, p.rect, shown(col), f); break;
+        }
+      }
+      if (auto* shapes = enabledComponent<UiShapes>(o); shapes && !shapes->triangles().empty()) {
+        auto& t = paint.batch(nullptr);
+        if (safe) {
+          for (UiVertex v : shapes->triangles()) {
+            v.color = colourSafe(v.color);
+            t.push_back(v);
+          }
+        } else {
+          t.insert(t.end(), shapes->triangles().begin(), shapes->triangles().end());
         }
       }
       if (auto* s = enabledComponent<Slider>(o)) {

@@ -46,6 +46,10 @@ class UiSystem : public Subsystem, public UiDrawProvider {
   // Screen rectangle of a widget object under a canvas, for a screen of the given size
   // (defaults: the input's screen size). Zero-sized when the object is under no canvas.
   UiRect rectOf(const Object& o, int screenWidth = 0, int screenHeight = 0) const;
+  // Where a widget object draws on such a screen: a text's ink (its glyphs' pixels while the
+  // UI still holds them, as headless, else its lines' boxes), which may be far smaller than its
+  // rectangle; other widgets their rectangle; zero-sized for a text with nothing to draw.
+  UiRect drawnRectOf(Object& o, int screenWidth = 0, int screenHeight = 0) const;
   // What the point (pixels, origin bottom-left) hits on the input's screen size.
   UiHit hitTest(float x, float y) const;
   // Screen pixels per canvas unit of the canvas above an object (1 when none).

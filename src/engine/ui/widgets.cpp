@@ -32,8 +32,10 @@ float Canvas::scaleFactor(int screenWidth, int screenHeight, float userScale) co
   if (!(userScale > 0.0f) || !std::isfinite(userScale)) return base;
   const float want = base * userScale;
   if (userScale <= 1.0f) return want;  // smaller widgets only leave more room
-  const float fit =
-      std::min(static_cast<float>(screenWidth) / kMinLayoutWidth, static_cast<float>(screenHeight) / kMinLayoutHeight);
+  // A damaged minimum (zero, negative, not a number) counts as the default one.
+  const float mw = minLayoutWidth >= 1.0f ? minLayoutWidth : kMinLayoutWidth;
+  const float mh = minLayoutHeight >= 1.0f ? minLayoutHeight : kMinLayoutHeight;
+  const float fit = std::min(static_cast<float>(screenWidth) / mw, static_cast<float>(screenHeight) / mh);
   return std::max(base, std::min(want, fit));
 }
 
@@ -206,6 +208,8 @@ SL_REGISTER_COMPONENT(Canvas) {
   reg.field("referenceHeight", &Canvas::referenceHeight);
   reg.field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
   reg.field("sortOrder", &Canvas::sortOrder);
+  reg.field("minLayoutWidth", &Canvas::minLayoutWidth);
+  reg.field("minLayoutHeight", &Canvas::minLayoutHeight);
 }
 
 SL_REGISTER_COMPONENT(Panel) { describeImage(reg); }

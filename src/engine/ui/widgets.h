@@ -45,9 +45,14 @@ class Canvas : public Component {
   float matchWidthOrHeight = 0.5f;
   int sortOrder = 0;  // higher draws later (on top) and is hit first
 
+  // The smallest canvas (units) this tree is laid out for. A tree drawn compactly enough for the
+  // largest UI scale on the smallest window says so with smaller values, and grows fully there.
+  float minLayoutWidth = kMinLayoutWidth;
+  float minLayoutHeight = kMinLayoutHeight;
+
   // Screen pixels per canvas unit for a screen of the given size, times the player's UI scale.
-  // Growing is held back where it would leave less than kMinLayoutWidth x kMinLayoutHeight units
-  // on the screen (the smallest canvas every scene is laid out for), so nothing is pushed off it.
+  // Growing is held back where it would leave less than minLayoutWidth x minLayoutHeight units
+  // on the screen, so nothing is pushed off it.
   float scaleFactor(int screenWidth, int screenHeight, float userScale = 1.0f) const;
   static constexpr float kMinLayoutWidth = 1024;
   static constexpr float kMinLayoutHeight = 620;

@@ -33,6 +33,8 @@ class EditorCamera {
     height_ = height;
   }
 
+  int width() const { return width_; }
+  int height() const { return height_; }
   double centerX() const { return cx_; }
   double centerY() const { return cy_; }
   double metresPerPixel() const { return mpp_; }

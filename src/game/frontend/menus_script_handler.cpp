@@ -18,6 +18,8 @@
 #include "game/frontend/frontend_config.h"
 #include "game/frontend/my_levels_card.h"
 #include "game/garage/vehicle_selection.h"
+#include "game/riding/camera_look_ahead.h"
+#include "game/riding/motorcycle_controller.h"
 #include "game/services/ads_plugin.h"
 #include "game/services/mediation_settings.h"
 #include "game/state/game_constant.h"
@@ -56,6 +58,10 @@ SL_REGISTER_COMPONENT(Menus_Script_Handler) {
       .field("ghostButton", &MSH::ghostButton)
       .field("uiScaleText", &MSH::uiScaleText)
       .field("colourSafeButton", &MSH::colourSafeButton)
+      .field("uiScaleNote", &MSH::uiScaleNote)
+      .field("reducedMotionButton", &MSH::reducedMotionButton)
+      .field("gasLatchButton", &MSH::gasLatchButton)
+      .field("deadZoneText", &MSH::deadZoneText)
       .field("settings_Dialoug", &MSH::settings_Dialoug)
       .field("lowButton", &MSH::lowButton)
       .field("mediumButton", &MSH::mediumButton)
@@ -98,8 +104,12 @@ SL_REGISTER_COMPONENT(Menus_Script_Handler) {
       .op("raceLevelCheck", &MSH::raceLevelCheck)
       .op("toggleGhost", &MSH::toggleGhost)
       .op("replaysButton", &MSH::replaysButton)
+      .op("createButton", &MSH::createButton)
       .op("stepUiScale", &MSH::stepUiScale)
       .op("toggleColourSafe", &MSH::toggleColourSafe)
+      .op("toggleReducedMotion", &MSH::toggleReducedMotion)
+      .op("toggleGasLatch", &MSH::toggleGasLatch)
+      .op("stepPadDeadZone", &MSH::stepPadDeadZone)
       .op("changeQuality_Settings", &MSH::changeQuality_Settings)
       .op("settingsDialoug", &MSH::settingsDialoug)
       .op("RateUsDialgueActive", &MSH::RateUsDialgueActive)
@@ -280,6 +290,8 @@ void MSH::show(Object* o) {
   o->setActive(true);
   // Only widgets resting at their anchors ease in; 3D objects and placed widgets just appear.
   if (wasActive || !o->getComponent<RectTransform>() || o->transform().localPosition().y != 0.0f) return;
+  // Reduced motion: screens just appear.
+  if (engine().settings().getInt(CameraLookAhead::kReducedMotionKey, 0) != 0) return;
   // Screens rise into place; only the picture eases, the state is already there.
   if (auto* tw = engine().findSystem<TweenSystem>()) {
     Vec3 p = o->transform().localPosition();
@@ -337,6 +349,11 @@ void MSH::playButton() {
 void MSH::replaysButton() {
   click();
   engine().loadScene("Theatre");
+}
+
+void MSH::createButton() {
+  click();
+  engine().loadScene("Editor");
 }
 
 void MSH::modeButton() {
@@ -671,28 +688,69 @@ void MSH::refreshComfortMarkers() {
   mark(lookAheadButton.get(), "LOOK-AHEAD", s.getInt(kLookAheadKey, 1) != 0);
   mark(ghostButton.get(), "GHOST", s.getInt(kGhostKey, 1) != 0);
   mark(colourSafeButton.get(), "COLOUR-SAFE", s.getInt(kColourSafeKey, 0) != 0);
+  mark(reducedMotionButton.get(), "REDUCED MOTION", s.getInt(CameraLookAhead::kReducedMotionKey, 0) != 0);
+  mark(gasLatchButton.get(), "TAP FOR GAS", s.getInt(Motorcycle_Controller::kGasToggleKey, 0) != 0);
+  if (Text* t = deadZoneText.get()) t->setText(std::to_string(shownDeadZone()) + " %");
   if (Text* t = uiScaleText.get()) {
     // A small window holds growing back (the layout must fit): the read-out says what it shows.
-    const int shown = shownUiScale();
+    const int shown = shownUiScale(settings_Dialoug.get());
     t->setText(std::to_string(shown) + (shown < storedUiScale() ? " % MAX" : " %"));
+  }
+  if (Text* t = uiScaleNote.get()) {
+    // The full screens need more room than this card: where they cannot grow as far, say so.
+    const int screens = shownUiScale(main_menu_screen.get());
+    t->setText(screens < std::min(storedUiScale(), shownUiScale(settings_Dialoug.get()))
+                   ? "Menu screens draw at " + std::to_string(screens) + " % in a window this small"
+                   : std::string());
   }
 }
 
 int MSH::storedUiScale() const { return static_cast<int>(std::lround(engine().system<UiSystem>().userScale() * 100)); }
 
-int MSH::shownUiScale() const {
+int MSH::shownUiScale(Object* under) const {
   UiSystem& ui = engine().system<UiSystem>();
-  const Canvas* cv = settings_Dialoug ? settings_Dialoug->getComponentInParent<Canvas>() : nullptr;
+  const Canvas* cv = under ? under->getComponentInParent<Canvas>() : nullptr;
   if (!cv) return storedUiScale();
   const int sw = engine().input().screenWidth(), sh = engine().input().screenHeight();
   return static_cast<int>(std::lround(ui.canvasScale(*cv, sw, sh) / cv->scaleFactor(sw, sh) * 100));
+}
+
+int MSH::shownDeadZone() const {
+  // What the bike uses: the controller holds a damaged value to the same range.
+  return std::clamp(
+      engine().settings().getInt(Motorcycle_Controller::kPadDeadZoneKey, Motorcycle_Controller::kPadDeadZoneDefault), 0,
+      90);
+}
+
+void MSH::stepPadDeadZone(int dir) {
+  click();
+  // Whole steps of 5 between 5 % (a twitchy stick) and 40 % (a worn one); an odd stored value
+  // snaps to the nearest step first.
+  const int at = (shownDeadZone() + 2) / 5 * 5;
+  const int step = dir > 0 ? 5 : dir < 0 ? -5 : 0;
+  engine().settings().setInt(Motorcycle_Controller::kPadDeadZoneKey, std::clamp(at + step, kDeadZoneMin, kDeadZoneMax));
+  refreshComfortMarkers();
+}
+
+void MSH::toggleReducedMotion() {
+  click();
+  Settings& s = engine().settings();
+  s.setInt(CameraLookAhead::kReducedMotionKey, s.getInt(CameraLookAhead::kReducedMotionKey, 0) != 0 ? 0 : 1);
+  refreshComfortMarkers();
+}
+
+void MSH::toggleGasLatch() {
+  click();
+  Settings& s = engine().settings();
+  s.setInt(Motorcycle_Controller::kGasToggleKey, s.getInt(Motorcycle_Controller::kGasToggleKey, 0) != 0 ? 0 : 1);
+  refreshComfortMarkers();
 }
 
 void MSH::stepUiScale(int dir) {
   click();
   const int now = storedUiScale();
   // Past the size the window can show, a larger step would change nothing the player sees.
-  if (dir > 0 && shownUiScale() < now) return;
+  if (dir > 0 && shownUiScale(settings_Dialoug.get()) < now) return;
   const int step = dir > 0 ? 10 : dir < 0 ? -10 : 0;
   engine().settings().setInt(kUiScaleKey, std::clamp(now + step, kUiScaleMin, kUiScaleMax));
   refreshComfortMarkers();

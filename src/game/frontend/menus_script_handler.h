@@ -72,6 +72,11 @@ class Menus_Script_Handler : public Component, public GarageHost {
   // Accessibility: the UI size steps and its read-out, and the colour-safe palette switch.
   Ref<Text> uiScaleText;
   Ref<Button> colourSafeButton;
+  Ref<Text> uiScaleNote;  // says how large the full screens draw where they cannot grow as far
+  // Riding comfort: one switch for reduced motion, a press that latches gas, the stick's dead zone.
+  Ref<Button> reducedMotionButton;
+  Ref<Button> gasLatchButton;
+  Ref<Text> deadZoneText;
 
   // How long the loading screen covers the menu when it opens (scaled seconds). Nothing loads
   // then, so the scene keeps it to a short beat.
@@ -126,6 +131,7 @@ class Menus_Script_Handler : public Component, public GarageHost {
   void moreAppsButton();
   // The replay theatre: the kept runs and exported replays, to watch.
   void replaysButton();
+  void createButton();  // the level editor
   void yes();
   void no();
   void moreAppsButton1();
@@ -135,6 +141,11 @@ class Menus_Script_Handler : public Component, public GarageHost {
   // One step (10 points) of the UI scale up (+1) or down (-1), saved and applied at once.
   void stepUiScale(int dir);
   void toggleColourSafe();
+  void toggleReducedMotion();
+  void toggleGasLatch();
+  // One step (5 points) of the pad stick's dead zone up (+1) or down (-1), within 5..40 %.
+  void stepPadDeadZone(int dir);
+  static constexpr int kDeadZoneMin = 5, kDeadZoneMax = 40;
   void controlsDialog(bool open);
 
   // The garage controller on this object, if one is there.
@@ -173,8 +184,9 @@ class Menus_Script_Handler : public Component, public GarageHost {
   void rememberGarageOrigin();
   void setDifficulty(int d);
   void refreshComfortMarkers();
-  int storedUiScale() const;  // percent, held to its range
-  int shownUiScale() const;   // percent the window actually grows the menu by
+  int storedUiScale() const;              // percent, held to its range
+  int shownUiScale(Object* under) const;  // percent the window grows the canvas above `under` by
+  int shownDeadZone() const;              // percent, as the bike reads it
   std::string configValue(const std::string& key) const;
   void openLink(const std::string& key);
   Routine loadScreenDisplay();

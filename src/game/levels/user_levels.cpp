@@ -89,6 +89,10 @@ ProofRide rideProof(const std::string& levelFile, const std::string& name, const
     r.problem = "the proof is larger than " + std::to_string(kMaxProofBytes >> 20) + " MiB";
     return r;
   }
+  if (proofScript.rfind("SLRP", 0) == 0) {
+    r.problem = "the proof is a replay file; a level is proven by the input script of its ride";
+    return r;
+  }
   std::shared_ptr<ScriptedInput> input;
   try {
     input = std::make_shared<ScriptedInput>(ScriptedInput::parse(proofScript, name + kProofSuffix));

@@ -127,11 +127,17 @@ void GM::onCreate() {
   inst = refAs<GM>();
 
   Settings& settings = engine().settings();
-  if (GameConstant::playsUserLevel()) playUserLevelFile();
+  if (ridingFile()) {
+    // The player's selected level stays as it is: this ride is of the file alone.
+    GameConstant::level_no = 0;
+    if (Object* slot = at(level, 0)) SceneLoader(engine()).defer(*slot, rideFile);
+  } else if (GameConstant::playsUserLevel()) {
+    playUserLevelFile();
+  }
   const bool stored = settings.hasKey(GameConstant::currentLevelpref);
   const int selected = settings.getInt(GameConstant::currentLevelpref, 0);
-  const int playable = playableLevel(stored ? selected : 0, levelCount());
-  if (playable != selected && levelCount() > 0) {
+  const int playable = ridingFile() ? 1 : playableLevel(stored ? selected : 0, levelCount());
+  if (!ridingFile() && playable != selected && levelCount() > 0) {
     // A number that names no level plays level 1, and the store says so, so that the unlock
     // rule and the next-level button see the level actually played.
     log::error("Selected Level " + (stored ? std::to_string(selected) : std::string("missing")) +
@@ -187,7 +193,7 @@ void GM::buildLevel(int n) {
 }
 
 Object* GM::spawnPoint(int n) {
-  const bool own = GameConstant::playsUserLevel() && n == 0;
+  const bool own = ridingFile() || (GameConstant::playsUserLevel() && n == 0);
   if (Object* spawn = own ? nullptr : at(spawn_Point, n)) return spawn;
   // A level without a spawn point in the scene (one loaded from a player's file) brings its own.
   Object* course = at(level, n);
@@ -202,8 +208,8 @@ void GM::onFirstFrame() {
   if (Object* spawn = spawnPoint(n)) spawn->setActive(true);
   if (Object* course = at(level, n)) course->setActive(true);
 
-  const bool own = GameConstant::playsUserLevel();
-  std::string title = "LEVEL " + std::to_string(n + 1);
+  const bool own = !ridingFile() && GameConstant::playsUserLevel();
+  std::string title = ridingFile() ? std::string("TEST RIDE") : "LEVEL " + std::to_string(n + 1);
   if (own) {
     title = GameConstant::userLevelName;
     for (char& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -302,6 +308,11 @@ void GM::onFrame() {
     home();
     return;
   }
+  if (ridingFile() && (in.keyDown(Key::Escape) || in.gamepadButtonDown(kPadB))) {
+    // A test ride has no pause: Escape is straight back to the level being made.
+    RidePause::leave(engine(), rideBackScene);
+    return;
+  }
   const bool pauseKey = in.keyDown(Key::Escape) || in.keyDown(Key::P) || in.gamepadButtonDown(kPadStart);
   if (pauseKey) {
     if (phase_ == Phase::Paused)
@@ -368,9 +379,10 @@ void GM::level_complete_dailoug() {
     s->gp_Sound_Stop();
     s->levelFail_Or_CompleteSound(s->levelComplete);
   }
-  trials::finishStuntRide(engine());
-  // A player's own level opens no shipped level and pays nothing: it could be made easy.
-  if (!GameConstant::playsUserLevel()) {
+  // A test ride keeps nothing; a player's own level keeps its times but opens no shipped level
+  // and pays nothing (it could be made easy).
+  if (!ridingFile()) trials::finishStuntRide(engine());
+  if (!ridingFile() && !GameConstant::playsUserLevel()) {
     unlockNextLevelOnCompletion(settings);
     economy::payStuntFinish(settings, GameConstant::level_no + 1,
                             trials::lastFinish() ? static_cast<int>(trials::lastFinish()->medal) : 0);
@@ -532,7 +544,7 @@ void GM::restart() { RidePause::leave(engine(), engine().activeSceneName()); }
 
 void GM::restart_game_play() {
   clickSound();
-  RidePause::leave(engine(), "level1");
+  RidePause::leave(engine(), ridingFile() ? engine().activeSceneName() : std::string("level1"));
 }
 
 void GM::leve1(int i) {
@@ -553,6 +565,7 @@ void GM::home() {
   clickSound();
   GameConstant::isHomeScreen = true;
   GameConstant::isModeScreen = false;
+  if (ridingFile()) return RidePause::leave(engine(), rideBackScene);
   showInterstitial(MediationSettings::interOnSelectionAdUnitId);
   RidePause::leave(engine(), "Main_Menu");
 }

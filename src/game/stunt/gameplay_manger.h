@@ -41,6 +41,13 @@ class GameplayManger : public Component {
 
   enum class Phase { Starting, Riding, Paused, Completed, Failed };
 
+  // A level ridden from a file of its own instead of a shipped one (the editor's test ride):
+  // it is built in the first level slot from its own spawn, unlocks and pays nothing, and
+  // Escape, home and the end of the ride go back to rideBackScene. Empty: the selected level.
+  static inline std::string rideFile;
+  static inline std::string rideBackScene = "Editor";
+  static bool ridingFile() { return !rideFile.empty(); }
+
   // Scene content.
   // Indexed by what is shipped (garage order, level order). The bikes and levels are inactive
   // slots that the scene builds from their templates when activated (SceneLoader).

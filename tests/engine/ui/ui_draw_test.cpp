@@ -7,8 +7,10 @@
 #include "engine/core/log.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_loader.h"
+#include "engine/settings/settings.h"
 #include "engine/ui/text_layout.h"
 #include "engine/ui/ui_fixture.h"
+#include "engine/ui/ui_shapes.h"
 
 namespace sl {
 
@@ -71,6 +73,117 @@ class UiDraw : public ::testing::Test {
   Engine engine;
   Object* canvasObj = nullptr;
 };
+
+// Each shape covers the area it should (a stroke its length times its width, a disc nearly
+// pi r^2, a band the area under its polyline, cut at the clip edges) and nothing outside it.
+TEST(UiShapesTest, ShapesCoverTheirAreaAndStayInTheirBounds) {
+  struct Case {
+    const char* what;
+    void (*draw)(UiShapes&);
+    float area;
+    Bounds box;
+  };
+  const Color w{1, 1, 1, 1};
+  static const Color white = w;
+  const Case cases[] = {
+      {"line",
+       [](UiShapes& s) {
+         s.line({10, 10}, {110, 10}, 4, white);
+       },
+       400,
+       {10, 8, 110, 12}},
+      {"diagonal",
+       [](UiShapes& s) {
+         s.line({0, 0}, {30, 40}, 2, white);
+       },
+       100,
+       {-0.8f, -0.6f, 30.8f, 40.6f}},
+      {"zero length",
+       [](UiShapes& s) {
+         s.line({5, 5}, {5, 5}, 4, white);
+       },
+       0,
+       {}},
+      {"disc",
+       [](UiShapes& s) {
+         s.circle({50, 50}, 10, white);
+       },
+       314.16f,
+       {40, 40, 60, 60}},
+      {"square",
+       [](UiShapes& s) {
+         s.square({20, 30}, 5, white);
+       },
+       100,
+       {15, 25, 25, 35}},
+      {"band",
+       [](UiShapes& s) {
+         s.band({{0, 10}, {10, 20}, {20, 10}}, 0, white);
+       },
+       300,
+       {0, 0, 20, 20}},
+      {"clipped band",
+       [](UiShapes& s) {
+         s.band({{-10, 10}, {30, 10}}, 0, white, 0, 20);
+       },
+       200,
+       {0, 0, 20, 10}},
+      {"convex",
+       [](UiShapes& s) {
+         s.convex({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, white);
+       },
+       100,
+       {0, 0, 10, 10}},
+  };
+  for (const Case& c : cases) {
+    Engine engine;
+    auto* s = engine.createObject("S")->addComponent<UiShapes>();
+    c.draw(*s);
+    const float tolerance = std::max(1.0f, c.area * 0.01f);
+    EXPECT_NEAR(triangleArea(s->triangles()), c.area, tolerance) << c.what;
+    if (c.area == 0) {
+      EXPECT_TRUE(s->triangles().empty()) << c.what;
+      continue;
+    }
+    const Bounds b = bounds(s->triangles());
+    EXPECT_NEAR(b.x0, c.box.x0, 0.1f) << c.what;
+    EXPECT_NEAR(b.y0, c.box.y0, 0.1f) << c.what;
+    EXPECT_NEAR(b.x1, c.box.x1, 0.1f) << c.what;
+    EXPECT_NEAR(b.y1, c.box.y1, 0.1f) << c.what;
+  }
+}
+
+// Shapes are painted where their object stands in the canvas: over the parent's image, under
+// the children's, and in the colour-safe palette when the player chose it.
+TEST_F(UiDraw, ShapesPaintInTheCanvasOrderAndTakeTheColourSafePalette) {
+  Object* back = box("Back", {0, 0, 0}, {1280, 720, 0});
+  back->addComponent<UiImage>()->color = {0, 0, 1, 1};
+  Object* holder = box("Shapes", {0, 0, 0}, {0, 0, 0}, back);
+  auto* shapes = holder->addComponent<UiShapes>();
+  const Color red{1, 0, 0, 1};
+  shapes->line({0, 100}, {200, 100}, 3, red);
+  Object* label = box("Label", {0, 0, 0}, {50, 50, 0}, holder);
+  label->addComponent<UiImage>()->color = {0, 1, 0, 1};
+  engine.runFrame(1.0 / 60);
+
+  UiDrawList dl = draw();
+  std::vector<Color> order;
+  for (const UiBatch& b : dl.batches)
+    for (std::size_t i = 0; i < b.triangles.size(); i += 6) order.push_back(b.triangles[i].color);
+  ASSERT_EQ(order.size(), 3u);
+  EXPECT_EQ(order[0].b, 1);  // the parent's image first
+  EXPECT_EQ(order[1].r, 1);  // the shapes over it
+  EXPECT_EQ(order[2].g, 1);  // the child's image on top
+
+  engine.settings().setInt(kColourSafeKey, 1);
+  dl = draw();
+  const Color safe = colourSafe(red);
+  bool found = false;
+  for (const UiBatch& b : dl.batches)
+    for (const UiVertex& v : b.triangles) found |= v.color.r == safe.r && v.color.g == safe.g && v.color.b == safe.b;
+  EXPECT_TRUE(found);
+  EXPECT_FALSE(safe.r == red.r && safe.g == red.g && safe.b == red.b) << "the palette must change red";
+}
 
 TEST_F(UiDraw, ImagesBecomeQuadsInPaintersOrderWithTheirFill) {
   struct Case {

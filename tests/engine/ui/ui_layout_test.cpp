@@ -54,6 +54,19 @@ TEST(CanvasScale, PlayerScaleGrowsOnlyWhileTheLayoutFits) {
         Case{1280, 720, 0.0f, 1.0f}, Case{1280, 720, std::nanf(""), 1.0f}}) {
     EXPECT_NEAR(c.scaleFactor(k.sw, k.sh, k.user), k.expect, 1e-3f) << k.sw << "x" << k.sh << " at " << k.user;
   }
+  // A tree laid out for a smaller canvas grows further; a damaged minimum counts as the default.
+  struct Min {
+    float w, h;
+    int sw, sh;
+    float expect;
+  };
+  for (const Min& k : {Min{730, 472, 800, 600, 0.7217f * 1.5f}, Min{730, 472, 1280, 720, 1.5f},
+                       Min{730, 472, 640, 300, 300.0f / 472}, Min{0, 472, 800, 600, 800.0f / 1024},
+                       Min{730, -3, 1920, 1080, 1080.0f / 620}, Min{std::nanf(""), 472, 800, 600, 800.0f / 1024}}) {
+    c.minLayoutWidth = k.w;
+    c.minLayoutHeight = k.h;
+    EXPECT_NEAR(c.scaleFactor(k.sw, k.sh, 1.5f), k.expect, 1e-3f) << k.w << "x" << k.h << " on " << k.sw << "x" << k.sh;
+  }
 }
 
 class UiTree : public ::testing::Test {

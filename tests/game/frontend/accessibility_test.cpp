@@ -22,9 +22,32 @@ struct Screen {
 constexpr Screen kScreens[] = {{800, 600, 150},   {800, 600, 80},   {1920, 1080, 80},
                                {1920, 1080, 150}, {1280, 720, 150}, {1024, 768, 150}};
 
-// The screens of a canvas, shown one at a time; the level strip scrolls (its far buttons are
-// off the frame by design and reached with the arrows), so only its arrows are checked.
-void expectControlsOnScreen(Engine& e, Object& canvas, const std::vector<std::string>& skipUnder) {
+bool under(const Object* o, const Object* root) {
+  for (; o; o = o->transform().parent())
+    if (o == root) return true;
+  return false;
+}
+
+// What a player sees of a screen: its buttons and sliders, and the words of its texts that are
+// not a control's own label. (Panels behind them are backgrounds, which widgets sit on.)
+std::vector<Object*> widgetsOf(Object& screen) {
+  std::vector<Object*> out;
+  std::vector<Object*> controls;
+  for (Button* b : screen.getComponentsInChildren<Button>()) controls.push_back(&b->object());
+  for (Slider* b : screen.getComponentsInChildren<Slider>()) controls.push_back(&b->object());
+  out = controls;
+  for (Text* t : screen.getComponentsInChildren<Text>()) {
+    if (t->text.empty() || !t->enabled()) continue;
+    bool own = std::any_of(controls.begin(), controls.end(), [&](Object* c) { return under(&t->object(), c); });
+    if (!own) out.push_back(&t->object());
+  }
+  return out;
+}
+
+// The screens of a canvas, shown one at a time: at every window size and UI scale each widget
+// stays in the window and clear of every other (a widget and what it holds excepted). The level
+// strip scrolls (its far buttons are off the frame by design), so under it only overlaps count.
+void expectScreensFit(Engine& e, Object& canvas, const std::vector<std::string>& scrolled) {
   UiSystem& ui = e.system<UiSystem>();
   std::vector<Object*> screens = canvas.transform().children();
   std::vector<bool> was;
@@ -32,24 +55,30 @@ void expectControlsOnScreen(Engine& e, Object& canvas, const std::vector<std::st
   int checked = 0;
   for (Object* s : screens) {
     for (Object* o : screens) o->setActive(o == s);
-    std::vector<Object*> controls;
-    for (Button* b : s->getComponentsInChildren<Button>()) controls.push_back(&b->object());
-    for (Slider* b : s->getComponentsInChildren<Slider>())
-      if (b->interactable) controls.push_back(&b->object());
+    const std::vector<Object*> widgets = widgetsOf(*s);
     for (const Screen& k : kScreens) {
       e.settings().setInt(kUiScaleKey, k.pct);
-      for (Object* o : controls) {
-        const std::string path = o->path();
-        bool skip = false;
-        for (const std::string& u : skipUnder) skip = skip || path.find(u) != std::string::npos;
-        if (skip) continue;
-        const UiRect r = ui.rectOf(*o, k.w, k.h);
-        SCOPED_TRACE(path + " at " + std::to_string(k.w) + "x" + std::to_string(k.h) + " " + std::to_string(k.pct) +
-                     "%");
-        EXPECT_GE(r.x, -0.5f);
-        EXPECT_GE(r.y, -0.5f);
-        EXPECT_LE(r.x + r.w, k.w + 0.5f);
-        EXPECT_LE(r.y + r.h, k.h + 0.5f);
+      const std::string at =
+          " at " + std::to_string(k.w) + "x" + std::to_string(k.h) + " " + std::to_string(k.pct) + "%";
+      std::vector<UiRect> rects;
+      for (Object* o : widgets) rects.push_back(ui.drawnRectOf(*o, k.w, k.h));
+      for (std::size_t i = 0; i < widgets.size(); ++i) {
+        const std::string path = widgets[i]->path();
+        const UiRect& r = rects[i];
+        bool inScroll = false;
+        for (const std::string& u : scrolled) inScroll = inScroll || path.find(u) != std::string::npos;
+        if (!inScroll) {
+          EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.x + r.w <= k.w + 0.5f && r.y + r.h <= k.h + 0.5f)
+              << path << " leaves the window" << at << ": " << r.x << "," << r.y << " " << r.w << "x" << r.h;
+        }
+        for (std::size_t j = i + 1; j < widgets.size(); ++j) {
+          if (under(widgets[i], widgets[j]) || under(widgets[j], widgets[i])) continue;
+          const UiRect& q = rects[j];
+          const float ox = std::min(r.x + r.w, q.x + q.w) - std::max(r.x, q.x);
+          const float oy = std::min(r.y + r.h, q.y + q.h) - std::max(r.y, q.y);
+          EXPECT_FALSE(ox > 0.5f && oy > 0.5f)
+              << path << " overlaps " << widgets[j]->path() << at << " by " << ox << "x" << oy;
+        }
         ++checked;
       }
     }
@@ -59,28 +88,39 @@ void expectControlsOnScreen(Engine& e, Object& canvas, const std::vector<std::st
   EXPECT_GT(checked, 0) << canvas.path();
 }
 
-TEST_F(UiScale, EveryMenuControlStaysOnScreenAtEveryScale) {
+TEST_F(UiScale, EveryMenuScreenFitsTheWindowWithoutOverlapsAtEveryScale) {
   menu();
-  expectControlsOnScreen(game(), *find("Canvas"), {"/Strip/"});
+  // The controls screen's longest line: a pad button bound to the two longest actions.
+  find("Canvas/ControlsDialog/Card/Warning")
+      ->getComponent<Text>()
+      ->setText("Pad D-PAD RIGHT is bound twice: LEAN FORWARD and LEAN BACK");
+  expectScreensFit(game(), *find("Canvas"), {"/Strip/"});
   // The garage's own panel, opened over the turntable.
   Object* hud = find("Garage/Showcase/Hud");
   ASSERT_NE(hud, nullptr);
   hud->transform().parent()->setActive(true);
   hud->setActive(true);
-  expectControlsOnScreen(game(), *hud, {});
+  expectScreensFit(game(), *hud, {});
 
   next();
   game().loadSceneNow("Consent");
   frames(2);
-  expectControlsOnScreen(game(), *find("Canvas"), {});
+  expectScreensFit(game(), *find("Canvas"), {});
+
+  // The replay theatre's list with every row shown (a fresh store has no runs to list).
+  next();
+  game().loadSceneNow("Theatre");
+  frames(2);
+  for (Object* row : find("Canvas/Browser/Rows")->transform().children()) row->setActive(true);
+  expectScreensFit(game(), *find("Canvas"), {});
 }
 
 // The riding scene's HUD: its pause, result and touch controls, each shown alone.
-TEST(UiScaleInPlay, EveryHudControlStaysOnScreenAtEveryScale) {
+TEST(UiScaleInPlay, EveryHudPieceFitsTheWindowWithoutOverlapsAtEveryScale) {
   StuntRun run({12});
   Object* hud = run.find("Hud");
   ASSERT_NE(hud, nullptr);
-  expectControlsOnScreen(*run.engine, *hud, {});
+  expectScreensFit(*run.engine, *hud, {});
 }
 
 TEST_F(UiScale, TheStoredScaleSizesTheWidgets) {
@@ -99,6 +139,19 @@ TEST_F(UiScale, TheStoredScaleSizesTheWidgets) {
   // A damaged value (out of range) is held to the range.
   EXPECT_NEAR(width(5, 1920, 1080), width(80, 1920, 1080), 0.01f);
   EXPECT_NEAR(width(100000, 1920, 1080), width(150, 1920, 1080), 0.01f);
+  // The cards drawn for the compact canvas grow fully, on the smallest window too.
+  for (const char* card : {"Canvas/SettingsDialog/Card", "Canvas/ControlsDialog/Card", "Canvas/ExitDialog/Card",
+                           "Canvas/RateDialog/Card", "Canvas/RecordsDialog/Card"}) {
+    SCOPED_TRACE(card);
+    Object* o = find(card);
+    ASSERT_NE(o, nullptr);
+    for (const Screen& k : {Screen{800, 600, 150}, Screen{1280, 720, 150}, Screen{1920, 1080, 80}}) {
+      store().setInt(kUiScaleKey, 100);
+      const float plain = ui.rectOf(*o, k.w, k.h).h;
+      store().setInt(kUiScaleKey, k.pct);
+      EXPECT_NEAR(ui.rectOf(*o, k.w, k.h).h, plain * k.pct / 100.0f, 0.5f) << k.w << "x" << k.h;
+    }
+  }
 }
 
 TEST(ColourSafePalette, GreensTurnBlueRedsTurnAmberTheRestIsKept) {
@@ -142,7 +195,7 @@ TEST_F(ColourSafe, TheSwitchRedrawsLocksAndMarkersAndSaysItsState) {
   find("Canvas/Levels")->setActive(true);
   m.settingsDialoug(true);
   frames(1);
-  Object* sw = find("Canvas/SettingsDialog/Card/ColourSafe");
+  Object* sw = find("Canvas/SettingsDialog/Card/Switches/ColourSafe");
   ASSERT_NE(sw, nullptr);
   auto label = [&] { return sw->transform().find("Label")->getComponent<Text>()->text; };
   EXPECT_EQ(label(), "COLOUR-SAFE\nOFF");
@@ -172,35 +225,43 @@ TEST_F(ColourSafe, TheSwitchRedrawsLocksAndMarkersAndSaysItsState) {
   EXPECT_EQ(count(drawnColours(game()), greenLed), count(plain, greenLed));
 }
 
+// The card's steps save the scale and apply it at once, to its true size even on the smallest
+// window; where the full screens behind cannot grow as far, the card says how large they draw.
 TEST_F(UiScale, TheSettingsStepsSaveAndShowTheScale) {
   Menus_Script_Handler& m = menu();
   m.settingsDialoug(true);
   frames(1);
-  Text* value = find("Canvas/SettingsDialog/Card/UiScale/Value")->getComponent<Text>();
-  Button* larger = find("Canvas/SettingsDialog/Card/UiScale/Larger")->getComponent<Button>();
-  Button* smaller = find("Canvas/SettingsDialog/Card/UiScale/Smaller")->getComponent<Button>();
+  const std::string card = "Canvas/SettingsDialog/Card/";
+  Text* value = find(card + "Steps/UiScale/Value")->getComponent<Text>();
+  Text* note = find(card + "ScaleNote")->getComponent<Text>();
+  Button* larger = find(card + "Steps/UiScale/Larger")->getComponent<Button>();
+  Button* smaller = find(card + "Steps/UiScale/Smaller")->getComponent<Button>();
   EXPECT_EQ(value->text, "100 %");
-  Object* close = find("Canvas/SettingsDialog/Card/Close");
-  const float before = game().system<UiSystem>().rectOf(*close, 1920, 1080).w;
+  EXPECT_EQ(note->text, "");
+  UiSystem& ui = game().system<UiSystem>();
+  Object* close = find(card + "Switches/Close");
+  const float before = ui.rectOf(*close, 1920, 1080).w, smallest = ui.rectOf(*close, 800, 600).w;
   larger->click();
   EXPECT_EQ(value->text, "110 %");
   EXPECT_EQ(store().getInt(kUiScaleKey, 0), 110);
-  EXPECT_NEAR(game().system<UiSystem>().rectOf(*close, 1920, 1080).w, before * 1.1f, 0.5f) << "applied at once";
-  // A 1280x720 window shows at most 720 / 620 of the plain size: the read-out says so, and the
-  // steps stop there.
+  EXPECT_NEAR(ui.rectOf(*close, 1920, 1080).w, before * 1.1f, 0.5f) << "applied at once";
+  // The 1280x720 window holds the full screens at 720 / 620 of their plain size: said in words.
   larger->click();
-  EXPECT_EQ(value->text, "116 % MAX");
-  EXPECT_EQ(store().getInt(kUiScaleKey, 0), 120);
-  larger->click();
-  EXPECT_EQ(store().getInt(kUiScaleKey, 0), 120) << "no step past what the window shows";
+  EXPECT_EQ(value->text, "120 %");
+  EXPECT_EQ(note->text, "Menu screens draw at 116 % in a window this small");
+  for (int i = 0; i < 5; ++i) larger->click();
+  EXPECT_EQ(value->text, "150 %") << "held at the top of the range";
+  EXPECT_EQ(store().getInt(kUiScaleKey, 0), 150);
+  EXPECT_NEAR(ui.rectOf(*close, 800, 600).w, smallest * 1.5f, 0.5f) << "the card's true 150 % at 800x600";
   for (int i = 0; i < 20; ++i) smaller->click();
   EXPECT_EQ(value->text, "80 %") << "held at the bottom of the range";
+  EXPECT_EQ(note->text, "");
   EXPECT_EQ(store().getInt(kUiScaleKey, 0), 80);
   // A damaged stored value reads as the nearest end of the range.
   store().setInt(kUiScaleKey, 9000);
   m.settingsDialoug(false);
   m.settingsDialoug(true);
-  EXPECT_EQ(value->text, "116 % MAX");
+  EXPECT_EQ(value->text, "150 %");
 }
 
 }  // namespace

@@ -13,11 +13,14 @@
 #include "engine/render/renderer.h"
 #include "engine/replay/replay_file.h"
 #include "engine/replay/replay_system.h"
+#include "engine/tween/tween.h"
 #include "engine/ui/ui_system.h"
 #include "frontend_fixture.h"
 #include "game/frontend/menu_focus.h"
 #include "game/garage/vehicle_selection.h"
 #include "game/replay/run_replays.h"
+#include "game/riding/camera_look_ahead.h"
+#include "game/riding/motorcycle_controller.h"
 #include "game/services/ad_placements.h"
 #include "game/services/ads_plugin.h"
 #include "game/services/house_ads.h"
@@ -265,7 +268,7 @@ TEST_F(MainMenu, TheGhostSwitchShowsWhatTheLevelDoesWithABestRun) {
     m.settingsDialoug(true);
     for (int i = 0; i < c.toggles; ++i) m.toggleGhost();
     frames(1);
-    Object* label = find("Canvas/SettingsDialog/Card/Ghost/Label");
+    Object* label = find("Canvas/SettingsDialog/Card/Switches/Ghost/Label");
     ASSERT_NE(label, nullptr);
     ASSERT_NE(label->getComponent<Text>(), nullptr);
     EXPECT_EQ(label->getComponent<Text>()->text, c.on ? "GHOST\nON" : "GHOST\nOFF");
@@ -583,38 +586,96 @@ TEST_F(MainMenu, SettingsDialogAndComfortSwitches) {
   struct Case {
     const char* button;
     void (Menus_Script_Handler::*toggle)();
+    bool onByDefault;
   };
-  for (const Case& c :
-       {Case{"Shake", &Menus_Script_Handler::toggleCameraShake},
-        Case{"LookAhead", &Menus_Script_Handler::toggleLookAhead}, Case{"Ghost", &Menus_Script_Handler::toggleGhost}}) {
+  const std::string card = "Canvas/SettingsDialog/Card/Switches/";
+  for (const Case& c : {Case{"Shake", &Menus_Script_Handler::toggleCameraShake, true},
+                        Case{"LookAhead", &Menus_Script_Handler::toggleLookAhead, true},
+                        Case{"Ghost", &Menus_Script_Handler::toggleGhost, true},
+                        Case{"ReducedMotion", &Menus_Script_Handler::toggleReducedMotion, false},
+                        Case{"GasToggle", &Menus_Script_Handler::toggleGasLatch, false}}) {
     SCOPED_TRACE(c.button);
-    Object* marker = find(std::string("Canvas/SettingsDialog/Card/") + c.button + "/Marker");
-    Text* label = find(std::string("Canvas/SettingsDialog/Card/") + c.button + "/Label")->getComponent<Text>();
-    auto says = [&](const char* state) {
+    Object* marker = find(card + c.button + "/Marker");
+    Text* label = find(card + c.button + "/Label")->getComponent<Text>();
+    auto says = [&](bool on) {
+      const std::string state = on ? "\nON" : "\nOFF";
       const std::string& t = label->text;
-      return t.size() >= std::strlen(state) && t.compare(t.size() - std::strlen(state), std::string::npos, state) == 0;
+      return t.size() >= state.size() && t.compare(t.size() - state.size(), std::string::npos, state) == 0;
     };
-    EXPECT_TRUE(marker->activeSelf()) << "on by default";
-    EXPECT_TRUE(says("\nON")) << label->text;
-    const Vec3 box = find(std::string("Canvas/SettingsDialog/Card/") + c.button)->getComponent<RectTransform>()->size;
+    EXPECT_EQ(marker->activeSelf(), c.onByDefault);
+    EXPECT_TRUE(says(c.onByDefault)) << label->text;
+    const Vec3 box = find(card + c.button)->getComponent<RectTransform>()->size;
     EXPECT_LE(label->preferredWidth(), box.x) << "each line fits the switch";
     EXPECT_LE(label->preferredHeight(), box.y);
-    (m.*c.toggle)();
-    EXPECT_FALSE(marker->activeSelf());
-    EXPECT_TRUE(says("\nOFF")) << label->text;
-    (m.*c.toggle)();
-    EXPECT_TRUE(marker->activeSelf());
-    EXPECT_TRUE(says("\nON")) << label->text;
-    (m.*c.toggle)();
+    for (bool on : {!c.onByDefault, c.onByDefault, !c.onByDefault}) {
+      (m.*c.toggle)();
+      EXPECT_EQ(marker->activeSelf(), on);
+      EXPECT_TRUE(says(on)) << label->text;
+    }
   }
   EXPECT_FLOAT_EQ(store().getFloat("cameraShake", -1), 0.0f);
   EXPECT_EQ(store().getInt("lookAhead", -1), 0);
   EXPECT_EQ(store().getInt("ghost", -1), 0);
-  // A stored "off" shows when the dialog opens again.
+  // The keys the riding camera and the bike read as a ride starts.
+  EXPECT_EQ(store().getInt(CameraLookAhead::kReducedMotionKey, -1), 1);
+  EXPECT_EQ(store().getInt(Motorcycle_Controller::kGasToggleKey, -1), 1);
+  // A stored state shows when the dialog opens again.
   m.settingsDialoug(false);
   m.settingsDialoug(true);
-  EXPECT_FALSE(find("Canvas/SettingsDialog/Card/Ghost/Marker")->activeSelf());
-  EXPECT_EQ(find("Canvas/SettingsDialog/Card/Ghost/Label")->getComponent<Text>()->text, "GHOST\nOFF");
+  EXPECT_FALSE(find(card + "Ghost/Marker")->activeSelf());
+  EXPECT_EQ(find(card + "Ghost/Label")->getComponent<Text>()->text, "GHOST\nOFF");
+  EXPECT_EQ(find(card + "ReducedMotion/Label")->getComponent<Text>()->text, "REDUCED MOTION\nON");
+}
+
+// The pad reaches the new rows through the focus ring: the d-pad walks the card row by row and
+// A presses what the ring holds, the first press only showing the ring.
+TEST_F(MainMenu, TheRidingSwitchesAndTheDeadZoneAnswerThePad) {
+  Menus_Script_Handler& m = menu();
+  m.settingsDialoug(true);
+  frames(1);
+  constexpr int kA = 0, kUp = 11, kDown = 12, kRight = 14;
+  for (int b : {kDown, kDown, kDown, kDown, kRight, kRight, kA, kDown, kA, kUp, kUp, kA}) padTap(b);
+  EXPECT_EQ(store().getInt(CameraLookAhead::kReducedMotionKey, 0), 1);
+  EXPECT_EQ(store().getInt(Motorcycle_Controller::kGasToggleKey, 0), 1);
+  EXPECT_EQ(store().getInt(Motorcycle_Controller::kPadDeadZoneKey, 0), 10);
+  EXPECT_EQ(find("Canvas/SettingsDialog/Card/Switches/GasToggle/Label")->getComponent<Text>()->text, "TAP FOR GAS\nON");
+  // Reduced motion acts in the menu at once: the next screen appears in place, not rising.
+  game().system<TweenSystem>();  // the game installs it at start; this fixture on demand
+  m.settingsDialoug(false);
+  m.modeButton();
+  EXPECT_EQ(find("Canvas/Mode")->transform().localPosition().y, 0.0f);
+  m.toggleReducedMotion();
+  m.backButton();
+  frames(20);
+  m.modeButton();
+  EXPECT_LT(find("Canvas/Mode")->transform().localPosition().y, 0.0f) << "with motion, screens rise into place";
+}
+
+// The stick's dead zone moves in steps of 5 within 5..40 %, is stored where the bike reads it
+// and says what the bike uses; an odd or damaged stored value reads as the bike holds it.
+TEST_F(MainMenu, TheDeadZoneStepsWithinItsRangeAndSaysWhatTheBikeUses) {
+  Menus_Script_Handler& m = menu();
+  m.settingsDialoug(true);
+  Text* value = find("Canvas/SettingsDialog/Card/Steps/DeadZone/Value")->getComponent<Text>();
+  EXPECT_EQ(value->text, "15 %") << "the bike's default";
+  struct Case {
+    int stored;
+    int dir, steps;
+    const char* shows;
+    int after;
+  };
+  for (const Case& c : {Case{15, -1, 1, "10 %", 10}, Case{15, -1, 4, "5 %", 5}, Case{15, 1, 9, "40 %", 40},
+                        Case{17, 1, 1, "20 %", 20}, Case{90, -1, 1, "40 %", 40}, Case{-30, 1, 1, "5 %", 5}}) {
+    SCOPED_TRACE(std::to_string(c.stored) + " stepped " + std::to_string(c.dir * c.steps));
+    store().setInt(Motorcycle_Controller::kPadDeadZoneKey, c.stored);
+    for (int i = 0; i < c.steps; ++i) m.stepPadDeadZone(c.dir);
+    EXPECT_EQ(value->text, c.shows);
+    EXPECT_EQ(store().getInt(Motorcycle_Controller::kPadDeadZoneKey, -1), c.after);
+  }
+  store().setInt(Motorcycle_Controller::kPadDeadZoneKey, 90);
+  m.settingsDialoug(false);
+  m.settingsDialoug(true);
+  EXPECT_EQ(value->text, "90 %") << "a value set outside the card shows as the bike uses it";
 }
 
 TEST_F(MainMenu, LinksOpenTheBuildsAddresses) {

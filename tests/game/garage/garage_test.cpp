@@ -83,7 +83,7 @@ TEST_P(GarageIn, FreshInstallOwnsOnlyTheFirstBikeAndPricesTheOthers) {
     EXPECT_EQ(g.shown(GarageScene::hud("LeftAnchor")), c.index != 0);
     EXPECT_EQ(g.shown(GarageScene::hud("RightAnchor")), c.index != 4);
     for (int i = 0; i < 5; ++i)
-      EXPECT_EQ(g.shown("Garage/Showcase/Stage/Turntable/Bike" + std::to_string(i)), i == c.index)
+      EXPECT_EQ(g.shown("Garage/Stage/Turntable/Bike" + std::to_string(i)), i == c.index)
           << "only the bike on show is drawn";
   }
 }
@@ -95,7 +95,7 @@ TEST_P(GarageIn, AtTheLastBikeTheRightArrowHidesAndNextStaysPut) {
   g.garage().OnNextButton();
   g.seconds(0.2);
   EXPECT_EQ(g.garage().carNo, 4);
-  EXPECT_TRUE(g.shown("Garage/Showcase/Stage/Turntable/Bike4"));
+  EXPECT_TRUE(g.shown("Garage/Stage/Turntable/Bike4"));
   browseTo(g, 0);
   g.garage().OnBackButton();
   EXPECT_EQ(g.garage().carNo, 0);
@@ -349,7 +349,7 @@ TEST_P(GarageIn, DragTurnsTheTurntableAndAPressWithoutMovementDoesNot) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GarageScene g(GetParam());
-    Transform& table = g.obj("Garage/Showcase/Stage/Turntable").transform();
+    Transform& table = g.obj("Garage/Stage/Turntable").transform();
     const Quat before = table.localRotation();
     g.mouse(true, 700, 400);
     g.frames(3);
@@ -362,7 +362,7 @@ TEST_P(GarageIn, DragTurnsTheTurntableAndAPressWithoutMovementDoesNot) {
     // Signed turn about +y, from how the table's x axis moved.
     const float turn = std::atan2(fwd0.z * fwd1.x - fwd0.x * fwd1.z, fwd0.x * fwd1.x + fwd0.z * fwd1.z) * 57.29578f;
     EXPECT_NEAR(turn, c.turnDegrees, 0.05f);
-    EXPECT_FALSE(g.get<ObjectRotator>("Garage/Showcase/Stage/Turntable")->rotating());
+    EXPECT_FALSE(g.get<ObjectRotator>("Garage/Stage/Turntable")->rotating());
   }
 }
 

@@ -48,7 +48,7 @@ TEST_F(StripBest, TheGhostGapSwitchFlipsItsKeyAndSaysSo) {
   Menus_Script_Handler& m = menu();
   m.settingsDialoug(true);
   frames(1);
-  Object* b = find("Canvas/SettingsDialog/Card/GhostGap");
+  Object* b = find("Canvas/SettingsDialog/Card/Switches/GhostGap");
   ASSERT_NE(b, nullptr);
   auto* sw = b->getComponent<GhostGapSwitch>();
   ASSERT_NE(sw, nullptr);
