@@ -27,6 +27,7 @@ void registerGameComponents(ComponentRegistry& registry) {
   SL_ADD_COMPONENT(registry, TrialResultCard);
   SL_ADD_COMPONENT(registry, LevelStripBest);
   SL_ADD_COMPONENT(registry, RecordsCard);
+  SL_ADD_COMPONENT(registry, MyLevelsCard);
   SL_ADD_COMPONENT(registry, RecordsLink);
   SL_ADD_COMPONENT(registry, GhostSplits);
   SL_ADD_COMPONENT(registry, GhostGapSwitch);

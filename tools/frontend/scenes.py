@@ -147,6 +147,34 @@ def records_dialog():
     return dialog("RecordsDialog", "RECORDS", None, buttons, extra_kids=kids)
 
 
+MY_LEVEL_ROWS = 5
+
+
+def my_levels_call(op, arg=None):
+    return [call(M, op, arg, component="MyLevelsCard")]
+
+
+def my_levels_dialog():
+    """The player's proven levels, five a page: PLAY and EXPORT on each row, IMPORT below; the
+    card fills in the rows, the empty state (how to make a level) and the status line."""
+    kids = []
+    for i in range(MY_LEVEL_ROWS):
+        y = 118 - i * 44
+        kids.append(text("Row%d" % (i + 1), "", "caption", "text", (470, 44), (0.5, 0.5), (0.5, 0.5), (-112, y),
+                         alignment="MiddleLeft"))
+        kids.append(plain_button("Play%d" % (i + 1), "PLAY", my_levels_call("play", i), (178, y), (104, 40)))
+        kids.append(plain_button("Export%d" % (i + 1), "EXPORT", my_levels_call("exportRow", i), (292, y), (104, 40)))
+    kids.append(text("Empty", "", "body", "muted", (640, 200), (0.5, 0.5), (0.5, 0.5), (0, 30)))
+    kids.append(text("Status", "", "caption", "accent", (680, 64), (0.5, 0.5), (0.5, 0.5), (0, -114)))
+    buttons = [
+        plain_button("Prev", "<", my_levels_call("step", -1), (-280, -180), (96, 64), label_style="heading"),
+        button("Import", "IMPORT", "small", my_levels_call("importLevels"), (-115, -180)),
+        button("Close", "CLOSE", "small", my_levels_call("close"), (115, -180)),
+        plain_button("Next", ">", my_levels_call("step", 1), (280, -180), (96, 64), label_style="heading"),
+    ]
+    return dialog("MyLevelsDialog", "MY LEVELS", None, buttons, extra_kids=kids)
+
+
 def level_button(i):
     n = i + 1
     lock = obj("Lock", [fill_rect(), {"type": "Panel", "color": [0.03, 0.04, 0.06, 0.78]}], [
@@ -474,6 +502,8 @@ def main_menu():
         hint("Locked levels open as you finish the one before"),
         anchored("RecordsAnchor", (1, 1), (-24 - 110, -60), button("Records", "RECORDS", "small",
                                                                   records_call("open"))),
+        anchored("MyLevelsAnchor", (1, 1), (-24 - 110, -136), button("MyLevels", "MY LEVELS", "small",
+                                                                    my_levels_call("open"))),
     ])
     # The strip's own y stays 0 (the controller sets its position); its parent carries the offset.
     kids = levels["children"]
@@ -506,7 +536,7 @@ def main_menu():
     controls = controls_dialog()
 
     screens = [home, mode, race_levels, difficulty, world, levels, loading, settings, controls, rate, exit_dialog,
-               records_dialog()]
+               records_dialog(), my_levels_dialog()]
     # No canvas-wide background: every screen brings its own, and the garage's turntable is
     # drawn in 3D behind the canvases.
     cv = canvas("Canvas", screens)
@@ -561,10 +591,16 @@ def main_menu():
                "raceButtons": [C + "RecordsDialog/Card/Race%d" % (i + 1) for i in range(RECORD_ROWS)],
                "watchButtons": [C + "RecordsDialog/Card/Watch%d" % (i + 1) for i in range(RECORD_ROWS)],
                "levelCount": LEVEL_COUNT}
+    D = C + "MyLevelsDialog/Card/"
+    my_levels = {"type": "MyLevelsCard", "dialog": C + "MyLevelsDialog", "title": D + "Title", "empty": D + "Empty",
+                 "status": D + "Status", "rows": [D + "Row%d" % (i + 1) for i in range(MY_LEVEL_ROWS)],
+                 "playButtons": [D + "Play%d" % (i + 1) for i in range(MY_LEVEL_ROWS)],
+                 "exportButtons": [D + "Export%d" % (i + 1) for i in range(MY_LEVEL_ROWS)],
+                 "prevButton": D + "Prev", "nextButton": D + "Next"}
     return {"objects": [
         sound_manager(),
         ads_plugin(),
-        obj(M, [handler, garage_fields, records]),
+        obj(M, [handler, garage_fields, records, my_levels]),
         cv,
         {"name": "Garage", "template": "templates/garage/garage.json"},
         focus_layer(),

@@ -40,6 +40,8 @@ class ScriptedInput : public InputSource {
   static ScriptedInput load(const std::string& path);
 
   void add(std::int64_t frame, InputEvent e) { events_[frame].push_back(e); }
+  // The frame of the last event (-1 for none): where the script stops acting.
+  std::int64_t lastFrame() const { return events_.empty() ? -1 : events_.rbegin()->first; }
   void sample(RawInput& raw, std::int64_t frame) override;
 
  private:

@@ -16,6 +16,7 @@
 #include "game/audio/sound_manager_script.h"
 #include "game/frontend/control_bindings.h"
 #include "game/frontend/frontend_config.h"
+#include "game/frontend/my_levels_card.h"
 #include "game/garage/vehicle_selection.h"
 #include "game/riding/camera_look_ahead.h"
 #include "game/riding/motorcycle_controller.h"
@@ -143,6 +144,9 @@ std::string formatGrouped(long long value) {
 
 void MSH::onCreate() {
   leveload = true;
+  // The menu plays shipped levels until MY LEVELS chooses one of the player's.
+  GameConstant::userLevelFile.clear();
+  GameConstant::userLevelName.clear();
   if (!msh) msh = refAs<Menus_Script_Handler>();
   engine().setTimeScale(1);
   level.clear();
@@ -219,6 +223,10 @@ void MSH::onLateFrame() {
   // A side dialog on top takes the back key first: it closes, and nothing else happens.
   if (auto* records = object().getComponent<RecordsCard>(); records && records->isOpen()) {
     records->close();
+    return;
+  }
+  if (auto* mine = object().getComponent<MyLevelsCard>(); mine && mine->isOpen()) {
+    mine->close();
     return;
   }
   Object* dialogs[] = {controlsScreen.get(), settings_Dialoug.get(), rateusdialogue.get()};
@@ -454,7 +462,20 @@ void MSH::PlayLevel(int levelNumber) {
   Object* b = level[static_cast<std::size_t>(i)].get();
   if (!b) return;
   if (Object* lock = b->transform().child(0); lock && lock->activeSelf()) return;
+  GameConstant::userLevelFile.clear();
+  GameConstant::userLevelName.clear();
   click();
+  chooseBikeFor(levelNumber);
+}
+
+void MSH::PlayUserLevel() {
+  if (!GameConstant::playsUserLevel()) return;
+  click();
+  // The player's level plays in the first level's slot.
+  chooseBikeFor(1);
+}
+
+void MSH::chooseBikeFor(int levelNumber) {
   Settings& s = engine().settings();
   // The strip is reached from home and from the mode screen alike, and a race may have
   // stored its mode since: a stunt level chosen here is always played as one.

@@ -99,6 +99,8 @@ class Menus_Script_Handler : public Component, public GarageHost {
   void SnowSelect();
   void VehicleSelection();
   void PlayLevel(int levelNumber);
+  // The player's own level GameConstant names, through the garage like a shipped one.
+  void PlayUserLevel();
   void levelCheck();
   void level_selection_initaliztion();
   void showrewarded();
@@ -172,6 +174,7 @@ class Menus_Script_Handler : public Component, public GarageHost {
   static constexpr int kRaceLevelsMode = 2;
 
  private:
+  void chooseBikeFor(int levelNumber);
   Ref<Object> garageFrom_;  // the screen the garage was opened from
   void click();
   void show(Object* o);

@@ -1,6 +1,7 @@
 #include "game/replay/run_replays.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -89,6 +90,16 @@ const std::vector<RideKey>& rideKeys() {
   return keys;
 }
 
+// The header's setting that names a player's own level.
+const std::string kUserLevelKey = "User Level";
+
+bool plainUserLevelName(const std::string& n) {
+  if (n.empty() || n.size() > 64) return false;
+  for (char c : n)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) return false;
+  return true;
+}
+
 // A whole number from a ride setting; false for anything else.
 bool settingNumber(const ReplayHeader& header, const std::string& key, long long& out) {
   auto it = header.settings.find(key);
@@ -110,7 +121,10 @@ std::map<std::string, std::string> rideSettings(Engine& engine) {
     out[GameConstant::currentLevelpref] = std::to_string(s.getInt(GameConstant::currentLevelpref, 1));
   out["vehicle"] = std::to_string(GameConstant::vehicle_no);
   for (const RideKey& k : rideKeys()) out[k.key] = std::to_string(s.getInt(k.key, k.fallback));
-  if (playsRace(s.getInt(GameConstant::ModePref, kModeStunt))) out[kRaceSeedKey] = std::to_string(raceSeed());
+  if (playsRace(s.getInt(GameConstant::ModePref, kModeStunt)))
+    out[kRaceSeedKey] = std::to_string(raceSeed());
+  else if (GameConstant::playsUserLevel())
+    out[kUserLevelKey] = GameConstant::userLevelName;
   return out;
 }
 
@@ -124,6 +138,16 @@ void applyRideSettings(Engine& engine, const ReplayHeader& header) {
   for (const RideKey& k : rideKeys())
     engine.settings().setInt(k.key, settingNumber(header, k.key, v) && in32(v) ? static_cast<int>(v) : k.fallback);
   if (settingNumber(header, kRaceSeedKey, v) && v >= 0 && v <= UINT32_MAX) holdRaceSeed(static_cast<std::uint32_t>(v));
+  // A run on a player's own level replays on that level, from the data folder's levels/.
+  GameConstant::userLevelFile.clear();
+  GameConstant::userLevelName.clear();
+  if (auto own = header.settings.find(kUserLevelKey); own != header.settings.end() && plainUserLevelName(own->second)) {
+    const std::string& replays = engine.system<ReplaySystem>().folder();
+    if (!replays.empty()) {
+      GameConstant::userLevelFile = (fs::path(replays).parent_path() / "levels" / (own->second + ".json")).string();
+      GameConstant::userLevelName = own->second;
+    }
+  }
 }
 
 std::string runLevelName(const ReplayHeader& header) {
@@ -141,6 +165,10 @@ std::string runLevelName(const ReplayHeader& header) {
     return header.level + "-duel" + (hasSeed ? std::to_string(twoRacerTrack(static_cast<std::uint32_t>(seed))) : "") +
            tail;
   }
+  // A player's own level keeps its runs apart from the shipped level whose slot it plays in;
+  // a name that is not a plain folder name keeps them nowhere.
+  if (auto own = header.settings.find(kUserLevelKey); own != header.settings.end())
+    return plainUserLevelName(own->second) ? header.level + "-user-" + own->second : std::string();
   // The stunt levels keep the name they always had: a level is its world and has no opponent.
   return hasLevel ? header.level + "-" + std::to_string(level) : header.level;
 }

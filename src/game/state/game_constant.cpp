@@ -8,6 +8,8 @@ void GameConstant::resetForNewProcess() {
   area = 0;
   isHomeScreen = false;
   isModeScreen = false;
+  userLevelFile.clear();
+  userLevelName.clear();
 }
 
 }  // namespace sl::game

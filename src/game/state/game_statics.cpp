@@ -3,6 +3,7 @@
 #include "game/audio/sound_manager_script.h"
 #include "game/frontend/control_bindings.h"
 #include "game/frontend/menus_script_handler.h"
+#include "game/frontend/my_levels_card.h"
 #include "game/garage/vehicle_selection.h"
 #include "game/race/race_manager.h"
 #include "game/riding/motorcycle_controller.h"
@@ -38,6 +39,7 @@ void resetGameStatics() {
   trials::clearLastFinish();
   LevelMedals::current.reset();
   RecordsCard::openOnStart = 0;
+  MyLevelsCard::openOnStart = false;
 }
 
 }  // namespace sl::game

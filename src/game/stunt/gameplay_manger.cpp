@@ -131,6 +131,8 @@ void GM::onCreate() {
     // The player's selected level stays as it is: this ride is of the file alone.
     GameConstant::level_no = 0;
     if (Object* slot = at(level, 0)) SceneLoader(engine()).defer(*slot, rideFile);
+  } else if (GameConstant::playsUserLevel()) {
+    playUserLevelFile();
   }
   const bool stored = settings.hasKey(GameConstant::currentLevelpref);
   const int selected = settings.getInt(GameConstant::currentLevelpref, 0);
@@ -167,6 +169,22 @@ void GM::onCreate() {
 
 // --- the level's content ---
 
+void GM::playUserLevelFile() {
+  // A player's level plays in the first level's slot, built from its file like a shipped
+  // one; what it keeps (records, replays) goes under its own name, never level 1's.
+  Object* slot = at(level, 0);
+  try {
+    if (!slot) throw ContentError("the scene has no level slot");
+    SceneLoader(engine()).defer(*slot, GameConstant::userLevelFile);
+    engine().settings().setInt(GameConstant::currentLevelpref, 1);
+    log::info("stunt level: playing the player's level " + GameConstant::userLevelName);
+  } catch (const std::exception& e) {
+    log::error(std::string("the player's level cannot be played: ") + e.what());
+    GameConstant::userLevelFile.clear();
+    GameConstant::userLevelName.clear();
+  }
+}
+
 void GM::buildLevel(int n) {
   // Only the level played is built, from its own file; the scene holds the others as bare
   // slots. It is built here, inactive, before the bike: so its parts come before the bike's in
@@ -175,7 +193,8 @@ void GM::buildLevel(int n) {
 }
 
 Object* GM::spawnPoint(int n) {
-  if (Object* spawn = ridingFile() ? nullptr : at(spawn_Point, n)) return spawn;
+  const bool own = ridingFile() || (GameConstant::playsUserLevel() && n == 0);
+  if (Object* spawn = own ? nullptr : at(spawn_Point, n)) return spawn;
   // A level without a spawn point in the scene (one loaded from a player's file) brings its own.
   Object* course = at(level, n);
   if (!course) return nullptr;
@@ -189,11 +208,16 @@ void GM::onFirstFrame() {
   if (Object* spawn = spawnPoint(n)) spawn->setActive(true);
   if (Object* course = at(level, n)) course->setActive(true);
 
-  const std::string title = ridingFile() ? std::string("TEST RIDE") : "LEVEL " + std::to_string(n + 1);
+  const bool own = !ridingFile() && GameConstant::playsUserLevel();
+  std::string title = ridingFile() ? std::string("TEST RIDE") : "LEVEL " + std::to_string(n + 1);
+  if (own) {
+    title = GameConstant::userLevelName;
+    for (char& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
   setLabel(levelLabel.get(), title);
   for (auto& t : levelTitles) setLabel(t.get(), title);
-  setActive(nextButton, n + 1 < levelCount());
-  if (n + 1 >= levelCount())
+  setActive(nextButton, !own && n + 1 < levelCount());
+  if (own || n + 1 >= levelCount())
     setLabel(completeHint.get(), "Arrows choose  \u00b7  Enter or R: restart  \u00b7  Esc: home");
   setActive(touchControls, touchSeen);
 
@@ -355,9 +379,11 @@ void GM::level_complete_dailoug() {
     s->gp_Sound_Stop();
     s->levelFail_Or_CompleteSound(s->levelComplete);
   }
-  if (!ridingFile()) {
+  // A test ride keeps nothing; a player's own level keeps its times but opens no shipped level
+  // and pays nothing (it could be made easy).
+  if (!ridingFile()) trials::finishStuntRide(engine());
+  if (!ridingFile() && !GameConstant::playsUserLevel()) {
     unlockNextLevelOnCompletion(settings);
-    trials::finishStuntRide(engine());
     economy::payStuntFinish(settings, GameConstant::level_no + 1,
                             trials::lastFinish() ? static_cast<int>(trials::lastFinish()->medal) : 0);
   }
@@ -523,6 +549,8 @@ void GM::restart_game_play() {
 
 void GM::leve1(int i) {
   GameConstant::level_no = i;
+  GameConstant::userLevelFile.clear();
+  GameConstant::userLevelName.clear();
   // The reloaded scene plays the level stored in "Selected Level": store the one asked for.
   engine().settings().setInt(GameConstant::currentLevelpref, i + 1);
   RidePause::leave(engine(), "level1");

@@ -139,6 +139,9 @@ class GameplayManger : public Component {
   // The level slot n built from its file (inactive until play starts), and its spawn point.
   void buildLevel(int n);
   Object* spawnPoint(int n);
+  // The player's level (GameConstant::userLevelFile) into the first slot; a file that cannot
+  // be played is logged and the shipped level plays.
+  void playUserLevelFile();
 
   Phase phase_ = Phase::Starting;
   Phase resumePhase_ = Phase::Riding;  // where resume returns (the countdown may still run)

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "game/levels/user_levels.h"
 #include "game/race/race_scene.h"
 #include "game/replay/run_replays.h"
 
@@ -99,6 +100,9 @@ std::string runMode(const ReplayHeader& h) {
 }
 
 std::string runLevel(const ReplayHeader& h) {
+  // A player's own level plays in level 1's slot: the row names it, not level 1.
+  if (auto own = h.settings.find("User Level"); own != h.settings.end() && levels::validUserLevelName(own->second))
+    return "my level " + own->second;
   const long long n = settingOr(h, "Selected Level", -1);
   return n >= 0 && n < 1000 ? "level " + std::to_string(n) : std::string();
 }

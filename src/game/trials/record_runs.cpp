@@ -97,7 +97,8 @@ std::string chosenGhost(Engine& engine, const std::string& fallback) {
   const std::size_t bar = choice.find('|');
   if (bar == std::string::npos) return fallback;
   const std::string level = choice.substr(0, bar), name = choice.substr(bar + 1);
-  if (level != stuntLevelKey(s.getInt(GameConstant::currentLevelpref, 1)) || !ownRecordName(name)) return fallback;
+  if (level != playedStuntLevelKey(s.getInt(GameConstant::currentLevelpref, 1)) || !ownRecordName(name))
+    return fallback;
   const std::string folder = recordsFolder(engine, level);
   if (folder.empty()) return fallback;
   const fs::path p = fs::path(folder) / name;

@@ -10,6 +10,7 @@
 #include "engine/settings/settings.h"
 #include "engine/ui/widgets.h"
 #include "game/frontend/menus_script_handler.h"
+#include "game/frontend/my_levels_card.h"
 #include "game/state/game_constant.h"
 #include "game/stunt/gameplay_manger.h"
 #include "game/trials/record_runs.h"
@@ -107,7 +108,11 @@ void RecordsCard::watch(int row) {
 SL_REGISTER_COMPONENT(RecordsLink) { reg.op("open", &RecordsLink::open); }
 
 void RecordsLink::open() {
-  RecordsCard::openOnStart = GameConstant::level_no + 1;
+  // A player's level keeps its records apart: back to MY LEVELS, where its best shows.
+  if (GameConstant::playsUserLevel())
+    MyLevelsCard::openOnStart = true;
+  else
+    RecordsCard::openOnStart = GameConstant::level_no + 1;
   if (GameplayManger* m = GameplayManger::inst.get()) m->home();
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/settings/settings.h"
+#include "game/state/game_constant.h"
 
 namespace sl::game::trials {
 
@@ -24,6 +25,10 @@ bool readNumber(const std::string& text, std::size_t& at, std::int64_t& out) {
 }  // namespace
 
 std::string stuntLevelKey(int levelNumber) { return "stunt " + std::to_string(levelNumber); }
+std::string userLevelKey(const std::string& name) { return "user " + name; }
+std::string playedStuntLevelKey(int levelNumber) {
+  return GameConstant::playsUserLevel() ? userLevelKey(GameConstant::userLevelName) : stuntLevelKey(levelNumber);
+}
 std::string raceLevelKey(int levelNumber) { return "race " + std::to_string(levelNumber); }
 
 std::string bestTimeKey(const std::string& level) { return "best time " + level; }

@@ -28,6 +28,10 @@ struct RunRecord {
 // The level's key part: "stunt N" for stunt level N, "race N" for race level N.
 std::string stuntLevelKey(int levelNumber);
 std::string raceLevelKey(int levelNumber);
+// "user NAME" for a player's own level: never the key of a shipped level.
+std::string userLevelKey(const std::string& name);
+// The key of the stunt level being played: the player's own level when one plays, else level N.
+std::string playedStuntLevelKey(int levelNumber);
 
 std::string bestTimeKey(const std::string& level);
 std::string bestMedalKey(const std::string& level);

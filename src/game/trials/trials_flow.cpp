@@ -43,7 +43,7 @@ void finishRide(Engine& engine, const std::string& level, std::int32_t score, co
 void finishStuntRide(Engine& engine) {
   const LevelMedals* medals = LevelMedals::current.get();
   const MedalTimes times = medals ? medals->times() : MedalTimes{};
-  finishRide(engine, stuntLevelKey(GameConstant::level_no + 1), Motorcycle_Controller::score,
+  finishRide(engine, playedStuntLevelKey(GameConstant::level_no + 1), Motorcycle_Controller::score,
              medals ? &times : nullptr);
 }
 

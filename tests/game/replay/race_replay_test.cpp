@@ -193,6 +193,10 @@ TEST(RaceReplay, FoldersAreKeyedByModeLevelWorldAndDifficulty) {
   }
   // A planted setting cannot steer the folder name outside the replays.
   EXPECT_EQ(name({{"Selected Level", "../../x"}}), "Level1");
+  // A player's own level plays in level 1's slot and keeps its runs apart; a planted name, nowhere.
+  EXPECT_EQ(name({{"Selected Level", "1"}, {"Mode", "0"}, {"User Level", "hill-run"}}), "Level1-user-hill-run");
+  EXPECT_EQ(name({{"Selected Level", "1"}, {"User Level", "../../x"}}), "");
+  EXPECT_EQ(name({{"Selected Level", "1"}, {"User Level", ""}}), "");
 }
 
 // After a stunt finish on level 1, the race level 1 shows no ghost: its folder has no run.

@@ -410,6 +410,12 @@ TEST(TheatreList, ListsKeptRunsAndPlaysAHandedOverOne) {
   for (const char* part : {"STUNT", "level 1", static_cast<const char*>(time), "FINISHED"})
     EXPECT_NE(line.find(part), std::string::npos) << part << " not in " << line;
   EXPECT_FALSE(kept[1].readable);
+  // A run on a player's own level names that level, not level 1 whose slot it plays in.
+  ReplayHeader own = proof.header;
+  own.settings["User Level"] = "hill-run";
+  EXPECT_EQ(runLevel(own), "my level hill-run");
+  own.settings["User Level"] = "../x";
+  EXPECT_EQ(runLevel(own), "level 1");
 
   for (const char* bad : {"../elsewhere.slreplay", "/etc/passwd"}) {
     Watching w(dir.path);

@@ -32,6 +32,8 @@ CourseRide::CourseRide(const CourseRideOptions& o, std::shared_ptr<InputSource> 
   for (const auto& [key, value] : o.settings) engine_.settings().setInt(key, value);
   installGameSubsystems(engine_);  // a fresh game's statics: the bike is chosen after it
   GameConstant::vehicle_no = o.vehicle;
+  GameConstant::userLevelFile = o.levelFile;
+  GameConstant::userLevelName = o.levelFile.empty() ? std::string() : o.levelName;
   // What startGame installs for the ride itself, control bindings included, so a ride here
   // costs what it costs in the game.
   installControlBindings(engine_);

@@ -27,6 +27,9 @@ struct CourseRideOptions {
   std::string assetsDir;          // empty: the source tree's assets/
   // More settings stored before the scene loads ("Mode" = 2 and a race level, ...).
   std::vector<std::pair<std::string, int>> settings;
+  // A player's level file (an absolute path) to ride in the first level's slot instead, under
+  // this name; empty: the shipped level.
+  std::string levelFile, levelName;
 };
 
 // Clears what one ride leaves in process-wide statics, as a fresh start of the game would.
