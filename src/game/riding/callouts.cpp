@@ -104,6 +104,11 @@ void Callouts::show(CalloutKind kind, const std::string& words) {
   }
 }
 
+void Callouts::hide() {
+  showing_ = false;
+  apply({});
+}
+
 void Callouts::apply(const CalloutLook& look) {
   if (Object* b = banner.get()) {
     b->transform().setLocalScale({look.scale, look.scale, 1});
