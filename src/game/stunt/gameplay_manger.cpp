@@ -705,17 +705,19 @@ void GM::rebuild() {
   // At a first start the level wakes in the manager's first frame, after the bike's (whose look
   // at the ground then finds no level yet), and before any step: a cue made after the bike comes
   // after it in the first-frame pass and does the same.
-  engine().createObject("RestartCue")->addComponent<RestartCue>();
+  engine().createObject("RestartCue")->addComponent<RestartCue>()->attempt = attempt_;
 }
 
-void GM::beginAttempt() {
+void GM::beginAttempt(int attempt) {
+  // A cue of an attempt restarted again before its first frame wakes nothing.
+  if (attempt != attempt_) return;
   if (Object* course = at(level, GameConstant::level_no)) course->setActive(true);
   if (SoundManager_Script* s = sound()) s->playMusic_Sound(s->gpSound);
   startRoutine(countInRoutine(attempt_));
 }
 
 void RestartCue::onFirstFrame() {
-  if (GameplayManger* m = GameplayManger::inst.get()) m->beginAttempt();
+  if (GameplayManger* m = GameplayManger::inst.get()) m->beginAttempt(attempt);
   object().destroy();
 }
 

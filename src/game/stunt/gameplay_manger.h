@@ -142,7 +142,7 @@ class GameplayManger : public Component {
   Routine rebuildRoutine(int attempt);
   void rebuild();
   friend class RestartCue;
-  void beginAttempt();
+  void beginAttempt(int attempt);
   void letGo();
   // R and Back: a tap, or a hold for the start, with the hold's hint.
   void restartKeys(const Input& in);
@@ -189,6 +189,7 @@ class GameplayManger : public Component {
 // there the manager wakes the level and starts the count-in.
 class RestartCue : public Component {
  public:
+  int attempt = 0;
   void onFirstFrame() override;
 };
 
