@@ -1,5 +1,6 @@
 #include "game/trials/record_runs.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 
@@ -97,7 +98,13 @@ std::string chosenGhost(Engine& engine, const std::string& fallback) {
   const std::size_t bar = choice.find('|');
   if (bar == std::string::npos) return fallback;
   const std::string level = choice.substr(0, bar), name = choice.substr(bar + 1);
-  if (level != stuntLevelKey(s.getInt(GameConstant::currentLevelpref, 1)) || !ownRecordName(name)) return fallback;
+  const int playing = s.getInt(GameConstant::currentLevelpref, 1);
+  if (level != stuntLevelKey(playing)) return fallback;
+  if (name == kTargetGhost) {
+    const std::string target = targetRunFile(engine, playing);
+    return target.empty() ? fallback : target;
+  }
+  if (!ownRecordName(name)) return fallback;
   const std::string folder = recordsFolder(engine, level);
   if (folder.empty()) return fallback;
   const fs::path p = fs::path(folder) / name;
@@ -107,6 +114,19 @@ std::string chosenGhost(Engine& engine, const std::string& fallback) {
 
 void chooseGhost(Engine& engine, const std::string& level, const RunRecord& r) {
   engine.settings().setString(kGhostChoiceKey, level + "|" + recordFileName(r));
+}
+
+void chooseTarget(Engine& engine, const std::string& level) {
+  engine.settings().setString(kGhostChoiceKey, level + "|" + kTargetGhost);
+}
+
+std::string targetRunFile(Engine& engine, int level) {
+  if (level < 1 || level > 99) return {};
+  char name[40];
+  std::snprintf(name, sizeof name, "levels/proofs/level_%02d.slreplay", level);
+  const std::string path = engine.assetPath(name);
+  std::error_code ec;
+  return fs::is_regular_file(path, ec) ? path : std::string();
 }
 
 bool watchRecord(Engine& engine, const std::string& level, const RunRecord& r) {
