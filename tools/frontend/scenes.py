@@ -143,7 +143,7 @@ def records_dialog():
         button("Close", "CLOSE", "small", records_call("close"), (0, -170)),
         plain_button("Next", ">", records_call("step", 1), (250, -170), (96, 64), label_style="heading"),
         # The level's proof ride as the ghost: the time the medals are set from.
-        plain_button("Target", "RACE TARGET", records_call("raceTarget"), (-150, -170), (150, 52)),
+        plain_button("Target", "RACE TARGET", records_call("raceTarget"), (255, 178), (160, 44)),
     ]
     return dialog("RecordsDialog", "RECORDS", None, buttons, extra_kids=kids)
 
