@@ -267,7 +267,7 @@ Routine GM::countInRoutine(int attempt) {
   const int size = countDownSize_;
   if (label) {
     label->object().setActive(true);
-    label->fontSize = size * 9 / 20;  // the word is wider than a figure
+    label->fontSize = size * 2 / 5;  // the word is wider than a figure
   }
   setLabel(label, "Ready");
   holdBike(true);
