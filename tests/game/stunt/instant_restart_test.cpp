@@ -312,6 +312,55 @@ TEST(InstantRestart, ATapPastACheckpointIsTheRespawnThere) {
   EXPECT_TRUE(byC == byR) << "after the respawn the tap's ride and C's differ";
 }
 
+// Behind the pause dialog and behind the fail dialog (both with the game frozen), a tap past a
+// checkpoint still goes back to it: the dialog closes, time runs, the rider is on a new bike.
+TEST(InstantRestart, BehindAFrozenDialogATapGoesBackToTheCheckpoint) {
+  struct Case {
+    std::string name;
+    std::function<void(Level&)> reach;
+    const char* dialog;
+  };
+  const std::vector<Case> cases = {
+      {"pause",
+       [](Level& l) {
+         l.proofUntil("level_02", [] { return static_cast<bool>(Checkpoint::lastPoint); });
+         l.frames(30);
+         l.key(Key::Escape, true);
+         l.frames(1);
+         l.key(Key::Escape, false);
+         l.frames(60);
+       },
+       "Hud/Pause"},
+      {"crash",
+       [](Level& l) {
+         l.proofUntil("level_02_respawn", [] { return Motorcycle_Controller::crashed; });
+         l.frames(150);
+       },
+       "Hud/LevelFail"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Level l(2);
+    c.reach(l);
+    ASSERT_TRUE(Checkpoint::lastPoint);
+    ASSERT_TRUE(l.engine().find(c.dialog)->activeSelf());
+    ASSERT_LT(l.engine().time().timeScale, 0.01f) << "frozen behind the dialog";
+    const Ref<Object> bikeBefore = Motorcycle_Controller::inst->object().ref();
+    const float pointX = Checkpoint::lastPoint->transform().position().x;
+    l.key(Key::R, true);
+    l.frames(3);
+    l.key(Key::R, false);
+    l.frames(3);
+    EXPECT_FALSE(l.engine().find(c.dialog)->activeSelf());
+    EXPECT_EQ(l.engine().time().timeScale, 1.0f);
+    EXPECT_EQ(manager().phase(), Phase::Riding);
+    EXPECT_EQ(manager().restarts(), 0);
+    EXPECT_FALSE(bikeBefore) << "a new bike";
+    ASSERT_TRUE(Motorcycle_Controller::inst);
+    EXPECT_NEAR(Motorcycle_Controller::inst->body->position().x, pointX, 2.0f) << "at the checkpoint";
+  }
+}
+
 // Past a checkpoint the hold decides: under half a second it is still a tap (nothing restarts
 // while R is down), at half a second it starts over from the spawn, the hint's bar filling on
 // the way; a count-in of 0.6 s then lets the bike go.
