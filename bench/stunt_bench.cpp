@@ -42,7 +42,8 @@ void BM_Level1OpenAndFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_Level1OpenAndFirstFrame)->Arg(1)->Arg(12)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// The restart button: unload, load again, first frame.
+// The restart button: the level and bike built again in place (bench/restart_bench.cpp times it
+// to the new bike's first frame, against loading the scene again).
 void BM_Level1Restart(benchmark::State& state) {
   resetStatics();
   sl::Engine engine;
@@ -54,8 +55,8 @@ void BM_Level1Restart(benchmark::State& state) {
   engine.runFrames(2);
   for (auto _ : state) {
     GameplayManger::inst->restart_game_play();
-    engine.runFrame(0.02);  // the load happens at the end of this frame
-    engine.runFrame(0.02);  // the new scene's first frame
+    engine.runFrame(0.02);  // the old level and bike go at the end of this frame
+    engine.runFrame(0.02);  // the new ones are built
   }
 }
 BENCHMARK(BM_Level1Restart)->Unit(benchmark::kMillisecond)->Iterations(20);

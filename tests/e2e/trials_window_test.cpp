@@ -81,7 +81,7 @@ TEST(TrialsWindow, FinishLevel1SeeTheMedalOpenTheRecordsAndTheStrip) {
   clickAt(715, 556);  // RECORDS
   ASSERT_TRUE(app.waitForErr("records card: level 1, 1 runs", 20)) << app.errSoFar();
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
-  clickAt(640, 530);  // the card's CLOSE
+  clickAt(570, 530);  // the card's CLOSE
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   auto strip = screenshot(app, 2);
   ASSERT_TRUE(strip) << app.errSoFar();

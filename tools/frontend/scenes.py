@@ -140,9 +140,11 @@ def records_dialog():
         kids.append(plain_button("Race%d" % (i + 1), "RACE", records_call("race", i), (178, y), (104, 40)))
         kids.append(plain_button("Watch%d" % (i + 1), "WATCH", records_call("watch", i), (292, y), (104, 40)))
     buttons = [
-        plain_button("Prev", "<", records_call("step", -1), (-250, -170), (96, 64), label_style="heading"),
-        button("Close", "CLOSE", "small", records_call("close"), (0, -170)),
-        plain_button("Next", ">", records_call("step", 1), (250, -170), (96, 64), label_style="heading"),
+        plain_button("Prev", "<", records_call("step", -1), (-300, -170), (96, 64), label_style="heading"),
+        button("Close", "CLOSE", "small", records_call("close"), (-70, -170)),
+        # The level's proof ride as the ghost: the time the medals are set from.
+        plain_button("Target", "RACE TARGET", records_call("raceTarget"), (150, -170), (170, 64)),
+        plain_button("Next", ">", records_call("step", 1), (300, -170), (96, 64), label_style="heading"),
     ]
     return dialog("RecordsDialog", "RECORDS", None, buttons, extra_kids=kids)
 

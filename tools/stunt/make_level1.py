@@ -175,6 +175,22 @@ def countdown():
     return o
 
 
+def restart_hold():
+    """Shown while R is held past a checkpoint: a tap goes back to the checkpoint, the hold
+    fills the bar and restarts from the start (the manager sets the fill's width)."""
+    track_w = 260
+    return {"name": "RestartHold", "active": False, "position": [0, -210, 0],
+            "components": [rect(size=(300, 70)), {"type": "Panel", "color": [0, 0, 0, 0.55], "raycastTarget": False}],
+            "children": [
+                text("Label", "HOLD R: FROM START", 22, pos=(0, 12), box=(300, 32), bold=True),
+                {"name": "Track", "position": [0, -16, 0],
+                 "components": [rect(size=(track_w, 10)),
+                                {"type": "Panel", "color": [1, 1, 1, 0.2], "raycastTarget": False}],
+                 "children": [{"name": "Fill", "components": [
+                     rect((0, 0), (0, 1), (0, 0), (0, 0.5)),
+                     {"type": "Panel", "color": GOLD, "raycastTarget": False}]}]}]}
+
+
 def cover():
     # The loading cover: dark over the whole screen as the level appears, it fades away while
     # the countdown starts (the manager calls its Fade's FadeOut).
@@ -214,6 +230,7 @@ def hud():
                 text("GhostGap", "", 24, pos=(-24, -112), box=(200, 34), bold=True, anchor=(1, 1), pivot=(1, 1),
                      align="MiddleRight", active=False),
                 countdown(),
+                restart_hold(),
                 riding_buttons(),
                 dialog("Pause", "PAUSED", BLUE, [
                     text("Note", "Arrows or WASD ride  \u00b7  C: last checkpoint", 24, pos=(0, 0), box=(CARD_W - 40, 50), color=TEXT_SOFT)],
@@ -295,6 +312,8 @@ def scene(level_list, with_callouts):
         "restartPrimary": "Hud/LevelComplete/Card/Restart",
         "failPrimary": "Hud/LevelFail/Card/Restart",
         "pauseNote": "Hud/Pause/Card/Note",
+        "restartHold": "Hud/RestartHold",
+        "restartHoldFill": "Hud/RestartHold/Track/Fill",
         "cover": "Hud/Cover",
     }
     if with_callouts:

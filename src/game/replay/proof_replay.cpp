@@ -31,7 +31,7 @@ Replay recordProof(int level, int vehicle, const std::string& scriptText, const 
   h.level = o.scene;
   h.bike = Motorcycle_Controller::inst ? Motorcycle_Controller::inst->object().name : std::string();
   h.settings = rideSettings(ride.engine());
-  h.poseEvery = 0;  // a proof needs no ghost
+  // Pose samples as a run of the game has them: the proof is the level's target ghost.
   replay.startRecording(h);
   const auto maxFrames = static_cast<std::int64_t>(kLongest * 60);
   while (!ride.finished() && ride.frameCount() < maxFrames) ride.frame();

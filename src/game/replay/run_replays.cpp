@@ -56,13 +56,17 @@ void hookRideReplays(ReplaySystem& replay) {
     GameplayManger* m = GameplayManger::inst.get();
     RigidBody* b = m ? m->rb.get() : nullptr;
     Gameplay_Script_Handler* race = Gameplay_Script_Handler::gsh.get();
-    return static_cast<std::uint8_t>((b && b->isKinematic ? 1 : 0) | (race && race->raceStarted() ? 2 : 0));
+    return static_cast<std::uint8_t>((b && b->isKinematic ? 1 : 0) | (race && race->raceStarted() ? 2 : 0) |
+                                     (Motorcycle_Controller::respawnAsked ? 4 : 0));
   };
   replay.applyGame = [](std::uint8_t bits) {
     GameplayManger* m = GameplayManger::inst.get();
     RigidBody* b = m ? m->rb.get() : nullptr;
     const bool held = (bits & 1) != 0;
     if (b && b->isKinematic != held) b->setKinematic(held);
+    // Bit 2: a tap of the restart key sends the rider back to the last checkpoint at this step
+    // (the key itself is the viewer's, not the ride's).
+    if (bits & 4) Motorcycle_Controller::respawnAsked = true;
     // Bit 1: the race's racers have gone (a replay from before this bit starts no race).
     if (Gameplay_Script_Handler* race = Gameplay_Script_Handler::gsh.get()) {
       race->startHeldByReplay = false;
@@ -556,6 +560,15 @@ void RunReplays::physicsStep(float) {
 void RunReplays::sceneUnloaded() {
   if (engine_.system<ReplaySystem>().recording()) endRun(false);
   ghostParts_.clear();  // its objects went with the scene
+  ghostRoot_.reset();
+  ghostPending_ = false;
+  armed_ = true;
+}
+
+void RunReplays::newAttempt() {
+  if (engine_.system<ReplaySystem>().recording()) endRun(false);
+  if (Object* g = ghostRoot_.get()) g->destroy();
+  ghostParts_.clear();
   ghostRoot_.reset();
   ghostPending_ = false;
   armed_ = true;

@@ -29,7 +29,8 @@ std::uint64_t bikeStateHash();
 void bikePoses(std::vector<BodyPose>& out);
 
 // Hooks the replay system to the game's bike: its checksum, its poses for the ghost, and the
-// game's bit of each step (bit 0: the level's countdown holds the bike), so a playback holds
+// game's bits of each step (bit 0: the level's countdown holds the bike; bit 2: a tap of the
+// restart key sends the rider back to the last checkpoint), so a playback holds
 // and lets go at the recorded step whatever the frame rate.
 void hookRideReplays(ReplaySystem& replay);
 
@@ -84,6 +85,10 @@ class RunReplays : public Subsystem {
   void physicsStep(float dt) override;
   void sceneUnloaded() override;
   void lateFrame() override;
+
+  // The level starts again in the same scene: the attempt so far ends (kept as an unfinished
+  // run unless it had already finished), the ghost goes, and the next bike starts a new one.
+  void newAttempt();
 
   // The ghost riding along, if one is shown: its root object (named "Ghost").
   Object* ghost() const { return ghostRoot_.get(); }

@@ -49,6 +49,9 @@ std::string calloutWords(CalloutKind kind, bool haveCheckpoint, bool forMobile) 
     case CalloutKind::Warning: return "SLOW DOWN";
     case CalloutKind::Crash:
       if (forMobile) return haveCheckpoint ? "CRASH!\nTAP TO GO ON FROM THE CHECKPOINT" : "CRASH!";
+      // In a level R past a checkpoint is a tap back to it or a hold for the start.
+      if (haveCheckpoint && Motorcycle_Controller::levelTakesRestart)
+        return "CRASH!\nTAP, C OR R TO GO ON\nHOLD R TO RESTART";
       return haveCheckpoint ? "CRASH!\nTAP OR PRESS C TO GO ON\nR TO RESTART" : "CRASH!\nPRESS R TO RESTART";
   }
   return "";
@@ -102,6 +105,11 @@ void Callouts::show(CalloutKind kind, const std::string& words) {
     case CalloutKind::Crash: sm->DeathSoundEffect(); break;
     case CalloutKind::Finish: sm->levelFail_Or_CompleteSound(sm->levelComplete); break;
   }
+}
+
+void Callouts::hide() {
+  showing_ = false;
+  apply({});
 }
 
 void Callouts::apply(const CalloutLook& look) {

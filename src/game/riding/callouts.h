@@ -52,6 +52,8 @@ class Callouts : public Component {
   static void announce(CalloutKind kind);
 
   void show(CalloutKind kind, const std::string& words);
+  // Takes the callout down at once (the level starts again).
+  void hide();
   bool showing() const { return showing_; }
   CalloutKind kind() const { return kind_; }
   const std::string& words() const { return words_; }

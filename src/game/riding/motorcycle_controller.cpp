@@ -102,6 +102,8 @@ void MC::resetForNewProcess() {
   isControllable = true;
   score = 0;
   inst.reset();
+  respawnAsked = false;
+  levelTakesRestart = false;
   Checkpoint::lastPoint.reset();
   Checkpoint::moto = {};
   Checkpoint::scoreAtLastPoint = 0;
@@ -276,9 +278,10 @@ void MC::onFrame() {
 
 bool MC::respawnKeys() {
   const Input& in = engine().input();
-  const bool cPressed = respawnKey_.step(in.key(Key::C));
+  const bool asked = std::exchange(respawnAsked, false);
+  const bool cPressed = respawnKey_.step(in.key(Key::C)) || asked;
   const bool tapped = std::exchange(tapLatched_, false);
-  const bool restartPressed = restartKey_.step(in.key(Key::R));
+  const bool restartPressed = restartKey_.step(in.key(Key::R)) && !levelTakesRestart;
   if (!crashed) {
     // A rider who botched a jump goes back without waiting to crash. Only the key: a tap
     // while riding is a finger on the riding buttons.

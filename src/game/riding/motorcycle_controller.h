@@ -25,6 +25,12 @@ class Motorcycle_Controller : public Component {
   static inline bool isControllable = true;       // input, driving and leaning are on
   static inline int score = 0;                    // running stunt score
   static inline Ref<Motorcycle_Controller> inst;  // the most recently created bike
+  // Back to the last checkpoint at the next physics step, as C would (the level's tap of the
+  // restart key asks for it; a replay carries it as a game bit).
+  static inline bool respawnAsked = false;
+  // A level that restarts itself in place hears R; without one (the practice ground) the
+  // bike's R after a crash reloads the scene.
+  static inline bool levelTakesRestart = false;
 
   // Parts of the assembly, set in the template.
   Ref<RigidBody> body, frontFork, rearFork, frontWheel, rearWheel;
@@ -73,7 +79,7 @@ class Motorcycle_Controller : public Component {
   void onFrame() override;
   void onPhysicsStep() override;
 
-  // Reloads the level being played.
+  // Reloads the scene being played (where no level manager restarts it in place).
   void restart();
 
   // A brake zone puts the brake on as the bike enters it; it lets go when the rider gives gas

@@ -1,5 +1,6 @@
 #include "game/stunt/gameplay_manger.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "game/audio/sound_manager_script.h"
 #include "game/frontend/control_bindings.h"
 #include "game/frontend/menu_focus.h"
+#include "game/replay/run_replays.h"
 #include "game/riding/body_trigger.h"
 #include "game/riding/callouts.h"
 #include "game/riding/checkpoint.h"
@@ -30,6 +32,8 @@
 #include "game/state/progress.h"
 #include "game/stunt/scenery/scenery_effects.h"
 #include "game/stunt/stunt_flow.h"
+#include "game/trials/ghost_splits.h"
+#include "game/trials/ride_clock.h"
 #include "game/trials/trials_flow.h"
 
 namespace sl::game {
@@ -61,7 +65,9 @@ SL_REGISTER_COMPONENT(GameplayManger) {
       .field("completePrimary", &GM::completePrimary)
       .field("restartPrimary", &GM::restartPrimary)
       .field("failPrimary", &GM::failPrimary)
-      .field("pauseNote", &GM::pauseNote);
+      .field("pauseNote", &GM::pauseNote)
+      .field("restartHold", &GM::restartHold)
+      .field("restartHoldFill", &GM::restartHoldFill);
   reg.op("pause_game_play", &GM::pause_game_play)
       .op("resume_game_play", &GM::resume_game_play)
       .op("restart", &GM::restart)
@@ -125,6 +131,8 @@ std::string ridingKeysLine(const Settings& s) {
 void GM::onCreate() {
   engine().setTimeScale(1);
   inst = refAs<GM>();
+  Motorcycle_Controller::levelTakesRestart = true;
+  Motorcycle_Controller::respawnAsked = false;
 
   Settings& settings = engine().settings();
   if (ridingFile()) {
@@ -159,6 +167,7 @@ void GM::onCreate() {
   }
   buildLevel(GameConstant::level_no);
   if (Object* bike = at(bikes, bikeIndex_)) {
+    bikeName_ = bike->name;
     // Placed before it wakes so that its bodies are built where it starts.
     if (Object* spawn = spawnPoint(GameConstant::level_no))
       bike->transform().setPosition(spawn->transform().position());
@@ -237,7 +246,7 @@ void GM::onFirstFrame() {
     if (!rb && c->body) rb = c->body;
   }
   log::info("stunt level " + std::to_string(n + 1) + " starts on bike " + std::to_string(bikeIndex_));
-  startRoutine(countdownRoutine());
+  startRoutine(countdownRoutine(attempt_));
   startRoutine(uncoverRoutine());
 }
 
@@ -269,13 +278,38 @@ void GM::holdBike(bool held) {
   if (RigidBody* b = rb.get()) b->setKinematic(held);
 }
 
-Routine GM::countdownRoutine() {
+Routine GM::countdownRoutine(int attempt) {
   phase_ = Phase::Starting;
   for (const char* step : {"1", "2", "3", "Go"}) {
     setLabel(countDown.get(), step);
     if (step[0] == '1') holdBike(true);
     co_await waitSeconds(1);
+    if (attempt != attempt_) co_return;
   }
+  letGo();
+}
+
+Routine GM::countInRoutine(int attempt) {
+  phase_ = Phase::Starting;
+  Text* label = countDown.get();
+  if (label && countDownSize_ == 0) countDownSize_ = label->fontSize;
+  const int size = countDownSize_;
+  if (label) {
+    label->object().setActive(true);
+    label->fontSize = size * 2 / 5;  // the word is wider than a figure
+  }
+  setLabel(label, "Ready");
+  holdBike(true);
+  co_await waitSeconds(kCountIn / 2);
+  if (attempt != attempt_) co_return;
+  if (label) label->fontSize = size;
+  setLabel(label, "Go");
+  co_await waitSeconds(kCountIn / 2);
+  if (attempt != attempt_) co_return;
+  letGo();
+}
+
+void GM::letGo() {
   if (countDown) countDown->object().setActive(false);
   countdownDone_ = true;
   // The hold ends unless the level ended meanwhile (the complete flow keeps the bike held).
@@ -320,7 +354,8 @@ void GM::onFrame() {
     else if (phase_ == Phase::Starting || phase_ == Phase::Riding)
       pause_game_play();
   }
-  if (in.keyDown(Key::R) || in.gamepadButtonDown(kPadBack)) restart_game_play();
+  restartKeys(in);
+  if (rebuildPending_) return;
 
   if (phase_ == Phase::Failed) {
     // The crashed bike respawned itself at the checkpoint (C before the dialog came up).
@@ -363,7 +398,10 @@ void GM::onDisable() {
 }
 
 void GM::onDestroy() {
-  if (inst.get() == this) inst.reset();
+  if (inst.get() == this) {
+    inst.reset();
+    Motorcycle_Controller::levelTakesRestart = false;
+  }
 }
 
 // --- outcomes ---
@@ -400,7 +438,9 @@ void GM::level_complete_dailoug() {
 }
 
 Routine GM::completeRoutine() {
+  const int attempt = attempt_;
   co_await waitSeconds(2);
+  if (attempt != attempt_) co_return;
   if (Motorcycle_Controller* b = activeBike()) b->object().setActive(false);
   showInterstitial(MediationSettings::interOnSelectionAdUnitId);
   RidePause::freeze(engine());
@@ -540,11 +580,188 @@ void GM::resume_game_play() {
 
 // --- leaving ---
 
-void GM::restart() { RidePause::leave(engine(), engine().activeSceneName()); }
+void GM::restart() {
+  clickSound();
+  restartFromStart();
+}
 
 void GM::restart_game_play() {
   clickSound();
-  RidePause::leave(engine(), ridingFile() ? engine().activeSceneName() : std::string("level1"));
+  // A test ride from the editor starts its own scene again; a level of the game restarts in place.
+  if (ridingFile()) {
+    RidePause::leave(engine(), engine().activeSceneName());
+    return;
+  }
+  restartFromStart();
+}
+
+// --- starting again in place ---
+
+void GM::restartKeys(const Input& in) {
+  // A playback's steps carry what the rider did; the viewer's R is not the ride's.
+  if (const ReplaySystem* replay = engine().findSystem<ReplaySystem>(); replay && replay->playing()) return;
+  const bool held = in.key(Key::R) || in.gamepadButton(kPadBack);
+  if (!held) {
+    // Let go before the hold was up: a tap, back to the checkpoint.
+    if (restartHeld_ >= 0 && !restartHoldDone_) restartFromCheckpoint();
+    restartHeld_ = -1;
+    restartHoldDone_ = false;
+    showHold(-1);
+    return;
+  }
+  if (restartHoldDone_) return;
+  // Past a checkpoint a tap and a hold differ; otherwise the press itself restarts.
+  const bool toCheckpoint = Checkpoint::lastPoint && phase_ != Phase::Completed && !rebuildPending_;
+  if (restartHeld_ < 0) {
+    restartHeld_ = 0;
+    if (!toCheckpoint) {
+      restartHoldDone_ = true;
+      restartFromStart();
+      return;
+    }
+  } else {
+    restartHeld_ += engine().time().realDeltaTime;
+  }
+  if (restartHeld_ >= kHoldForStart) {
+    restartHoldDone_ = true;
+    showHold(-1);
+    restartFromStart();
+    return;
+  }
+  showHold(restartHeld_ / kHoldForStart);
+}
+
+void GM::showHold(float share) {
+  if (Object* hint = restartHold.get(); hint && hint->activeSelf() != (share >= 0)) hint->setActive(share >= 0);
+  if (share < 0) return;
+  if (RectTransform* fill = restartHoldFill.get()) {
+    const RectTransform* track = fill->object().transform().parent()
+                                     ? fill->object().transform().parent()->getComponent<RectTransform>()
+                                     : nullptr;
+    fill->size.x = (track ? track->size.x : 0) * std::min(share, 1.0f);
+  }
+}
+
+void GM::restartFromCheckpoint() {
+  if (!Checkpoint::lastPoint || phase_ == Phase::Completed || !hasBike_ || rebuildPending_) {
+    restartFromStart();
+    return;
+  }
+  if (phase_ == Phase::Paused) resume_game_play();
+  // Behind the fail dialog the bike is hidden: the dialog's own way back.
+  if (phase_ == Phase::Failed && level_fail && level_fail->activeSelf()) {
+    continue_from_checkpoint();
+    return;
+  }
+  // The bike goes back at its next step, as for C; a replay records the step.
+  Motorcycle_Controller::respawnAsked = true;
+}
+
+void GM::restartFromStart() {
+  if (!hasBike_) {
+    // Nothing this manager built: the scene itself starts again.
+    RidePause::leave(engine(), engine().activeSceneName());
+    return;
+  }
+  if (rebuildPending_) return;
+  ++attempt_;
+  ++failSerial_;
+  ++restarts_;
+  engine().setTimeScale(1);
+  if (phase_ == Phase::Paused) pause_.resume(engine());
+  SoundManager_Script::restorePlayerVolume(engine());
+  for (const Ref<Object>* d : {&pause_dailoug, &level_fail, &level_complete}) setActive(*d, false);
+  unfocusDialogs();
+  showHold(-1);
+
+  // Everything the attempt counted.
+  Motorcycle_Controller::score = 0;
+  Motorcycle_Controller::crash = false;
+  Motorcycle_Controller::crashed = false;
+  Motorcycle_Controller::isControllable = true;
+  Motorcycle_Controller::respawnAsked = false;
+  Checkpoint::lastPoint.reset();
+  Checkpoint::scoreAtLastPoint = 0;
+  BodyTrigger::finish = false;
+  trials::clearLastFinish();
+  if (auto* clock = engine().findSystem<trials::RideClock>()) clock->reset();
+  if (auto* replays = engine().findSystem<RunReplays>()) replays->newAttempt();
+  if (Callouts* c = Callouts::inst.get()) c->hide();
+  if (auto* splits = object().getComponent<GhostSplits>()) splits->newAttempt();
+
+  // The level and every bike go; a new physics world needs all of them gone.
+  for (Object* root : engine().roots())
+    if (!root->getComponentsInChildren<Motorcycle_Controller>(true).empty()) root->destroy();
+  if (Object* b = failedBike_.get()) b->destroy();
+  if (Object* course = at(level, GameConstant::level_no)) SceneLoader(engine()).release(*course);
+  failedBike_ = {};
+  ActiveBikE_Controller = {};
+  rb = {};
+  Motorcycle_Controller::inst.reset();
+  countdownDone_ = false;
+  phase_ = Phase::Starting;
+  rebuildPending_ = true;
+  log::info("stunt level " + std::to_string(GameConstant::level_no + 1) + " starts again");
+  startRoutine(rebuildRoutine(attempt_));
+}
+
+Routine GM::rebuildRoutine(int attempt) {
+  // The old level and bike go at the end of the frame they were let go in (a frame on when the
+  // restart came from within one).
+  for (int frame = 0; frame < 3; ++frame) {
+    co_await waitSeconds(0);
+    if (attempt != attempt_) co_return;
+    const PhysicsWorld::Census left = engine().system<PhysicsWorld>().census();
+    if (left.bodies == 0 && left.colliders == 0 && left.joints == 0) break;
+  }
+  rebuild();
+}
+
+void GM::rebuild() {
+  rebuildPending_ = false;
+  // With nothing physical left, Bullet starts afresh as for a new scene: its pair cache and
+  // manifold order would otherwise carry the last attempt into this one.
+  auto& physics = engine().system<PhysicsWorld>();
+  if (const PhysicsWorld::Census left = physics.census(); left.bodies || left.colliders || left.joints)
+    log::error("restart: " + std::to_string(left.bodies) + " bodies and " + std::to_string(left.colliders) +
+               " colliders outside the level stay; the new attempt may not ride as a first start does");
+  physics.sceneUnloaded();
+  const int n = GameConstant::level_no;
+  // The same order as the first start: the level built inactive, the bike made and placed,
+  // then the level woken and the bike held.
+  buildLevel(n);
+  Object* spawn = spawnPoint(n);
+  const TemplateRef* tpl = bikeIndex_ >= 0 && bikeIndex_ < static_cast<int>(bikeTemplates.size())
+                               ? &bikeTemplates[static_cast<std::size_t>(bikeIndex_)]
+                               : nullptr;
+  Object* bike = tpl && !tpl->empty()
+                     ? engine().instantiate(tpl->path, spawn ? spawn->transform().position() : Vec3{}, Quat{})
+                     : nullptr;
+  if (bike) {
+    if (!bikeName_.empty()) bike->name = bikeName_;  // the replay's header names the bike by it
+    if (auto* c = bike->getComponent<Motorcycle_Controller>()) {
+      ActiveBikE_Controller = c->refAs<Motorcycle_Controller>();
+      rb = c->body;
+    }
+  }
+  if (spawn) spawn->setActive(true);
+  // At a first start the level wakes in the manager's first frame, after the bike's (whose look
+  // at the ground then finds no level yet), and before any step: a cue made after the bike comes
+  // after it in the first-frame pass and does the same.
+  engine().createObject("RestartCue")->addComponent<RestartCue>()->attempt = attempt_;
+}
+
+void GM::beginAttempt(int attempt) {
+  // A cue of an attempt restarted again before its first frame wakes nothing.
+  if (attempt != attempt_) return;
+  if (Object* course = at(level, GameConstant::level_no)) course->setActive(true);
+  if (SoundManager_Script* s = sound()) s->playMusic_Sound(s->gpSound);
+  startRoutine(countInRoutine(attempt_));
+}
+
+void RestartCue::onFirstFrame() {
+  if (GameplayManger* m = GameplayManger::inst.get()) m->beginAttempt(attempt);
+  object().destroy();
 }
 
 void GM::leve1(int i) {

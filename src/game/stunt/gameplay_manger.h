@@ -16,6 +16,8 @@
 namespace sl {
 class Text;
 class RigidBody;
+class RectTransform;
+class Input;
 }  // namespace sl
 
 namespace sl::game {
@@ -38,6 +40,11 @@ class GameplayManger : public Component {
   static constexpr int kPadBack = 4;
   static constexpr int kPadStart = 6;
   static constexpr float kFrozenTimeScale = RidePause::kFrozenTimeScale;
+  // R (or Back) held this long restarts from the start even past a checkpoint; let go sooner
+  // it goes back to the last checkpoint. Real seconds: it works behind a frozen dialog too.
+  static constexpr float kHoldForStart = 0.5f;
+  // The count-in of a restart (scaled seconds); the level's first start counts 1, 2, 3, Go.
+  static constexpr float kCountIn = 0.6f;
 
   enum class Phase { Starting, Riding, Paused, Completed, Failed };
 
@@ -78,6 +85,10 @@ class GameplayManger : public Component {
   Ref<Object> pausePrimary, completePrimary, restartPrimary, failPrimary;
   // The pause card's line naming the riding keys as bound.
   Ref<Text> pauseNote;
+  // Shown while the restart key is held past a checkpoint: "hold: from start", and the bar
+  // whose width fills over the hold.
+  Ref<Object> restartHold;
+  Ref<RectTransform> restartHoldFill;
 
   // Run time.
   Ref<Motorcycle_Controller> ActiveBikE_Controller;
@@ -104,6 +115,19 @@ class GameplayManger : public Component {
   void next_level();
   void continue_from_checkpoint();
 
+  // Starts the level again without loading the scene: the level and the bike are built anew
+  // from their files in a fresh physics world, everything the ride counted goes back to
+  // nothing, a new replay starts, and a short count-in lets the bike go. The new level and bike
+  // come a frame later (the old ones go at the end of this frame).
+  void restartFromStart();
+  // A tap of the restart key: back to the last checkpoint as C does (from the start when none
+  // was passed, or after the finish).
+  void restartFromCheckpoint();
+  // Times the level was started again in place.
+  int restarts() const { return restarts_; }
+  // The old level is gone and the new one not yet built.
+  bool restarting() const { return rebuildPending_; }
+
   // Riding buttons, press and release.
   void accerate();
   void deaccerate();
@@ -120,7 +144,16 @@ class GameplayManger : public Component {
   Motorcycle_Controller* activeBike();
 
  private:
-  Routine countdownRoutine();
+  Routine countdownRoutine(int attempt);
+  Routine countInRoutine(int attempt);
+  Routine rebuildRoutine(int attempt);
+  void rebuild();
+  friend class RestartCue;
+  void beginAttempt(int attempt);
+  void letGo();
+  // R and Back: a tap, or a hold for the start, with the hold's hint.
+  void restartKeys(const Input& in);
+  void showHold(float share);
   Routine uncoverRoutine();
   bool failedBikeGone() const;
   Routine completeRoutine();
@@ -150,8 +183,24 @@ class GameplayManger : public Component {
   bool countdownDone_ = false;
   bool hasBike_ = false;  // this level started a bike (a practice scene has none)
   Ref<Object> failedBike_;
+  int attempt_ = 0;  // routines of an earlier attempt end when it changes
+  int restarts_ = 0;
+  bool rebuildPending_ = false;
+  float restartHeld_ = -1;  // real seconds the restart key is held; below 0: not held
+  bool restartHoldDone_ = false;
+  std::string bikeName_;
+  int countDownSize_ = 0;  // the countdown's own font size (the count-in's word is smaller)  // the slot's name, kept
+                           // for a bike made again
   RideSubscription crashes_, finishes_;
   RidePause pause_;
+};
+
+// Made right after a restart's new bike, so that its first frame comes just after the bike's:
+// there the manager wakes the level and starts the count-in.
+class RestartCue : public Component {
+ public:
+  int attempt = 0;
+  void onFirstFrame() override;
 };
 
 }  // namespace sl::game

@@ -88,6 +88,17 @@ void GhostSplits::showSplit(std::int64_t centis) {
   }
 }
 
+void GhostSplits::newAttempt() {
+  lastPoint_ = nullptr;
+  ghostFor_ = nullptr;
+  timeline_ = {};
+  lastSplit_.reset();
+  finishShown_ = false;
+  shownFor_ = 0;
+  if (Text* t = splitText.get()) t->object().setActive(false);
+  if (Text* t = gapText.get()) t->object().setActive(false);
+}
+
 void GhostSplits::onFrame() {
   const RunReplays* replays = engine().findSystem<RunReplays>();
   const Replay* ghost = replays ? replays->ghostRun() : nullptr;

@@ -52,6 +52,9 @@ class GhostSplits : public Component {
   float showSeconds = 2.5f;
 
   void onFrame() override;
+  // The level starts again in this scene: no split shown, the ghost's timeline read anew (the
+  // ghost may be another run by now).
+  void newAttempt();
 
   // The last split shown (centiseconds, + behind the ghost), for tests.
   std::optional<std::int64_t> lastSplit() const { return lastSplit_; }

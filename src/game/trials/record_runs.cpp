@@ -1,5 +1,6 @@
 #include "game/trials/record_runs.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 
@@ -97,8 +98,14 @@ std::string chosenGhost(Engine& engine, const std::string& fallback) {
   const std::size_t bar = choice.find('|');
   if (bar == std::string::npos) return fallback;
   const std::string level = choice.substr(0, bar), name = choice.substr(bar + 1);
-  if (level != playedStuntLevelKey(s.getInt(GameConstant::currentLevelpref, 1)) || !ownRecordName(name))
-    return fallback;
+  const int playing = s.getInt(GameConstant::currentLevelpref, 1);
+  if (level != playedStuntLevelKey(playing)) return fallback;
+  if (name == kTargetGhost) {
+    // A player's own level has no shipped proof to race.
+    const std::string target = GameConstant::playsUserLevel() ? std::string() : targetRunFile(engine, playing);
+    return target.empty() ? fallback : target;
+  }
+  if (!ownRecordName(name)) return fallback;
   const std::string folder = recordsFolder(engine, level);
   if (folder.empty()) return fallback;
   const fs::path p = fs::path(folder) / name;
@@ -108,6 +115,19 @@ std::string chosenGhost(Engine& engine, const std::string& fallback) {
 
 void chooseGhost(Engine& engine, const std::string& level, const RunRecord& r) {
   engine.settings().setString(kGhostChoiceKey, level + "|" + recordFileName(r));
+}
+
+void chooseTarget(Engine& engine, const std::string& level) {
+  engine.settings().setString(kGhostChoiceKey, level + "|" + kTargetGhost);
+}
+
+std::string targetRunFile(Engine& engine, int level) {
+  if (level < 1 || level > 99) return {};
+  char name[40];
+  std::snprintf(name, sizeof name, "levels/proofs/level_%02d.slreplay", level);
+  const std::string path = engine.assetPath(name);
+  std::error_code ec;
+  return fs::is_regular_file(path, ec) ? path : std::string();
 }
 
 bool watchRecord(Engine& engine, const std::string& level, const RunRecord& r) {

@@ -32,6 +32,12 @@ void resetKeptReplay();
 inline constexpr const char* kGhostChoiceKey = "ghost run";
 std::string chosenGhost(Engine& engine, const std::string& fallback);
 void chooseGhost(Engine& engine, const std::string& level, const RunRecord& r);
+// The target ghost: the level's proof ride (assets/levels/proofs/level_NN.slreplay, which the
+// content tools record with its pose samples), chosen as "<level>|target".
+inline constexpr const char* kTargetGhost = "target";
+void chooseTarget(Engine& engine, const std::string& level);
+// The proof ride of stunt level n (1-based) in the game's content, or empty when there is none.
+std::string targetRunFile(Engine& engine, int level);
 
 // The replay theatre's scene and the settings key naming the replay it plays (a path relative
 // to the data folder).

@@ -29,6 +29,7 @@ SL_REGISTER_COMPONENT(RecordsCard) {
       .op("step", &RecordsCard::step)
       .op("close", &RecordsCard::close)
       .op("race", &RecordsCard::race)
+      .op("raceTarget", &RecordsCard::raceTarget)
       .op("watch", &RecordsCard::watch);
 }
 
@@ -96,6 +97,12 @@ void RecordsCard::refresh() {
 void RecordsCard::race(int row) {
   if (row < 0 || row >= static_cast<int>(records_.size())) return;
   trials::chooseGhost(engine(), trials::stuntLevelKey(level_), records_[static_cast<std::size_t>(row)]);
+  close();
+  if (Menus_Script_Handler* m = Menus_Script_Handler::msh.get()) m->PlayLevel(level_);
+}
+
+void RecordsCard::raceTarget() {
+  trials::chooseTarget(engine(), trials::stuntLevelKey(level_));
   close();
   if (Menus_Script_Handler* m = Menus_Script_Handler::msh.get()) m->PlayLevel(level_);
 }

@@ -35,6 +35,8 @@ class RecordsCard : public Component {
   void close();
   bool isOpen() const;
   void race(int row);
+  // Rides the level against its proof ride as the ghost.
+  void raceTarget();
   void watch(int row);
 
   int level() const { return level_; }

@@ -42,6 +42,12 @@ TEST_P(ProofReplay, IsTheRecordingOfItsScript) {
   const Replay now = recordProof(level, 0, text.str(), stem + ".txt");
   EXPECT_EQ(kept.steps, now.steps) << stem << ": the replay is stale; run build/tools/make_proof_replays";
   EXPECT_EQ(kept.checksums, now.checksums) << stem << ": the ride changed; run build/tools/make_proof_replays";
+  // Its poses are the level's target ghost.
+  ASSERT_EQ(kept.poses.size(), now.poses.size()) << stem << ": the ghost's poses are stale";
+  ASSERT_GT(kept.poseSamples(), 0u);
+  for (std::size_t i = 0; i < kept.poses.size(); ++i)
+    ASSERT_LT((kept.poses[i].position - now.poses[i].position).length(), 0.002f)
+        << stem << ": pose " << i << " is stale; run build/tools/make_proof_replays";
   EXPECT_TRUE(kept.header.finished);
   EXPECT_EQ(kept.header.settings.at("Selected Level"), std::to_string(level));
 }

@@ -56,6 +56,11 @@ TEST(CalloutWords, OnePerKindAndTheCrashSaysHowToGoOn) {
       {CalloutKind::Crash, true, true, "CRASH!\nTAP TO GO ON FROM THE CHECKPOINT"},
   };
   for (const Case& c : cases) EXPECT_EQ(calloutWords(c.kind, c.checkpoint, c.mobile), c.words);
+  // A level that restarts itself: past a checkpoint R is a tap back to it, a hold to the start.
+  Motorcycle_Controller::levelTakesRestart = true;
+  EXPECT_EQ(calloutWords(CalloutKind::Crash, true, false), "CRASH!\nTAP, C OR R TO GO ON\nHOLD R TO RESTART");
+  EXPECT_EQ(calloutWords(CalloutKind::Crash, false, false), "CRASH!\nPRESS R TO RESTART");
+  Motorcycle_Controller::levelTakesRestart = false;
 }
 
 // A sound manager built as the consent scene builds it, with the clips the callouts use.

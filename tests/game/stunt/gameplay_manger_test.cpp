@@ -354,8 +354,9 @@ TEST(StuntPause, KeysAndPadPauseResumeAndRestart) {
     const Ref<GameplayManger> before = GameplayManger::inst;
     c.press(run);
     run.frames(1);
-    EXPECT_FALSE(before) << "the scene was loaded again: the old manager is gone";
-    EXPECT_NE(GameplayManger::inst.get(), nullptr);
+    EXPECT_TRUE(before) << "the level starts again in place: the scene and its manager stay";
+    EXPECT_EQ(run.manager().restarts(), 1);
+    EXPECT_FALSE(run.shown("Hud/LevelFail"));
     EXPECT_EQ(run.manager().phase(), Phase::Starting);
     EXPECT_EQ(GameConstant::level_no, 1);
     EXPECT_FLOAT_EQ(run.timeScale(), 1.0f);

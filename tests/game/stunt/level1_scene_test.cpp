@@ -211,20 +211,32 @@ TEST(Level1Scene, LoadingAndReleasingEachLevelLeavesTheSceneAsItWas) {
   EXPECT_EQ(run.manager().phase(), GameplayManger::Phase::Riding);
 }
 
-TEST(Level1Scene, ARestartBuildsTheSameSceneAgain) {
-  // R reloads the scene: the level and bike come back from their files, nothing stays over.
+TEST(Level1Scene, ARestartBuildsTheLevelAndBikeAgainInPlace) {
+  // R starts the level again without loading the scene: the level and the bike come back from
+  // their files, the manager and the screens stay, nothing stays over.
   StuntRun run({7, 3});
   const std::size_t atStart = run.engine->objectCount();
-  const std::vector<std::string> built = builtSlots(*run.engine);
+  auto levelsBuilt = [&] {
+    std::vector<std::string> out;
+    for (const std::string& s : builtSlots(*run.engine))
+      if (s.rfind("Levels/", 0) == 0) out.push_back(s);
+    return out;
+  };
+  const std::vector<std::string> built = levelsBuilt();
+  ASSERT_EQ(built.size(), 1u);
   for (int attempt = 0; attempt < 3; ++attempt) {
     SCOPED_TRACE("restart " + std::to_string(attempt + 1));
     run.seconds(1);
     const Ref<GameplayManger> before = GameplayManger::inst;
+    const Ref<Object> oldBike = run.bike().object().ref();
     run.tapKey(Key::R);
-    EXPECT_FALSE(before) << "the scene was loaded again";
+    run.frames(2);
+    EXPECT_TRUE(before) << "the scene goes on";
+    EXPECT_FALSE(oldBike) << "the bike was made again";
     EXPECT_EQ(run.engine->objectCount(), atStart);
-    EXPECT_EQ(builtSlots(*run.engine), built);
-    EXPECT_EQ(&run.bike().object(), run.find("Bike_3"));
+    EXPECT_EQ(levelsBuilt(), built);
+    EXPECT_EQ(run.bike().object().name, "Bike_3");
+    EXPECT_EQ(run.bike().object().transform().parent(), nullptr) << "a root, as the rider's triggers need";
   }
 }
 

@@ -15,6 +15,7 @@
 #include "game/replay/run_replays.h"
 #include "game/stunt/course/course_ride.h"
 #include "game/trials/ghost_splits.h"
+#include "game/trials/record_runs.h"
 #include "support/process.h"
 
 namespace sl::game::trials {
@@ -34,15 +35,17 @@ struct Splits {
   std::vector<std::string> gaps;  // the corner's label, sampled
   bool finished = false;
   bool hadGhost = false;
+  std::size_t ghostSteps = 0;
 };
 
-Splits rideAgainst(const std::string& replays, bool gapShown = true) {
+Splits rideAgainst(const std::string& replays, bool gapShown = true, const std::string& ghostChoice = "") {
   auto script = std::make_shared<ScriptedInput>(ScriptedInput::parse(proofInput(), "level_01.txt"));
   CourseRideOptions o;
   o.level = 1;
   CourseRide ride(o, script);
   ride.engine().system<ReplaySystem>().setFolder(replays);
   ride.engine().settings().setInt(kGhostGapKey, gapShown ? 1 : 0);
+  if (!ghostChoice.empty()) ride.engine().settings().setString(kGhostChoiceKey, ghostChoice);
   ride.engine().system<RunReplays>();
   Splits out;
   GhostSplits* splits = nullptr;
@@ -61,6 +64,7 @@ Splits rideAgainst(const std::string& replays, bool gapShown = true) {
         out.gaps.push_back(g->getComponent<Text>()->text);
   }
   out.finished = ride.finished();
+  if (const Replay* g = ride.engine().system<RunReplays>().ghostRun()) out.ghostSteps = g->steps.size();
   for (int f = 0; f < 10 && splits; ++f) {
     ride.frame();
     if (splits->splitsShown() > seen) {
@@ -129,6 +133,25 @@ TEST(GhostSplits, EvenWithTheSameRideASecondAheadOfASecondSlowerGhost) {
   ASSERT_FALSE(ahead.gaps.empty());
   for (const std::string& g : ahead.gaps)
     EXPECT_TRUE(g.rfind("GHOST -1.0", 0) == 0 || g.rfind("GHOST -0.9", 0) == 0) << g;
+}
+
+// The target ghost is the level's proof ride, kept in the game's content with its pose samples:
+// chosen, it rides along from the first ride with nothing of the player's kept, and the proof's
+// own input splits even with it. Chosen for another level, it is not this level's ghost.
+TEST(GhostSplits, TheTargetGhostIsTheLevelsProofRide) {
+  const Replay proof =
+      Replay::load((fs::path(STUNTLINE_SOURCE_DIR) / "assets/levels/proofs/level_01.slreplay").string());
+  ASSERT_GT(proof.poseSamples(), 0u) << "the proof ride carries the ghost's poses";
+  const Splits target = rideAgainst(sl::test::tempDir("target_ghost"), true, "stunt 1|target");
+  ASSERT_TRUE(target.finished);
+  ASSERT_TRUE(target.hadGhost) << "no run of the player's is needed";
+  EXPECT_EQ(target.ghostSteps, proof.steps.size());
+  ASSERT_GE(target.all.size(), 2u);
+  for (std::int64_t s : target.all) EXPECT_LE(std::abs(s), 3) << "cs against its own proof";
+  EXPECT_EQ(target.all.back(), 0);
+
+  const Splits other = rideAgainst(sl::test::tempDir("target_ghost_other"), true, "stunt 2|target");
+  EXPECT_FALSE(other.hadGhost);
 }
 
 TEST(GhostSplits, TheTimelineOfARunReadsItsTimesByDistance) {
