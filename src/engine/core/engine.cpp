@@ -432,6 +432,18 @@ void Engine::runFirstFrames() {
   });
 }
 
+void Engine::settleStep() {
+  // Between two steps, what a frame boundary would do, in its order: what the step made gets
+  // its first frame (as the frame's passes would give it), then what the step destroyed goes
+  // (its bodies leave the physics world), then first frames for anything the destruction made.
+  // So N steps come out the same however they fall into frames. The order matters to Bullet:
+  // a new bike's first frame puts its bodies in the world, and adding them before or after
+  // the old bike's bodies leave gives another order of bodies to the solver.
+  runFirstFrames();
+  flushDestroyed();
+  runFirstFrames();
+}
+
 void Engine::runFrame(double realSeconds) {
   if (realSeconds < 0) realSeconds = 0;
   time_.realDeltaTime = static_cast<float>(realSeconds);
@@ -475,6 +487,7 @@ void Engine::runFrame(double realSeconds) {
     forEachSystem([&](Subsystem& s) { s.physicsStep(static_cast<float>(step)); });
     ++time_.physicsStepCount;
     time_.fixedTime += step;
+    settleStep();
   }
   time_.time += scaled;
   routines_->setClock(time_.time, time_.realTime, time_.frameCount);

@@ -185,6 +185,8 @@ class Engine {
   void destroyNow(Object* o, std::unordered_set<const Object*>& doomed);
   void destroyComponentNow(Component* c);
   void runFirstFrames();
+  // Between physics steps: first frames of what the step made, then its deferred destruction.
+  void settleStep();
   // Folds newly enabled components into live_ and drops disabled or destroyed ones.
   void mergeLive();
   static bool stepping(const Component* c);
