@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <string>
 
 #include "engine/core/engine.h"
 #include "engine/settings/settings.h"
@@ -84,5 +85,28 @@ void BM_Destroy10kObjects(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Destroy10kObjects)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+namespace {
+
+// Lookup by name and by tag beside N other objects (levels hidden in the gameplay scene): the
+// engine's index keeps it at the cost of the few objects of that name or tag, whatever N is.
+void BM_FindByNameAndTag(benchmark::State& state) {
+  sl::Engine engine;
+  const int others = static_cast<int>(state.range(0));
+  for (int i = 0; i < others; ++i) {
+    sl::Object* o = engine.createObject("Level_" + std::to_string(i % 100));
+    o->tag = i % 2 ? "Ground" : "Untagged";
+  }
+  sl::Object* player = engine.createObject("Player");
+  player->tag = "Player";
+  engine.createObject("Hud", player);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(engine.find("Player/Hud"));
+    benchmark::DoNotOptimize(engine.findWithTag("Player"));
+  }
+}
+BENCHMARK(BM_FindByNameAndTag)->Arg(100)->Arg(10000)->Unit(benchmark::kNanosecond);
 
 }  // namespace

@@ -31,8 +31,8 @@ sl::Replay longestRide() {
 
 void BM_TheatreSeekToTheEnd(benchmark::State& state) {
   const bool backwards = state.range(0) == 1;
-  // 2: a ride with respawns (stunt level 7's respawn proof, 80.4 s), which a seek plays in
-  // frames of one step around its respawn.
+  // 2: a ride with respawns (stunt level 7's respawn proof), seeked in frames of many steps
+  // like any other ride.
   const sl::Replay replay = state.range(0) == 2 ? sl::Replay::load((fs::path(STUNTLINE_SOURCE_DIR) / "assets" /
                                                                     "levels" / "proofs" / "level_07_respawn.slreplay")
                                                                        .string())

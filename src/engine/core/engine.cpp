@@ -119,12 +119,67 @@ Object* Engine::newObject(std::string name, Object* parent, bool staged) {
   raw->staged_ = staged;
   raw->seq_ =
       objectSeqRange_ && objectSeqRange_->next < objectSeqRange_->end ? objectSeqRange_->next++ : nextObjectSeq_++;
+  raw->listPos_ = nextListPos_++;
   objects_.push_back(std::move(o));
+  index(*raw, false);
+  index(*raw, true);
+  raw->indexed_ = true;
   if (parent) {
     raw->transform_.parent_ = parent;
     parent->transform_.children_.push_back(raw);
   }
   return raw;
+}
+
+void Engine::index(Object& o, bool tag) {
+  LabelIndex& idx = tag ? byTag_ : byName_;
+  const std::string& label = tag ? o.tag : o.name;
+  auto it = idx.find(label);
+  if (it == idx.end()) it = idx.emplace(label, Labelled{}).first;
+  Labelled& l = it->second;
+  if (!l.list.empty() && l.list.back()->listPos_ > o.listPos_) l.unsorted = true;
+  (tag ? o.tagSlot_ : o.nameSlot_) = static_cast<std::uint32_t>(l.list.size());
+  l.list.push_back(&o);
+}
+
+void Engine::unindex(Object& o, bool tag) {
+  LabelIndex& idx = tag ? byTag_ : byName_;
+  auto it = idx.find(std::string_view(tag ? o.tag : o.name));
+  if (it == idx.end()) return;
+  auto& list = it->second.list;
+  const std::uint32_t slot = tag ? o.tagSlot_ : o.nameSlot_;
+  if (slot >= list.size() || list[slot] != &o) return;
+  // Swapped out in place: the list is sorted again when next asked.
+  Object* last = list.back();
+  if (last != &o) {
+    list[slot] = last;
+    (tag ? last->tagSlot_ : last->nameSlot_) = slot;
+    it->second.unsorted = true;
+  }
+  list.pop_back();
+  if (list.empty()) idx.erase(it);
+}
+
+const std::vector<Object*>* Engine::labelled(bool tag, std::string_view label) const {
+  LabelIndex& idx = tag ? byTag_ : byName_;
+  auto it = idx.find(label);
+  if (it == idx.end()) return nullptr;
+  Labelled& l = it->second;
+  if (l.unsorted) {
+    std::sort(l.list.begin(), l.list.end(), [](const Object* a, const Object* b) { return a->listPos_ < b->listPos_; });
+    for (std::size_t i = 0; i < l.list.size(); ++i)
+      (tag ? l.list[i]->tagSlot_ : l.list[i]->nameSlot_) = static_cast<std::uint32_t>(i);
+    l.unsorted = false;
+  }
+  return &l.list;
+}
+
+void Engine::objectsReordered() {
+  unsigned long long pos = 1;
+  for (auto& o : objects_) o->listPos_ = pos++;
+  nextListPos_ = pos;
+  for (LabelIndex* idx : {&byName_, &byTag_})
+    for (auto& entry : *idx) entry.second.unsorted = true;
 }
 
 void Engine::noteMoved(Object* o) {
@@ -174,17 +229,21 @@ std::vector<Object*> Engine::roots() const {
 Object* Engine::find(std::string_view path) const {
   auto slash = path.find('/');
   std::string_view head = path.substr(0, slash);
-  for (auto& o : objects_) {
-    if (o->transform_.parent_ || o->destroyPending_ || o->name != head) continue;
-    if (slash == std::string_view::npos) return o.get();
+  const std::vector<Object*>* named = labelled(false, head);
+  if (!named) return nullptr;
+  for (Object* o : *named) {
+    if (o->transform_.parent_ || o->destroyPending_) continue;
+    if (slash == std::string_view::npos) return o;
     if (Object* f = o->transform_.find(path.substr(slash + 1))) return f;
   }
   return nullptr;
 }
 
 Object* Engine::findWithTag(std::string_view tag) const {
-  for (auto& o : objects_)
-    if (!o->destroyPending_ && o->tag == tag && o->activeInHierarchy()) return o.get();
+  const std::vector<Object*>* tagged = labelled(true, tag);
+  if (!tagged) return nullptr;
+  for (Object* o : *tagged)
+    if (!o->destroyPending_ && o->activeInHierarchy()) return o;
   return nullptr;
 }
 
@@ -432,6 +491,18 @@ void Engine::runFirstFrames() {
   });
 }
 
+void Engine::settleStep() {
+  // Between two steps, what a frame boundary would do, in its order: what the step made gets
+  // its first frame (as the frame's passes would give it), then what the step destroyed goes
+  // (its bodies leave the physics world), then first frames for anything the destruction made.
+  // So N steps come out the same however they fall into frames. The order matters to Bullet:
+  // a new bike's first frame puts its bodies in the world, and adding them before or after
+  // the old bike's bodies leave gives another order of bodies to the solver.
+  runFirstFrames();
+  flushDestroyed();
+  runFirstFrames();
+}
+
 void Engine::runFrame(double realSeconds) {
   if (realSeconds < 0) realSeconds = 0;
   time_.realDeltaTime = static_cast<float>(realSeconds);
@@ -475,6 +546,7 @@ void Engine::runFrame(double realSeconds) {
     forEachSystem([&](Subsystem& s) { s.physicsStep(static_cast<float>(step)); });
     ++time_.physicsStepCount;
     time_.fixedTime += step;
+    settleStep();
   }
   time_.time += scaled;
   routines_->setClock(time_.time, time_.realTime, time_.frameCount);

@@ -170,6 +170,23 @@ class Engine {
   friend class SceneBuild;
 
   Object* newObject(std::string name, Object* parent, bool staged);
+  // The lookup by name and tag (ObjectLabel keeps it): each name and each tag lists its objects,
+  // sorted by their place in objects_ when asked.
+  struct LabelHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  struct Labelled {
+    std::vector<Object*> list;
+    bool unsorted = false;
+  };
+  using LabelIndex = std::unordered_map<std::string, Labelled, LabelHash, std::equal_to<>>;
+  friend class ObjectLabel;
+  void index(Object& o, bool tag);
+  void unindex(Object& o, bool tag);
+  const std::vector<Object*>* labelled(bool tag, std::string_view label) const;
+  // objects_ changed order (a lazily built instance's objects moved next to it).
+  void objectsReordered();
   void noteMoved(Object* o);
   void forgetMoved(Object* o);
   // Every live component that matches, ordered by object creation, then by place on the object.
@@ -185,6 +202,8 @@ class Engine {
   void destroyNow(Object* o, std::unordered_set<const Object*>& doomed);
   void destroyComponentNow(Component* c);
   void runFirstFrames();
+  // Between physics steps: first frames of what the step made, then its deferred destruction.
+  void settleStep();
   // Folds newly enabled components into live_ and drops disabled or destroyed ones.
   void mergeLive();
   static bool stepping(const Component* c);
@@ -203,6 +222,8 @@ class Engine {
   EngineOptions options_;
   Time time_;
   std::vector<std::unique_ptr<Object>> objects_;
+  mutable LabelIndex byName_, byTag_;
+  unsigned long long nextListPos_ = 1;
   std::vector<Object*> moved_;  // see takeMoved; destroyed ones are nulled in place
   std::size_t movedLive_ = 0;   // entries of moved_ not nulled
   bool trackMoves_ = false;

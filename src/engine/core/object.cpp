@@ -113,8 +113,21 @@ Object* Transform::find(std::string_view path) const {
 
 Object::Object(Engine* engine) : engine_(engine), token_(std::make_shared<const int>(0)) { transform_.owner_ = this; }
 
+void ObjectLabel::set(std::string value) {
+  std::string& text = *this;
+  if (text == value) return;
+  Engine* e = owner_ && owner_->indexed_ ? owner_->engine_ : nullptr;
+  if (e) e->unindex(*owner_, isTag_);
+  text = std::move(value);
+  if (e) e->index(*owner_, isTag_);
+}
+
 Object::~Object() {
   if (transform_.movedSlot_) engine_->forgetMoved(this);
+  if (indexed_) {
+    engine_->unindex(*this, false);
+    engine_->unindex(*this, true);
+  }
 }
 
 void Object::setLayer(int layer) {

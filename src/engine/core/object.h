@@ -97,11 +97,67 @@ class Transform {
   std::vector<Object*> children_;
 };
 
+// An object's name or tag. It reads as the string it holds; it is written only by assignment,
+// which keeps the engine's lookup by name and by tag (Engine::find, findWithTag) up to date, so
+// the std::string calls that would change it in place are hidden.
+class ObjectLabel : public std::string {
+ public:
+  ObjectLabel(const ObjectLabel&) = delete;
+  ObjectLabel& operator=(const ObjectLabel& other) { return *this = static_cast<const std::string&>(other); }
+  ObjectLabel& operator=(std::string value) {
+    set(std::move(value));
+    return *this;
+  }
+  ObjectLabel& operator=(const char* value) { return *this = std::string(value); }
+  ObjectLabel& operator=(std::string_view value) { return *this = std::string(value); }
+  const std::string& str() const { return *this; }
+
+  const char& operator[](size_type i) const { return std::string::operator[](i); }
+  const char& at(size_type i) const { return std::string::at(i); }
+  const char& front() const { return std::string::front(); }
+  const char& back() const { return std::string::back(); }
+  const char* data() const { return std::string::data(); }
+  const_iterator begin() const { return std::string::begin(); }
+  const_iterator end() const { return std::string::end(); }
+  const_reverse_iterator rbegin() const { return std::string::rbegin(); }
+  const_reverse_iterator rend() const { return std::string::rend(); }
+  template <class... A>
+  void operator+=(A&&...) = delete;
+  template <class... A>
+  void append(A&&...) = delete;
+  template <class... A>
+  void push_back(A&&...) = delete;
+  template <class... A>
+  void pop_back(A&&...) = delete;
+  template <class... A>
+  void insert(A&&...) = delete;
+  template <class... A>
+  void erase(A&&...) = delete;
+  template <class... A>
+  void replace(A&&...) = delete;
+  template <class... A>
+  void clear(A&&...) = delete;
+  template <class... A>
+  void resize(A&&...) = delete;
+  template <class... A>
+  void assign(A&&...) = delete;
+  template <class... A>
+  void swap(A&&...) = delete;
+
+ private:
+  friend class Object;
+  ObjectLabel(Object* owner, bool isTag, std::string value)
+      : std::string(std::move(value)), owner_(owner), isTag_(isTag) {}
+  void set(std::string value);
+  Object* owner_;
+  bool isTag_;
+};
+
 // A scene object: name, tag, layer, active flag, transform and components.
 class Object {
  public:
-  std::string name;
-  std::string tag = "Untagged";
+  ObjectLabel name{this, false, {}};
+  ObjectLabel tag{this, true, "Untagged"};
 
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
@@ -188,6 +244,7 @@ class Object {
   friend class Component;
   friend class SceneBuild;
   friend class SceneLoader;
+  friend class ObjectLabel;
   explicit Object(Engine* engine);
   void attach(std::unique_ptr<Component> c, std::string typeName);
   template <class T>
@@ -205,8 +262,13 @@ class Object {
   bool active_ = true;
   bool keep_ = false;
   bool destroyPending_ = false;
-  bool staged_ = false;                 // built by the loader, not yet activated
-  unsigned long long seq_ = 0;          // creation order (the order of the engine's object list)
+  bool staged_ = false;         // built by the loader, not yet activated
+  unsigned long long seq_ = 0;  // creation order (the order of the engine's object list)
+  // The engine's lookup by name and tag: the place in the engine's object list, and the slots in
+  // the name's and the tag's lists of objects.
+  unsigned long long listPos_ = 0;
+  std::uint32_t nameSlot_ = 0, tagSlot_ = 0;
+  bool indexed_ = false;
   std::shared_ptr<LazyInstance> lazy_;  // what builds this instance on activation
 };
 

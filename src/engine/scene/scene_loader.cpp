@@ -618,8 +618,10 @@ std::unique_ptr<SceneBuild> SceneBuild::expand(Engine& engine, Object& slot) {
   auto& objects = engine.objects_;
   auto at = std::find_if(objects.begin(), objects.begin() + static_cast<std::ptrdiff_t>(firstNew),
                          [&](const std::unique_ptr<Object>& o) { return o.get() == &slot; });
-  if (at != objects.begin() + static_cast<std::ptrdiff_t>(firstNew))
+  if (at != objects.begin() + static_cast<std::ptrdiff_t>(firstNew)) {
     std::rotate(at + 1, objects.begin() + static_cast<std::ptrdiff_t>(firstNew), objects.end());
+    engine.objectsReordered();
+  }
   lazy.built = true;
   return b;
 }

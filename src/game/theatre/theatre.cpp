@@ -68,31 +68,6 @@ Text* label(Engine& e, Object* parent, const char* name, const std::string& s, i
   return t;
 }
 
-// The stretches of a replay a seek plays in frames as short as a playback's: from 8 s before
-// each respawn (C going down; the crash comes first) to 5 s after it, and around each race
-// start. These act a frame after the step that set them going, so a frame of many steps there
-// would ride another ride.
-std::vector<std::pair<std::int64_t, std::int64_t>> shortFrameSpans(const Replay& r) {
-  constexpr std::int64_t kBefore = 400, kAfter = 250;
-  std::size_t cBit = 0;
-  const auto& keys = replayKeys();
-  while (cBit < keys.size() && keys[cBit] != Key::C) ++cBit;
-  std::vector<std::pair<std::int64_t, std::int64_t>> out;
-  for (std::size_t i = 0; i < r.steps.size(); ++i) {
-    auto rose = [&](auto bit) { return bit(r.steps[i]) && (i == 0 || !bit(r.steps[i - 1])); };
-    const bool respawn = cBit < keys.size() && rose([&](const StepInput& s) { return (s.keys >> cBit & 1u) != 0; });
-    const bool raceStart = rose([](const StepInput& s) { return (s.game & 2u) != 0; });
-    if (!respawn && !raceStart) continue;
-    const auto at = static_cast<std::int64_t>(i);
-    const std::int64_t from = std::max<std::int64_t>(0, at - kBefore), to = at + kAfter;
-    if (!out.empty() && from <= out.back().second)
-      out.back().second = std::max(out.back().second, to);
-    else
-      out.emplace_back(from, to);
-  }
-  return out;
-}
-
 // A store in memory holding the given values.
 std::unique_ptr<Settings> storeOf(const std::map<std::string, Settings::Value>& values) {
   auto s = Settings::inMemory();
@@ -207,7 +182,6 @@ std::string Theatre::play(Replay r, std::string source) {
   stepTarget_.reset();
   target_.reset();
   careful_ = false;
-  shortSpans_ = shortFrameSpans(replay_);
   startLoad();
   buildOverlay();
   log::info("theatre: playing " + source_);
@@ -413,12 +387,7 @@ void Theatre::applyClock() {
         startLoad();
         return;
       }
-      std::int64_t chunk = careful_ ? kCarefulChunk : kSeekChunk;
-      for (const auto& [from, to] : shortSpans_) {
-        if (to <= pos) continue;
-        chunk = from <= pos ? kCarefulChunk : std::min(chunk, from - pos);
-        break;
-      }
+      const std::int64_t chunk = careful_ ? kCarefulChunk : kSeekChunk;
       const std::int64_t left = *target_ - pos;
       t.timeScale = 1e9f;
       t.maxFrameTime = left > chunk ? static_cast<float>(chunk) * step : (static_cast<float>(left) - 0.5f) * step;
@@ -433,18 +402,7 @@ void Theatre::applyClock() {
     return;
   }
   t.timeScale = speed();
-  // Fast playback too rides the stretches around a respawn one step a frame, as they were
-  // recorded, and never runs a frame past the start of one.
-  std::int64_t chunk = std::min<std::int64_t>(left, kSeekChunk);
-  for (const auto& [from, to] : shortSpans_) {
-    if (to <= pos) continue;
-    if (from <= pos) {
-      t.maxFrameTime = std::min(savedMaxFrame_, step);  // exactly one step, whatever the clock held over
-      return;
-    }
-    chunk = std::min(chunk, from - pos);
-    break;
-  }
+  const std::int64_t chunk = std::min<std::int64_t>(left, kSeekChunk);
   t.maxFrameTime = std::min(savedMaxFrame_, (static_cast<float>(chunk) - 0.5f) * step);
 }
 

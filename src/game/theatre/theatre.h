@@ -36,7 +36,7 @@ class Theatre : public Subsystem {
   static constexpr float kSpeeds[] = {0.25f, 0.5f, 1.0f, 2.0f, 4.0f};
   // The most steps one seeking frame plays (the engine's cap on steps per frame).
   static constexpr int kSeekChunk = 400;
-  // The most a seek plays a frame around a respawn or a race start (see shortFrameSpans).
+  // The most a seek plays a frame once a quick seek stopped matching (one step, as recorded).
   static constexpr int kCarefulChunk = 1;
 
   explicit Theatre(Engine& engine);
@@ -123,8 +123,7 @@ class Theatre : public Subsystem {
   std::string source_;
   std::string message_;
   bool active_ = false, paused_ = false, reloadPending_ = false, free_ = false, ended_ = false;
-  bool careful_ = false;                                           // seeks in frames of one step throughout
-  std::vector<std::pair<std::int64_t, std::int64_t>> shortSpans_;  // steps seeked one a frame
+  bool careful_ = false;   // seeks in frames of one step throughout
   bool ownStore_ = false;  // the store was the disk's and is opened again on leaving
   std::string savedFolder_;
   std::map<std::string, std::variant<std::int32_t, float, std::string>> savedValues_;

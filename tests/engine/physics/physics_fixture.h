@@ -20,8 +20,8 @@ struct ContactLog : Component {
   };
   std::vector<Entry> entries;
   void add(const char* kind, const Contact& c) {
-    entries.push_back({kind, c.otherObject ? c.otherObject->name : "", c.otherObject ? c.otherObject->tag : "",
-                       engine().time().physicsStepCount});
+    entries.push_back({kind, c.otherObject ? c.otherObject->name.str() : "",
+                       c.otherObject ? c.otherObject->tag.str() : "", engine().time().physicsStepCount});
   }
   void onTriggerEnter(const Contact& c) override { add("trigger enter", c); }
   void onTriggerExit(const Contact& c) override { add("trigger exit", c); }

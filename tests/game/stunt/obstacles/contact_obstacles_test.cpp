@@ -385,7 +385,7 @@ TEST(BrakeZone, ASetBikeFieldBrakesThatBikeWhoeverEnters) {
 std::string lookOf(Object* o) {
   auto* r = o->getComponent<MeshRenderer>();
   Material* m = r ? r->sharedMaterial() : nullptr;
-  return m ? m->object().name : "";
+  return m ? m->object().name.str() : "";
 }
 
 TEST(SeeThroughRide, TheHouseFrontTurnsSeeThroughWhileTheBikeIsInsideAndBackAfter) {

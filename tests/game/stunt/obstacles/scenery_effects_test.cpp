@@ -182,7 +182,7 @@ struct StoneCase {
 
 std::vector<std::string> looksOf(MeshRenderer* r) {
   std::vector<std::string> out;
-  for (auto& m : r->sharedMaterials()) out.push_back(m ? m->object().name : "");
+  for (auto& m : r->sharedMaterials()) out.push_back(m ? m->object().name.str() : "");
   return out;
 }
 
