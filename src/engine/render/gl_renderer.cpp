@@ -1066,6 +1066,9 @@ void Renderer::Gpu::opaquePass(Frame& f) {
   glActiveTexture(GL_TEXTURE0);
   glDisable(GL_BLEND);
   drawList(f.opaque);
+  opaqueOrder_.clear();
+  for (const Draw& d : f.opaque)
+    if (opaqueOrder_.empty() || opaqueOrder_.back() != d.item->r) opaqueOrder_.push_back(d.item->r);
 }
 
 void Renderer::Gpu::drawList(const std::vector<Draw>& list) {
