@@ -5,7 +5,8 @@
 # pass it and are shaded (drawing front to back lowers this one). Neither depends on the
 # machine's load the way frame time does.
 # Stunt level 12 on its proof ride (at an exact 1/60 s a frame, so it reaches the finish), and
-# with RACES=1 also the two-racer race in each world with the throttle held.
+# with RACES=1 also the two-racer race in each world with the throttle held (at 1/60 s a frame
+# too, so two builds ride the same frames).
 # usage: bench/fill_bench.sh [build-dir]   (default: build; FRAMES=N shortens the stunt ride)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,6 +35,6 @@ if [ "${RACES:-0}" = 1 ]; then
   echo "200 keydown Up" > "$DATA/ride.txt"
   for world in 0 1 2; do
     echo "== race, world $world, 1280x720, uncapped, 1500 frames =="
-    fill --set Mode=1 --set Season_Level=$world --input "$DATA/ride.txt" --frames 1500
+    fill --set Mode=1 --set Season_Level=$world --input "$DATA/ride.txt" --frame-time 0.016666666666666666 --frames 1500
   done
 fi
