@@ -29,6 +29,6 @@ timed() {
 }
 
 echo "== stunt level 12, start and load (1 frame): $(timed "${STUNT[@]}" --frames 1)"
-echo "== stunt level 12, 60 s (3600 frames of 1/60 s): $(timed "${STUNT[@]}" --frames 3600 --frame-time 0.0166667)"
+echo "== stunt level 12, 60 s (3600 frames of 1/60 s): $(timed "${STUNT[@]}" --frames 3600 --frame-time 0.016666666666666666)"
 echo "== race on level 10, start and load (1 frame): $(timed "${RACE[@]}" --frames 1)"
 echo "== race on level 10, 60 s with the opponent (3000 frames of 1/50 s): $(timed "${RACE[@]}" --frames 3000 --frame-time 0.02)"

@@ -20,6 +20,6 @@ count() {
 }
 
 echo "== stunt level 12, 60 s: $(count --scene Level1 --set "Selected Level=12" --set "Levels Unlocked=12" \
-  --input assets/levels/proofs/level_12.txt --frames 3600 --frame-time 0.0166667)"
+  --input assets/levels/proofs/level_12.txt --frames 3600 --frame-time 0.016666666666666666)"
 echo "== race on level 10, 60 s with the opponent: $(count --scene Level1 --set Mode=2 --set "Selected Level=10" \
   --set Deficulti_Level=1 --input "$DATA/throttle.txt" --frames 3000 --frame-time 0.02)"

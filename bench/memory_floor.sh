@@ -39,7 +39,7 @@ runs() {
 
 floor=$(runs "$FLOOR" 600)
 stunt=$(runs "$BIN" --scene Level1 --data-dir "$DATA/d" --size 1280x720 --set "Selected Level=12" \
-  --set "Levels Unlocked=12" --input assets/levels/proofs/level_12.txt --frame-time 0.0166667 --frames "$FRAMES")
+  --set "Levels Unlocked=12" --input assets/levels/proofs/level_12.txt --frame-time 0.016666666666666666 --frames "$FRAMES")
 race=$(runs "$BIN" --scene Level1 --data-dir "$DATA/d" --size 1280x720 --set Mode=2 --set "Selected Level=10" \
   --set Deficulti_Level=1 --input "$DATA/throttle.txt" --frame-time 0.02 --frames "$FRAMES")
 awk -v f="$floor" -v s="$stunt" -v r="$race" 'BEGIN {

@@ -10,7 +10,7 @@ LEVEL=${LEVEL:-12}
 source bench/private_display.sh "${1:-build}"
 "$BIN" --scene "${SCENE:-Level1}" --data-dir "$DATA" --set "Selected Level=$LEVEL" \
   --set "Levels Unlocked=$LEVEL" --input "${INPUT:-assets/levels/proofs/level_$LEVEL.txt}" \
-  --frame-time 0.0166667 --frames "${FRAMES:-3000}" >/dev/null 2>&1 &
+  --frame-time 0.016666666666666666 --frames "${FRAMES:-3000}" >/dev/null 2>&1 &
 APP=$!
 peak=0 settled=0 later=0 n=0
 # VmHWM is the kernel's own high-water mark; sample it until the process is gone. VmRSS ten

@@ -783,7 +783,8 @@ struct Renderer::Gpu::Item {
   MeshRenderer* r;
   Mat4 world;
   GpuMesh* mesh;
-  float dist;  // to the camera, less the radius; -1e30 when outside the view
+  float dist;   // to the camera, less the radius; -1e30 when outside the view
+  float depth;  // of the bounding box's nearest point along the view
 };
 
 struct Renderer::Gpu::Draw {
@@ -928,6 +929,7 @@ void Renderer::Gpu::collectPass(Frame& f) {
   f.fogD = r_.fog() ? r_.fogDensity() * r_.quality().fogDistanceScale : 0.0f;
   f.shadowSize = (sun && sun->shadows) ? r_.quality().shadowMapSize : 0;
 
+  const Vec3 fwd = f.camRot.rotate({0, 0, 1});
   auto& items = f.items;
   items.reserve(r_.meshRenderers().size());
   for (MeshRenderer* mr : r_.meshRenderers()) {
@@ -937,16 +939,20 @@ void Renderer::Gpu::collectPass(Frame& f) {
     Mat4 world = worldMatrix(mr->object());
     Vec3 centre = world.point((md->boundsMin + md->boundsMax) * 0.5f);
     Vec3 half = (md->boundsMax - md->boundsMin) * 0.5f;
-    float sx = Vec3{world.at(0, 0), world.at(1, 0), world.at(2, 0)}.length();
-    float sy = Vec3{world.at(0, 1), world.at(1, 1), world.at(2, 1)}.length();
-    float sz = Vec3{world.at(0, 2), world.at(1, 2), world.at(2, 2)}.length();
-    float radius = Vec3{half.x * sx, half.y * sy, half.z * sz}.length();
-    items.push_back({mr, world, nullptr, (centre - f.camPos).length() - radius});
+    const Vec3 ax{world.at(0, 0), world.at(1, 0), world.at(2, 0)}, ay{world.at(0, 1), world.at(1, 1), world.at(2, 1)},
+        az{world.at(0, 2), world.at(1, 2), world.at(2, 2)};
+    float radius = Vec3{half.x * ax.length(), half.y * ay.length(), half.z * az.length()}.length();
+    // The box's nearest point along the view: a long hill chunk or a far mountain range has a
+    // large radius, so its distance less the radius would put it ahead of what stands before it.
+    const float reach =
+        std::fabs(dot(fwd, ax)) * half.x + std::fabs(dot(fwd, ay)) * half.y + std::fabs(dot(fwd, az)) * half.z;
+    items.push_back({mr, world, nullptr, (centre - f.camPos).length() - radius, dot(centre - f.camPos, fwd) - reach});
     items.back().dist = sphereVisible(f.planes, centre, radius) ? items.back().dist : -1e30f;
     items.back().mesh = meshFor(md);
   }
 
-  // Opaque front to back so hidden pixels are rejected before shading; see-through back to front.
+  // Opaque front to back along the view so hidden pixels are rejected before shading;
+  // see-through back to front.
   for (auto& it : items) {
     if (it.dist < -1e29f) continue;
     const auto& mats = it.r->materials;
@@ -958,8 +964,8 @@ void Renderer::Gpu::collectPass(Frame& f) {
       Material* m = mats.empty() ? nullptr : mats[std::min(i, mats.size() - 1)].get();
       auto& rg = it.mesh->ranges[std::min(i, subs - 1)];
       if (rg.second == 0) continue;
-      Draw d{&it, m, rg.first, rg.second, it.dist};
       bool clear = m && (m->transparent || m->color.a < 0.999f);
+      Draw d{&it, m, rg.first, rg.second, clear ? it.dist : it.depth};
       (clear ? f.transparent : f.opaque).push_back(d);
     }
   }
@@ -1065,6 +1071,9 @@ void Renderer::Gpu::opaquePass(Frame& f) {
   glActiveTexture(GL_TEXTURE0);
   glDisable(GL_BLEND);
   drawList(f.opaque);
+  opaqueOrder_.clear();
+  for (const Draw& d : f.opaque)
+    if (opaqueOrder_.empty() || opaqueOrder_.back() != d.item->r) opaqueOrder_.push_back(d.item->r);
 }
 
 void Renderer::Gpu::drawList(const std::vector<Draw>& list) {

@@ -35,6 +35,7 @@ class Renderer::Gpu : public UiTextureResidency {
   int drawCalls() const { return drawCalls_; }
   std::size_t meshCount() const { return meshes_.size(); }
   long triangles() const { return triangles_; }
+  const std::vector<const MeshRenderer*>& opaqueOrder() const { return opaqueOrder_; }
 
  private:
   struct GpuMesh {
@@ -112,6 +113,7 @@ class Renderer::Gpu : public UiTextureResidency {
   std::vector<float> scratch_;
   int drawCalls_ = 0;
   long triangles_ = 0;
+  std::vector<const MeshRenderer*> opaqueOrder_;  // of the last drawn frame
   std::uint64_t drawnFrames_ = 0;
 };
 

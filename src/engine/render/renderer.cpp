@@ -86,6 +86,10 @@ void Renderer::setDrawableSize(int width, int height) {
   height_ = std::max(height, 1);
 }
 
+std::vector<const MeshRenderer*> Renderer::lastOpaqueOrder() const {
+  return gpu_ ? gpu_->opaqueOrder() : std::vector<const MeshRenderer*>{};
+}
+
 std::size_t Renderer::gpuMeshCount() const { return gpu_ ? gpu_->meshCount() : 0; }
 
 bool Renderer::capture(Image& out) { return gpu_ && gpu_->capture(out); }

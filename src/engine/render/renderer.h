@@ -113,6 +113,8 @@ class Renderer : public Subsystem {
   // Draw calls and triangles of the last frame (benchmarks, diagnostics).
   int lastDrawCalls() const { return drawCalls_; }
   long lastTriangles() const { return triangles_; }
+  // The renderers whose opaque surfaces the last drawn frame drew, in the order drawn.
+  std::vector<const MeshRenderer*> lastOpaqueOrder() const;
 
   void endFrame() override;
   void sceneUnloaded() override;
