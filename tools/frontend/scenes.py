@@ -10,7 +10,10 @@ SCROLL_INIT_X = -300
 # The single-player race levels, in two rows (5 and 4) on their own screen.
 RACE_LEVEL_COUNT = 9
 RACE_STEP = 200
-CARD_W = 320  # three mode cards side by side fit a 1024-wide window
+CARD_W = 224  # three mode cards side by side fit the compact canvas (a long title takes two lines)
+CARD_H = 336
+CARD_GAP = 14
+MODE_TITLE_X = 60  # clear of BACK on a 4:3 window
 
 # The loading bar fills at 0.05 per second from its start value: 0.985 holds the player
 # 0.3 s on the loading screen, which is the load itself plus a short beat.
@@ -70,9 +73,12 @@ def focus_layer():
         ], active=False)])
 
 
-def canvas(name, children, sort=0):
-    return obj(name, [{"type": "Canvas", "referenceWidth": 1280, "referenceHeight": 720,
-                       "matchWidthOrHeight": 0.5, "sortOrder": sort}], children)
+def canvas(name, children, sort=0, compact=False):
+    cv = {"type": "Canvas", "referenceWidth": 1280, "referenceHeight": 720, "matchWidthOrHeight": 0.5,
+          "sortOrder": sort}
+    if compact:
+        cv.update(minLayoutWidth=COMPACT_LAYOUT[0], minLayoutHeight=COMPACT_LAYOUT[1])
+    return obj(name, [cv], children)
 
 
 def screen(name, title, children, active=False, extra=None):
@@ -84,8 +90,14 @@ def screen(name, title, children, active=False, extra=None):
     return obj(name, extra, kids, active=active, template="templates/ui/screen.json")
 
 
+# BACK in the title band: narrow and near the edge, so a title fits beside it on the compact canvas.
+BACK_SIZE = (150, 56)
+BACK_MARGIN = 16
+
+
 def back_button(op):
-    return anchored("BackAnchor", (0, 1), (24 + 110, -60), button("Back", "BACK", "small", m(op)))
+    return anchored("BackAnchor", (0, 1), (BACK_MARGIN + BACK_SIZE[0] / 2, -60),
+                    plain_button("Back", "BACK", m(op), (0, 0), BACK_SIZE))
 
 
 def anchored(name, amin, position, child):
@@ -99,7 +111,8 @@ def child(o, name):
 
 
 def hint(s):
-    return text("Hint", s, "caption", "muted", (1080, 40), (0.5, 0), (0.5, 0), (0, 28))
+    # As wide as the compact canvas: a long hint wraps rather than leaving a small window.
+    return text("Hint", s, "caption", "muted", (COMPACT_LAYOUT[0] - 30, 40), (0.5, 0), (0.5, 0), (0, 28))
 
 
 def dialog(name, title, body, buttons, card_template="templates/ui/card.json", body_style="body", extra_kids=None):
@@ -186,17 +199,17 @@ def race_level_button(i):
     ], position=(x, 100 - row * 200))
 
 
-def mode_card(name, title, body, color, op, lock=None, width=440):
+def mode_card(name, title, body, color, op, lock=None, width=440, height=320, label_y=50, body_y=-50):
     kids = [
         obj("Stripe", [rect((0, 10), (0, 1), (1, 1), (0.5, 1)), {"type": "Panel", "color": c(color),
                                                                  "raycastTarget": False}]),
         # Heading size: the longest title (RACE LEVELS) fits the narrow card of three in a row.
-        text("Label", title, "heading", "text", (width - 40, 80), (0.5, 0.5), (0.5, 0.5), (0, 50)),
-        text("Body", body, "body", "muted", (width - 40, 100), (0.5, 0.5), (0.5, 0.5), (0, -50)),
+        text("Label", title, "heading", "text", (width - 40, 80), (0.5, 0.5), (0.5, 0.5), (0, label_y)),
+        text("Body", body, "body", "muted", (width - 40, 100), (0.5, 0.5), (0.5, 0.5), (0, body_y)),
     ]
     if lock:
         kids.append(lock)  # last: it covers the card
-    return obj(name, [rect((width, 320)), {"type": "Image", "color": c("surface")},
+    return obj(name, [rect((width, height)), {"type": "Image", "color": c("surface")},
                       {"type": "Button", "onClick": m(op)}], kids)
 
 
@@ -285,9 +298,9 @@ def step_button(name, label, op, arg, x, y, size=(64, 56)):
 COMPACT_LAYOUT = (730, 472)
 
 
-def compact_canvas():
+def compact_canvas(sort=1):
     return {"type": "Canvas", "referenceWidth": 1280, "referenceHeight": 720, "matchWidthOrHeight": 0.5,
-            "sortOrder": 1, "minLayoutWidth": COMPACT_LAYOUT[0], "minLayoutHeight": COMPACT_LAYOUT[1]}
+            "sortOrder": sort, "minLayoutWidth": COMPACT_LAYOUT[0], "minLayoutHeight": COMPACT_LAYOUT[1]}
 
 
 def switch(name, label, op, x, y, on_click=None, extra=None):
@@ -425,21 +438,24 @@ def main_menu():
     mode = screen("Mode", "CHOOSE A MODE", [
         back_button("backButton"),
         mode_card("StuntCard", "STUNT", "%d courses of ramps,\nloops and flips" % LEVEL_COUNT, "accent",
-                  "SinglePlayer_Mode", width=CARD_W),
+                  "SinglePlayer_Mode", width=CARD_W, height=CARD_H, label_y=72, body_y=-46),
         mode_card("RaceCard", "RACE", "beat a rival rider\nto the flag", "steel", "MultiPlayer_Mode", race_lock,
-                  width=CARD_W),
+                  width=CARD_W, height=CARD_H, label_y=72, body_y=-46),
         mode_card("RaceLevelsCard", "RACE LEVELS", "%d timed tracks,\nram your rival" % RACE_LEVEL_COUNT, "gold",
-                  "RaceLevels_Mode", width=CARD_W),
-        obj("Notice", [rect((900, 72), (0.5, 0), (0.5, 0), (0.5, 0)), {"type": "Panel", "color": c("danger")}], [
+                  "RaceLevels_Mode", width=CARD_W, height=CARD_H, label_y=72, body_y=-46),
+        # Over the foot of the cards for its two seconds.
+        obj("Notice", [rect((COMPACT_LAYOUT[0] - 30, 72), (0.5, 0), (0.5, 0), (0.5, 0)),
+                       {"type": "Panel", "color": c("danger")}], [
             text("Text", "Race mode opens once two stunt levels are unlocked", "body", "text", bold=True)],
-            position=(0, 82), active=False),
-    ])
-    # The three mode cards side by side.
-    child(mode, "StuntCard")["position"] = [-CARD_W - 30, 0, 0]
-    child(mode, "RaceCard")["position"] = [0, 0, 0]
-    child(mode, "RaceLevelsCard")["position"] = [CARD_W + 30, 0, 0]
+            position=(0, 12), active=False),
+    ], extra=[compact_canvas(0)])
+    # The three mode cards side by side, under the title band.
+    for n, name in enumerate(["StuntCard", "RaceCard", "RaceLevelsCard"]):
+        child(mode, name)["position"] = [(n - 1) * (CARD_W + CARD_GAP), -44, 0]
+    child(mode, "Title")["position"][0] = MODE_TITLE_X
     # The race lock's text fits the narrower card.
     race_lock["children"][0]["components"][0]["size"] = [CARD_W - 16, 70, 0]
+    race_lock["children"][0]["position"] = [0, -CARD_H / 2 + 44, 0]
 
     race_levels = screen("RaceLevels", "RACE LEVELS", [
         back_button("backmyself"),
@@ -453,14 +469,14 @@ def main_menu():
         button("Normal", "NORMAL", "primary", m("Normal_Opponent"), (0, 0)),
         button("Expert", "EXPERT", "secondary", m("Expert_Opponent"), (0, -110)),
         hint("How hard your rival rides"),
-    ])
+    ], extra=[compact_canvas(0)])
     world = screen("World", "WORLD", [
         back_button("backmyself"),
         button("Forest", "FOREST", "secondary", m("ForestSelect"), (0, 110), label_color="ok"),
         button("Desert", "DESERT", "secondary", m("DesertSelect"), (0, 0), label_color="gold"),
         button("Snow", "SNOW", "secondary", m("SnowSelect"), (0, -110), label_color="text"),
         hint("Where the race is ridden"),
-    ])
+    ], extra=[compact_canvas(0)])
     levels = screen("Levels", "STUNT LEVELS", [
         back_button("backButton"),
         obj("Strip", [rect((0, 0))], [level_button(i) for i in range(LEVEL_COUNT)], position=(SCROLL_INIT_X, 20)),
@@ -488,7 +504,7 @@ def main_menu():
         # A canvas of its own sorted above the garage's (2 and 3): the select hands over to the
         # loading screen, which must cover the garage still beneath it.
         {"type": "Canvas", "referenceWidth": 1280, "referenceHeight": 720, "matchWidthOrHeight": 0.5,
-         "sortOrder": 10}])
+         "sortOrder": 10, "minLayoutWidth": COMPACT_LAYOUT[0], "minLayoutHeight": COMPACT_LAYOUT[1]}])
 
     exit_dialog = dialog("ExitDialog", "LEAVE STUNTLINE?", "Your progress is saved.", [
         button("Yes", "YES", "small", m("yes"), (-130, -150)),
@@ -596,7 +612,8 @@ def consent():
     privacy = anchored("PrivacyAnchor", (1, 0), (-134, 56), button(
         "Privacy", "PRIVACY", "small", [call("Consent", "showTerms", component="UserConsentManager")]))
     privacy["children"][0]["active"] = False
-    cv = canvas("Canvas", [
+    # The name and the corner button fit the compact canvas.
+    cv = canvas("Canvas", compact=True, children=[
         obj("Background", [fill_rect(), {"type": "Panel", "color": c("ink")}], [
             text("Name", "STUNTLINE", "display", "accent", (1000, 120), (0.5, 0.5), (0.5, 0.5), (0, 40)),
         ]),
