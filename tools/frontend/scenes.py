@@ -9,7 +9,7 @@ STEP = 300  # strip units per level; the controller moves the strip by this much
 SCROLL_INIT_X = -300
 # The single-player race levels, in two rows (5 and 4) on their own screen.
 RACE_LEVEL_COUNT = 9
-RACE_STEP = 200
+RACE_STEP = 148
 CARD_W = 224  # three mode cards side by side fit the compact canvas (a long title takes two lines)
 CARD_H = 336
 CARD_GAP = 14
@@ -179,24 +179,28 @@ def level_button(i):
     ], position=(i * STEP, 0))
 
 
+RACE_TILE = 136  # five tiles across the compact canvas
+
+
 def race_level_button(i):
     """A race level's button: its first child is the lock, as in the stunt strip."""
     n = i + 1
+    t = RACE_TILE
     lock = obj("Lock", [fill_rect(), {"type": "Panel", "color": [0.03, 0.04, 0.06, 0.78]}], [
-        obj("Bar", [rect((0, 36), (0, 0), (1, 0), (0.5, 0)), {"type": "Panel", "color": c("danger"),
+        obj("Bar", [rect((0, 30), (0, 0), (1, 0), (0.5, 0)), {"type": "Panel", "color": c("danger"),
                                                               "raycastTarget": False}], [
             text("Text", "LOCKED", "caption", "text", bold=True)])])
     row, col = divmod(i, 5)
     per_row = 5 if row == 0 else RACE_LEVEL_COUNT - 5
     x = (col - (per_row - 1) / 2.0) * RACE_STEP
-    return obj("RaceLevel%d" % n, [rect((170, 170)), {"type": "Image", "color": c("raised")},
+    return obj("RaceLevel%d" % n, [rect((t, t)), {"type": "Image", "color": c("raised")},
                                    {"type": "Button", "onClick": m("PlayRaceLevel", n)}], [
         lock,
         obj("Stripe", [rect((0, 8), (0, 1), (1, 1), (0.5, 1)), {"type": "Panel", "color": c("steel"),
                                                                 "raycastTarget": False}]),
-        text("Number", str(n), "display", "text", (170, 100), (0.5, 0.5), (0.5, 0.5), (0, 24)),
-        text("Caption", "RACE", "caption", "muted", (170, 36), (0.5, 0.5), (0.5, 0.5), (0, -28)),
-    ], position=(x, 100 - row * 200))
+        text("Number", str(n), "display", "text", (t, 90), (0.5, 0.5), (0.5, 0.5), (0, 20)),
+        text("Caption", "RACE", "caption", "muted", (t, 30), (0.5, 0.5), (0.5, 0.5), (0, -26)),
+    ], position=(x, 80 - row * RACE_STEP))
 
 
 def mode_card(name, title, body, color, op, lock=None, width=440, height=320, label_y=50, body_y=-50):
@@ -438,11 +442,11 @@ def main_menu():
     mode = screen("Mode", "CHOOSE A MODE", [
         back_button("backButton"),
         mode_card("StuntCard", "STUNT", "%d courses of ramps,\nloops and flips" % LEVEL_COUNT, "accent",
-                  "SinglePlayer_Mode", width=CARD_W, height=CARD_H, label_y=72, body_y=-46),
+                  "SinglePlayer_Mode", width=CARD_W, height=CARD_H, label_y=74, body_y=-38),
         mode_card("RaceCard", "RACE", "beat a rival rider\nto the flag", "steel", "MultiPlayer_Mode", race_lock,
-                  width=CARD_W, height=CARD_H, label_y=72, body_y=-46),
+                  width=CARD_W, height=CARD_H, label_y=74, body_y=-38),
         mode_card("RaceLevelsCard", "RACE LEVELS", "%d timed tracks,\nram your rival" % RACE_LEVEL_COUNT, "gold",
-                  "RaceLevels_Mode", width=CARD_W, height=CARD_H, label_y=72, body_y=-46),
+                  "RaceLevels_Mode", width=CARD_W, height=CARD_H, label_y=74, body_y=-38),
         # Over the foot of the cards for its two seconds.
         obj("Notice", [rect((COMPACT_LAYOUT[0] - 30, 72), (0.5, 0), (0.5, 0), (0.5, 0)),
                        {"type": "Panel", "color": c("danger")}], [
@@ -461,7 +465,7 @@ def main_menu():
         back_button("backmyself"),
         obj("Grid", [rect((0, 0))], [race_level_button(i) for i in range(RACE_LEVEL_COUNT)], position=(0, -10)),
         hint("Beat the clock and your rival: each win opens the next track"),
-    ])
+    ], extra=[compact_canvas(0)])
 
     difficulty = screen("Difficulty", "OPPONENT", [
         back_button("backmyself"),

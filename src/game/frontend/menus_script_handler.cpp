@@ -680,7 +680,7 @@ void MSH::refreshComfortMarkers() {
     // say which and how large they draw (the others grow as far as the card).
     const int screens = shownUiScale(main_menu_screen.get());
     t->setText(screens < std::min(storedUiScale(), shownUiScale(settings_Dialoug.get()))
-                   ? "Home, mode, level, garage and replay screens: " + std::to_string(screens) + " %"
+                   ? "Home, level strip, garage and replays draw at " + std::to_string(screens) + " %"
                    : std::string());
   }
 }

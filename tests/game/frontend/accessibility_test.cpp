@@ -24,8 +24,7 @@ constexpr Screen kScreens[] = {{800, 600, 150},   {800, 600, 80},   {1920, 1080,
 
 // Full screens still laid out for the roomier canvas (1024 x 620 units): on a small window they
 // stop growing where that canvas would no longer fit. Every other screen reaches the chosen scale.
-const char* const kHeldScreens[] = {"Canvas/Home/", "Canvas/RaceLevels/", "Canvas/Levels/", "Garage/Showcase/Hud/",
-                                    "Canvas/Browser/"};
+const char* const kHeldScreens[] = {"Canvas/Home/", "Canvas/Levels/", "Garage/Showcase/Hud/", "Canvas/Browser/"};
 
 bool held(const std::string& path) {
   for (const char* h : kHeldScreens)
@@ -317,7 +316,7 @@ TEST_F(UiScale, TheSettingsStepsSaveAndShowTheScale) {
   // The 1280x720 window holds the full screens at 720 / 620 of their plain size: said in words.
   larger->click();
   EXPECT_EQ(value->text, "120 %");
-  EXPECT_EQ(note->text, "Home, mode, level, garage and replay screens: 116 %");
+  EXPECT_EQ(note->text, "Home, level strip, garage and replays draw at 116 %");
   for (int i = 0; i < 5; ++i) larger->click();
   EXPECT_EQ(value->text, "150 %") << "held at the top of the range";
   EXPECT_EQ(store().getInt(kUiScaleKey, 0), 150);
