@@ -1,6 +1,14 @@
 """The gameplay scene's screen widgets as scene JSON, shared by the stunt and the race screens."""
 
 
+# The smallest canvas (units) the riding screens are laid out for: the largest UI size still fits
+# on the smallest window (16:9 at 150 % shows 853 x 480 of a width-matched canvas).
+COMPACT_LAYOUT = {"minLayoutWidth": 730, "minLayoutHeight": 472}
+
+# The count-in's plate hangs from the top under the run clock and stays above the touch pads.
+COUNT_IN_BOX = (220, 140)
+
+
 def rect(anchor_min=(0.5, 0.5), anchor_max=None, size=(0, 0), pivot=(0.5, 0.5)):
     anchor_max = anchor_max or anchor_min
     return {"type": "RectTransform", "anchorMin": [*anchor_min, 0], "anchorMax": [*anchor_max, 0],

@@ -94,7 +94,7 @@ TEST_F(FrontEndWindow, ConsentMenuLevelGarageRideThenASecondStartSkipsConsent) {
     // Its pause menu (Escape) and HOME: the menu opens again, on its home screen.
     key("Escape");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    clickAt(444, 556);  // HOME
+    clickAt(444, 504);  // HOME
     ASSERT_TRUE(waitForCount(app, "main menu: ready", 2, 15)) << app.errSoFar();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     // Escape on the home screen asks to leave; YES ends the game, which writes its scene tree.

@@ -32,26 +32,26 @@ TEST(Level1Window, TheCountdownAndThePauseDialogAreOnScreen) {
     int atLeast;
   };
   const Case cases[] = {
-      // Gold figures on the dark plate above the bike.
-      {"countdown", "", 40, {530, 80, 750, 280}, [](Pixel p) { return p[0] > 200 && p[1] > 150 && p[2] < 110; }, 1500},
+      // Gold figures on the dark plate under the run clock.
+      {"countdown", "", 40, {530, 140, 750, 280}, [](Pixel p) { return p[0] > 200 && p[1] > 150 && p[2] < 110; }, 1500},
       // The blue title band of the pause card across the middle of the screen.
       {"pause",
        "250 keydown P\n254 keyup P\n",
        300,
-       {340, 185, 940, 200},
+       {340, 156, 940, 171},
        [](Pixel p) { return p[2] > 170 && p[0] < 90 && p[1] > 80 && p[1] < 140; },
        8000},
       // Its dark card below the band, and the green resume button on it.
       {"pause card",
        "250 keydown P\n254 keyup P\n",
        300,
-       {340, 340, 940, 370},
+       {340, 300, 940, 330},
        [](Pixel p) { return p[0] < 40 && p[1] < 40 && p[2] < 50; },
        15000},
       {"resume button",
        "250 keydown P\n254 keyup P\n",
        300,
-       {760, 530, 910, 540},
+       {760, 475, 910, 485},
        [](Pixel p) { return p[1] > 130 && p[0] < 80 && p[2] < 110; },
        1200},
   };

@@ -76,9 +76,9 @@ TEST(TrialsWindow, FinishLevel1SeeTheMedalOpenTheRecordsAndTheStrip) {
 
   auto done = screenshot(app, 1);
   ASSERT_TRUE(done) << app.errSoFar();
-  EXPECT_GT(goldPixels(*done, 540, 450, 740, 476), 150) << "no gold medal line on the complete dialog";
+  EXPECT_GT(goldPixels(*done, 540, 410, 740, 436), 150) << "no gold medal line on the complete dialog";
 
-  clickAt(715, 556);  // RECORDS
+  clickAt(715, 504);  // RECORDS
   ASSERT_TRUE(app.waitForErr("records card: level 1, 1 runs", 20)) << app.errSoFar();
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   clickAt(570, 530);  // the card's CLOSE

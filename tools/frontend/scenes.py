@@ -9,8 +9,11 @@ STEP = 300  # strip units per level; the controller moves the strip by this much
 SCROLL_INIT_X = -300
 # The single-player race levels, in two rows (5 and 4) on their own screen.
 RACE_LEVEL_COUNT = 9
-RACE_STEP = 200
-CARD_W = 320  # three mode cards side by side fit a 1024-wide window
+RACE_STEP = 148
+CARD_W = 224  # three mode cards side by side fit the compact canvas (a long title takes two lines)
+CARD_H = 336
+CARD_GAP = 14
+MODE_TITLE_X = 60  # clear of BACK on a 4:3 window
 
 # The loading bar fills at 0.05 per second from its start value: 0.985 holds the player
 # 0.3 s on the loading screen, which is the load itself plus a short beat.
@@ -70,9 +73,12 @@ def focus_layer():
         ], active=False)])
 
 
-def canvas(name, children, sort=0):
-    return obj(name, [{"type": "Canvas", "referenceWidth": 1280, "referenceHeight": 720,
-                       "matchWidthOrHeight": 0.5, "sortOrder": sort}], children)
+def canvas(name, children, sort=0, compact=False):
+    cv = {"type": "Canvas", "referenceWidth": 1280, "referenceHeight": 720, "matchWidthOrHeight": 0.5,
+          "sortOrder": sort}
+    if compact:
+        cv.update(minLayoutWidth=COMPACT_LAYOUT[0], minLayoutHeight=COMPACT_LAYOUT[1])
+    return obj(name, [cv], children)
 
 
 def screen(name, title, children, active=False, extra=None):
@@ -84,8 +90,14 @@ def screen(name, title, children, active=False, extra=None):
     return obj(name, extra, kids, active=active, template="templates/ui/screen.json")
 
 
+# BACK in the title band: narrow and near the edge, so a title fits beside it on the compact canvas.
+BACK_SIZE = (150, 56)
+BACK_MARGIN = 16
+
+
 def back_button(op):
-    return anchored("BackAnchor", (0, 1), (24 + 110, -60), button("Back", "BACK", "small", m(op)))
+    return anchored("BackAnchor", (0, 1), (BACK_MARGIN + BACK_SIZE[0] / 2, -60),
+                    plain_button("Back", "BACK", m(op), (0, 0), BACK_SIZE))
 
 
 def anchored(name, amin, position, child):
@@ -99,7 +111,8 @@ def child(o, name):
 
 
 def hint(s):
-    return text("Hint", s, "caption", "muted", (1080, 40), (0.5, 0), (0.5, 0), (0, 28))
+    # As wide as the compact canvas: a long hint wraps rather than leaving a small window.
+    return text("Hint", s, "caption", "muted", (COMPACT_LAYOUT[0] - 30, 40), (0.5, 0), (0.5, 0), (0, 28))
 
 
 def dialog(name, title, body, buttons, card_template="templates/ui/card.json", body_style="body", extra_kids=None):
@@ -196,40 +209,44 @@ def level_button(i):
     ], position=(i * STEP, 0))
 
 
+RACE_TILE = 136  # five tiles across the compact canvas
+
+
 def race_level_button(i):
     """A race level's button: its first child is the lock, as in the stunt strip."""
     n = i + 1
+    t = RACE_TILE
     lock = obj("Lock", [fill_rect(), {"type": "Panel", "color": [0.03, 0.04, 0.06, 0.78]}], [
-        obj("Bar", [rect((0, 36), (0, 0), (1, 0), (0.5, 0)), {"type": "Panel", "color": c("danger"),
+        obj("Bar", [rect((0, 30), (0, 0), (1, 0), (0.5, 0)), {"type": "Panel", "color": c("danger"),
                                                               "raycastTarget": False}], [
             text("Text", "LOCKED", "caption", "text", bold=True)])])
     row, col = divmod(i, 5)
     per_row = 5 if row == 0 else RACE_LEVEL_COUNT - 5
     x = (col - (per_row - 1) / 2.0) * RACE_STEP
-    return obj("RaceLevel%d" % n, [rect((170, 170)), {"type": "Image", "color": c("raised")},
+    return obj("RaceLevel%d" % n, [rect((t, t)), {"type": "Image", "color": c("raised")},
                                    {"type": "Button", "onClick": m("PlayRaceLevel", n)}], [
         lock,
         obj("Stripe", [rect((0, 8), (0, 1), (1, 1), (0.5, 1)), {"type": "Panel", "color": c("steel"),
                                                                 "raycastTarget": False}]),
-        text("Number", str(n), "display", "text", (170, 100), (0.5, 0.5), (0.5, 0.5), (0, 24)),
-        text("Caption", "RACE", "caption", "muted", (170, 36), (0.5, 0.5), (0.5, 0.5), (0, -28)),
+        text("Number", str(n), "display", "text", (t, 80), (0.5, 0.5), (0.5, 0.5), (0, 28)),
+        text("Caption", "RACE", "caption", "muted", (t, 26), (0.5, 0.5), (0.5, 0.5), (0, -14)),
         # The best medal and time, as on the stunt strip.
-        obj("Best", text("Best", "", "caption", "muted", (166, 30), (0.5, 0.5), (0.5, 0.5), bold=True)["components"]
-            + [{"type": "LevelStripBest", "level": n, "race": True}], position=(0, -62)),
-    ], position=(x, 100 - row * 200))
+        obj("Best", text("Best", "", "caption", "muted", (t - 8, 40), (0.5, 0.5), (0.5, 0.5), bold=True)["components"]
+            + [{"type": "LevelStripBest", "level": n, "race": True}], position=(0, -46)),
+    ], position=(x, 80 - row * RACE_STEP))
 
 
-def mode_card(name, title, body, color, op, lock=None, width=440):
+def mode_card(name, title, body, color, op, lock=None, width=440, height=320, label_y=50, body_y=-50):
     kids = [
         obj("Stripe", [rect((0, 10), (0, 1), (1, 1), (0.5, 1)), {"type": "Panel", "color": c(color),
                                                                  "raycastTarget": False}]),
         # Heading size: the longest title (RACE LEVELS) fits the narrow card of three in a row.
-        text("Label", title, "heading", "text", (width - 40, 80), (0.5, 0.5), (0.5, 0.5), (0, 50)),
-        text("Body", body, "body", "muted", (width - 40, 100), (0.5, 0.5), (0.5, 0.5), (0, -50)),
+        text("Label", title, "heading", "text", (width - 40, 80), (0.5, 0.5), (0.5, 0.5), (0, label_y)),
+        text("Body", body, "body", "muted", (width - 40, 100), (0.5, 0.5), (0.5, 0.5), (0, body_y)),
     ]
     if lock:
         kids.append(lock)  # last: it covers the card
-    return obj(name, [rect((width, 320)), {"type": "Image", "color": c("surface")},
+    return obj(name, [rect((width, height)), {"type": "Image", "color": c("surface")},
                       {"type": "Button", "onClick": m(op)}], kids)
 
 
@@ -318,9 +335,9 @@ def step_button(name, label, op, arg, x, y, size=(64, 56)):
 COMPACT_LAYOUT = (730, 472)
 
 
-def compact_canvas():
+def compact_canvas(sort=1):
     return {"type": "Canvas", "referenceWidth": 1280, "referenceHeight": 720, "matchWidthOrHeight": 0.5,
-            "sortOrder": 1, "minLayoutWidth": COMPACT_LAYOUT[0], "minLayoutHeight": COMPACT_LAYOUT[1]}
+            "sortOrder": sort, "minLayoutWidth": COMPACT_LAYOUT[0], "minLayoutHeight": COMPACT_LAYOUT[1]}
 
 
 def switch(name, label, op, x, y, on_click=None, extra=None):
@@ -458,27 +475,30 @@ def main_menu():
     mode = screen("Mode", "CHOOSE A MODE", [
         back_button("backButton"),
         mode_card("StuntCard", "STUNT", "%d courses of ramps,\nloops and flips" % LEVEL_COUNT, "accent",
-                  "SinglePlayer_Mode", width=CARD_W),
+                  "SinglePlayer_Mode", width=CARD_W, height=CARD_H, label_y=74, body_y=-38),
         mode_card("RaceCard", "RACE", "beat a rival rider\nto the flag", "steel", "MultiPlayer_Mode", race_lock,
-                  width=CARD_W),
+                  width=CARD_W, height=CARD_H, label_y=74, body_y=-38),
         mode_card("RaceLevelsCard", "RACE LEVELS", "%d timed tracks,\nram your rival" % RACE_LEVEL_COUNT, "gold",
-                  "RaceLevels_Mode", width=CARD_W),
-        obj("Notice", [rect((900, 72), (0.5, 0), (0.5, 0), (0.5, 0)), {"type": "Panel", "color": c("danger")}], [
+                  "RaceLevels_Mode", width=CARD_W, height=CARD_H, label_y=74, body_y=-38),
+        # Over the foot of the cards for its two seconds.
+        obj("Notice", [rect((COMPACT_LAYOUT[0] - 30, 72), (0.5, 0), (0.5, 0), (0.5, 0)),
+                       {"type": "Panel", "color": c("danger")}], [
             text("Text", "Race mode opens once two stunt levels are unlocked", "body", "text", bold=True)],
-            position=(0, 82), active=False),
-    ])
-    # The three mode cards side by side.
-    child(mode, "StuntCard")["position"] = [-CARD_W - 30, 0, 0]
-    child(mode, "RaceCard")["position"] = [0, 0, 0]
-    child(mode, "RaceLevelsCard")["position"] = [CARD_W + 30, 0, 0]
+            position=(0, 12), active=False),
+    ], extra=[compact_canvas(0)])
+    # The three mode cards side by side, under the title band.
+    for n, name in enumerate(["StuntCard", "RaceCard", "RaceLevelsCard"]):
+        child(mode, name)["position"] = [(n - 1) * (CARD_W + CARD_GAP), -44, 0]
+    child(mode, "Title")["position"][0] = MODE_TITLE_X
     # The race lock's text fits the narrower card.
     race_lock["children"][0]["components"][0]["size"] = [CARD_W - 16, 70, 0]
+    race_lock["children"][0]["position"] = [0, -CARD_H / 2 + 44, 0]
 
     race_levels = screen("RaceLevels", "RACE LEVELS", [
         back_button("backmyself"),
         obj("Grid", [rect((0, 0))], [race_level_button(i) for i in range(RACE_LEVEL_COUNT)], position=(0, -10)),
         hint("Beat the clock and your rival: each win opens the next track"),
-    ])
+    ], extra=[compact_canvas(0)])
 
     difficulty = screen("Difficulty", "OPPONENT", [
         back_button("backmyself"),
@@ -486,14 +506,14 @@ def main_menu():
         button("Normal", "NORMAL", "primary", m("Normal_Opponent"), (0, 0)),
         button("Expert", "EXPERT", "secondary", m("Expert_Opponent"), (0, -110)),
         hint("How hard your rival rides"),
-    ])
+    ], extra=[compact_canvas(0)])
     world = screen("World", "WORLD", [
         back_button("backmyself"),
         button("Forest", "FOREST", "secondary", m("ForestSelect"), (0, 110), label_color="ok"),
         button("Desert", "DESERT", "secondary", m("DesertSelect"), (0, 0), label_color="gold"),
         button("Snow", "SNOW", "secondary", m("SnowSelect"), (0, -110), label_color="text"),
         hint("Where the race is ridden"),
-    ])
+    ], extra=[compact_canvas(0)])
     levels = screen("Levels", "STUNT LEVELS", [
         back_button("backButton"),
         obj("Strip", [rect((0, 0))], [level_button(i) for i in range(LEVEL_COUNT)], position=(SCROLL_INIT_X, 20)),
@@ -523,7 +543,7 @@ def main_menu():
         # A canvas of its own sorted above the garage's (2 and 3): the select hands over to the
         # loading screen, which must cover the garage still beneath it.
         {"type": "Canvas", "referenceWidth": 1280, "referenceHeight": 720, "matchWidthOrHeight": 0.5,
-         "sortOrder": 10}])
+         "sortOrder": 10, "minLayoutWidth": COMPACT_LAYOUT[0], "minLayoutHeight": COMPACT_LAYOUT[1]}])
 
     exit_dialog = dialog("ExitDialog", "LEAVE STUNTLINE?", "Your progress is saved.", [
         button("Yes", "YES", "small", m("yes"), (-130, -150)),
@@ -637,7 +657,8 @@ def consent():
     privacy = anchored("PrivacyAnchor", (1, 0), (-134, 56), button(
         "Privacy", "PRIVACY", "small", [call("Consent", "showTerms", component="UserConsentManager")]))
     privacy["children"][0]["active"] = False
-    cv = canvas("Canvas", [
+    # The name and the corner button fit the compact canvas.
+    cv = canvas("Canvas", compact=True, children=[
         obj("Background", [fill_rect(), {"type": "Panel", "color": c("ink")}], [
             text("Name", "STUNTLINE", "display", "accent", (1000, 120), (0.5, 0.5), (0.5, 0.5), (0, 40)),
         ]),

@@ -10,7 +10,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import race_content  # noqa: E402
-from hud_widgets import fill, rect, ride_clock, text  # noqa: E402
+from hud_widgets import COMPACT_LAYOUT, COUNT_IN_BOX, fill, rect, ride_clock, text  # noqa: E402
 
 ROOT_NAME = "Race"
 MANAGER = f"{ROOT_NAME}/RaceManager"
@@ -195,9 +195,10 @@ def hud(portraits):
             {"type": "OpponentSelect", "selectedOpponent": portraits, "lastSprite": f"{P}/Portrait"}],
          "children": [text("Caption", "RIVAL", 18, pos=(48, -108), box=(96, 24), bold=True, anchor=(0, 1),
                            pivot=(0.5, 0.5))]},
-        {"name": "CountDown", "active": False, "position": [0, 160, 0],
-         "components": [rect(size=(220, 200)), {"type": "Panel", "color": [0, 0, 0, 0.5], "raycastTarget": False}],
-         "children": [text(f"Step{i}", s, 150, box=(220, 200), color=GOLD, bold=True, active=False)
+        # Hung from the top under the run clock (which ends 160 down), clear of it on any canvas.
+        {"name": "CountDown", "active": False, "position": [0, -164, 0],
+         "components": [rect((0.5, 1), (0.5, 1), COUNT_IN_BOX, (0.5, 1)), {"type": "Panel", "color": [0, 0, 0, 0.5], "raycastTarget": False}],
+         "children": [text(f"Step{i}", s, 150, box=COUNT_IN_BOX, color=GOLD, bold=True, active=False)
                       for i, s in enumerate(["3", "2", "1"])]},
         engine_button(),
         {"name": "Controls", "active": False, "components": [fill()], "children": [
@@ -229,7 +230,9 @@ def hud(portraits):
         text("TimeOverReason", "Time is up.", 30, pos=(0, 40), box=(W - 40, 50), active=False),
         text("SecondReason", "Your rival finished first.", 30, pos=(0, 40), box=(W - 40, 50), active=False)],
         [("Home", "HOME", GREY, ["home"]), ("Restart", "RESTART", ORANGE, ["restart_game_play"])])
-    return {"name": "Hud", "components": [{"type": "Canvas", "sortOrder": 10, "matchWidthOrHeight": 0}], "children": [
+    # Laid out for the compact canvas, so it grows to the largest UI size on the smallest window.
+    return {"name": "Hud", "components": [{"type": "Canvas", "sortOrder": 10, "matchWidthOrHeight": 0,
+                                           **COMPACT_LAYOUT}], "children": [
         primary,
         dialog("Objective", "OBJECTIVE", BLUE, [
             text("Text", "", 28, pos=(0, 20), box=(W - 60, 160), color=SOFT)], [("Ok", "OK", GREEN, ["Ok_dailoug_pressed"])]),

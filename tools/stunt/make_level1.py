@@ -21,7 +21,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "race"))
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import race_scene  # noqa: E402  the race flow shares this scene
-from hud_widgets import fill, rect, text  # noqa: E402
+from hud_widgets import COMPACT_LAYOUT, COUNT_IN_BOX, fill, rect, text  # noqa: E402
 from hud_widgets import ride_clock as hud_ride_clock  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -97,8 +97,9 @@ def button(name, label, pos, size, color, on_click=None, on_press=None, on_relea
             fill(), {"type": "Text", "text": label, "fontSize": font, "bold": True}]}]}
 
 
-CARD_W, CARD_H = 620, 440
-CARD_DROP = 40
+# The card and its hint fit the compact canvas (480 high at the largest UI size on 16:9).
+CARD_W, CARD_H = 620, 416
+CARD_DROP = 0
 BUTTON_W, BUTTON_H = 176, 68
 
 
@@ -138,7 +139,7 @@ def dialog(name, title, accent, body, buttons, hint):
                      color=TEXT_SOFT, bold=True),
                 *body,
                 *button_row(buttons, name),
-                text("Hint", hint, 18, pos=(0, -CARD_H / 2 - 26), box=(CARD_W, 30), color=TEXT_SOFT),
+                text("Hint", hint, 18, pos=(0, -CARD_H / 2 - 22), box=(CARD_W, 30), color=TEXT_SOFT),
             ]}
     return {"name": name, "active": False, "components": [fill(), {"type": "Panel", "color": DIM}],
             "children": [card]}
@@ -163,14 +164,20 @@ def complete_lines():
                 text("Next", "", 18, pos=(0, -26), box=(CARD_W - 40, 26), color=TEXT_SOFT)]}]
 
 
+COUNT_IN_TOP = 140  # the clock ends 128 below the top
+
+
 def ride_clock():
     # Under the level's name (the bike's score has the top left).
     return hud_ride_clock((0, -80), (190, 48), 32)
 
 
 def countdown():
-    # A dark plate under the figures keeps them readable over any sky.
-    o = text("CountDown", "1", 150, pos=(0, 180), box=(220, 200), color=GOLD, bold=True)
+    # A dark plate under the figures keeps them readable over any sky. Hung from the top under
+    # the run clock (not from the middle, which puts it under the clock on a short canvas) and
+    # short enough to stay above the touch pads.
+    o = text("CountDown", "1", 150, pos=(0, -COUNT_IN_TOP), box=COUNT_IN_BOX, color=GOLD, bold=True,
+             anchor=(0.5, 1), pivot=(0.5, 1))
     o["components"].insert(1, {"type": "Panel", "color": [0, 0, 0, 0.5], "raycastTarget": False})
     return o
 
@@ -214,7 +221,9 @@ def riding_buttons():
 
 def hud():
     # Above the bike's score (1), below the callouts (5) so that they show over a dialog.
-    return {"name": "Hud", "components": [{"type": "Canvas", "sortOrder": 4, "matchWidthOrHeight": 0}],
+    # Laid out for the compact canvas, so it grows to the largest UI size on the smallest window.
+    return {"name": "Hud", "components": [{"type": "Canvas", "sortOrder": 4, "matchWidthOrHeight": 0,
+                                           **COMPACT_LAYOUT}],
             "children": [
                 cover(),  # first: over the world, under the rest of the screen
                 text("LevelLabel", "LEVEL 1", 30, pos=(0, -26), box=(400, 50), bold=True, anchor=(0.5, 1),

@@ -697,10 +697,11 @@ void MSH::refreshComfortMarkers() {
     t->setText(std::to_string(shown) + (shown < storedUiScale() ? " % MAX" : " %"));
   }
   if (Text* t = uiScaleNote.get()) {
-    // The full screens need more room than this card: where they cannot grow as far, say so.
+    // The busiest full screens need more room than this card: where they cannot grow as far,
+    // say which and how large they draw (the others grow as far as the card).
     const int screens = shownUiScale(main_menu_screen.get());
     t->setText(screens < std::min(storedUiScale(), shownUiScale(settings_Dialoug.get()))
-                   ? "Menu screens draw at " + std::to_string(screens) + " % in a window this small"
+                   ? "Home, level strip, garage and replays draw at " + std::to_string(screens) + " %"
                    : std::string());
   }
 }

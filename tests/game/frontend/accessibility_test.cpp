@@ -22,49 +22,95 @@ struct Screen {
 constexpr Screen kScreens[] = {{800, 600, 150},   {800, 600, 80},   {1920, 1080, 80},
                                {1920, 1080, 150}, {1280, 720, 150}, {1024, 768, 150}};
 
+// Full screens still laid out for the roomier canvas (1024 x 620 units): on a small window they
+// stop growing where that canvas would no longer fit. Every other screen reaches the chosen scale.
+const char* const kHeldScreens[] = {"Canvas/Home/", "Canvas/Levels/", "Garage/Showcase/Hud/", "Canvas/Browser/"};
+
+bool held(const std::string& path) {
+  for (const char* h : kHeldScreens)
+    if (path.rfind(h, 0) == 0) return true;
+  return false;
+}
+
 bool under(const Object* o, const Object* root) {
   for (; o; o = o->transform().parent())
     if (o == root) return true;
   return false;
 }
 
-// What a player sees of a screen: its buttons and sliders, and the words of its texts that are
-// not a control's own label. (Panels behind them are backgrounds, which widgets sit on.)
+// A dark plate that words stand on (the run clock's, the count-in's): it is drawn, so its whole
+// rectangle counts, not only the ink of its words.
+bool isPlate(Object& o) {
+  const UiImage* img = o.getComponent<UiImage>();
+  if (!img || !img->enabled() || img->raycastTarget) return false;
+  if (o.getComponent<Text>()) return true;
+  for (Object* k : o.transform().children())
+    if (k->getComponent<Text>()) return true;
+  return false;
+}
+
+// What a player sees of a screen: its buttons and sliders, the plates words stand on, and the
+// words of its texts that are not a control's own label. (Panels behind them are backgrounds,
+// which widgets sit on.)
 std::vector<Object*> widgetsOf(Object& screen) {
   std::vector<Object*> out;
   std::vector<Object*> controls;
   for (Button* b : screen.getComponentsInChildren<Button>()) controls.push_back(&b->object());
   for (Slider* b : screen.getComponentsInChildren<Slider>()) controls.push_back(&b->object());
   out = controls;
+  auto own = [&](Object* o) {
+    return std::any_of(controls.begin(), controls.end(), [&](Object* c) { return under(o, c); });
+  };
+  for (UiImage* i : screen.getComponentsInChildren<UiImage>())
+    if (isPlate(i->object()) && !own(&i->object()) && !i->object().getComponent<Text>()) out.push_back(&i->object());
   for (Text* t : screen.getComponentsInChildren<Text>()) {
     if (t->text.empty() || !t->enabled()) continue;
-    bool own = std::any_of(controls.begin(), controls.end(), [&](Object* c) { return under(&t->object(), c); });
-    if (!own) out.push_back(&t->object());
+    if (!own(&t->object())) out.push_back(&t->object());
   }
   return out;
 }
 
-// The screens of a canvas, shown one at a time: at every window size and UI scale each widget
-// stays in the window and clear of every other (a widget and what it holds excepted). The level
-// strip scrolls (its far buttons are off the frame by design), so under it only overlaps count.
-void expectScreensFit(Engine& e, Object& canvas, const std::vector<std::string>& scrolled) {
+// The screens of a canvas, shown one at a time, then each set of pieces that shows together
+// (named by child): at every window size and UI scale each widget draws at the chosen scale, stays
+// in the window and clear of every other (a widget and what it holds excepted). The level strip
+// scrolls (its far buttons are off the frame by design), so under it only overlaps count.
+void expectScreensFit(Engine& e, Object& canvas, const std::vector<std::string>& scrolled,
+                      const std::vector<std::vector<std::string>>& together = {}) {
   UiSystem& ui = e.system<UiSystem>();
   std::vector<Object*> screens = canvas.transform().children();
   std::vector<bool> was;
   for (Object* s : screens) was.push_back(s->activeSelf());
+  std::vector<std::vector<Object*>> groups;
+  for (Object* s : screens) groups.push_back({s});
+  for (const auto& names : together) {
+    std::vector<Object*> g;
+    for (const std::string& n : names) {
+      Object* o = canvas.transform().find(n);
+      EXPECT_NE(o, nullptr) << canvas.path() << "/" << n;
+      if (o) g.push_back(o);
+    }
+    groups.push_back(g);
+  }
   int checked = 0;
-  for (Object* s : screens) {
-    for (Object* o : screens) o->setActive(o == s);
-    const std::vector<Object*> widgets = widgetsOf(*s);
+  for (const std::vector<Object*>& group : groups) {
+    for (Object* o : screens) o->setActive(std::find(group.begin(), group.end(), o) != group.end());
+    std::vector<Object*> widgets;
+    for (Object* s : group)
+      for (Object* w : widgetsOf(*s)) widgets.push_back(w);
     for (const Screen& k : kScreens) {
       e.settings().setInt(kUiScaleKey, k.pct);
       const std::string at =
           " at " + std::to_string(k.w) + "x" + std::to_string(k.h) + " " + std::to_string(k.pct) + "%";
       std::vector<UiRect> rects;
-      for (Object* o : widgets) rects.push_back(ui.drawnRectOf(*o, k.w, k.h));
+      for (Object* o : widgets) rects.push_back(isPlate(*o) ? ui.rectOf(*o, k.w, k.h) : ui.drawnRectOf(*o, k.w, k.h));
       for (std::size_t i = 0; i < widgets.size(); ++i) {
         const std::string path = widgets[i]->path();
         const UiRect& r = rects[i];
+        // Held back below the chosen size is a fault too: the layout must make room instead.
+        if (const Canvas* cv = widgets[i]->getComponentInParent<Canvas>(); cv && !held(path)) {
+          EXPECT_NEAR(ui.canvasScale(*cv, k.w, k.h), cv->scaleFactor(k.w, k.h) * k.pct / 100.0f, 1e-3f)
+              << path << " draws below the chosen scale" << at;
+        }
         bool inScroll = false;
         for (const std::string& u : scrolled) inScroll = inScroll || path.find(u) != std::string::npos;
         if (!inScroll) {
@@ -115,12 +161,34 @@ TEST_F(UiScale, EveryMenuScreenFitsTheWindowWithoutOverlapsAtEveryScale) {
   expectScreensFit(game(), *find("Canvas"), {});
 }
 
-// The riding scene's HUD: its pause, result and touch controls, each shown alone.
+// The riding scenes' HUDs (stunt and race): their pause, result and touch controls, each shown
+// alone, and the pieces that show together while riding (the count-in with the run clock, the
+// touch pads and the top row; the checkpoint split in its place later).
 TEST(UiScaleInPlay, EveryHudPieceFitsTheWindowWithoutOverlapsAtEveryScale) {
   StuntRun run({12});
   Object* hud = run.find("Hud");
   ASSERT_NE(hud, nullptr);
-  expectScreensFit(*run.engine, *hud, {});
+  const std::vector<std::string> top = {"LevelLabel", "PauseButton", "RideClock", "GhostGap", "Controls"};
+  // The ghost's split and running gap at their longest.
+  run.find("Hud/Split")->getComponent<Text>()->setText("-999.99");
+  run.find("Hud/GhostGap")->getComponent<Text>()->setText("GHOST +999.99");
+  auto with = [](std::vector<std::string> v, const char* n) {
+    v.push_back(n);
+    return v;
+  };
+  expectScreensFit(*run.engine, *hud, {}, {with(top, "CountDown"), with(top, "Split")});
+
+  Object* race = run.find("Race");
+  Object* raceHud = run.find("Race/Hud");
+  ASSERT_NE(raceHud, nullptr);
+  race->setActive(true);
+  // The race screen's pieces that show while riding, with the count-in on its first figure.
+  for (const char* piece : {"Primary/TimeBar", "Primary/CountDown", "Primary/CountDown/Step0", "Primary/Controls"}) {
+    Object* o = raceHud->transform().find(piece);
+    ASSERT_NE(o, nullptr) << piece;
+    o->setActive(true);
+  }
+  expectScreensFit(*run.engine, *raceHud, {});
 }
 
 TEST_F(UiScale, TheStoredScaleSizesTheWidgets) {
@@ -248,7 +316,7 @@ TEST_F(UiScale, TheSettingsStepsSaveAndShowTheScale) {
   // The 1280x720 window holds the full screens at 720 / 620 of their plain size: said in words.
   larger->click();
   EXPECT_EQ(value->text, "120 %");
-  EXPECT_EQ(note->text, "Menu screens draw at 116 % in a window this small");
+  EXPECT_EQ(note->text, "Home, level strip, garage and replays draw at 116 %");
   for (int i = 0; i < 5; ++i) larger->click();
   EXPECT_EQ(value->text, "150 %") << "held at the top of the range";
   EXPECT_EQ(store().getInt(kUiScaleKey, 0), 150);

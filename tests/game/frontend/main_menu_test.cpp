@@ -797,19 +797,35 @@ namespace {
 using namespace sl::game::testing;
 using MenuLayout = FrontEnd;
 
-// Each mode card's title reads inside its card, on one line.
+// Each mode card's title reads inside its card (a long one on two lines) and above the words
+// under it, at the plain size and at the largest on the smallest window.
 TEST_F(MenuLayout, TheModeCardTitlesFitTheirCards) {
   menu().modeButton();
   frames(2);
-  for (const char* card : {"StuntCard", "RaceCard", "RaceLevelsCard"}) {
-    SCOPED_TRACE(card);
-    Object* c = find(std::string("Canvas/Mode/") + card);
-    Text* title = find(std::string("Canvas/Mode/") + card + "/Label")->getComponent<Text>();
-    ASSERT_NE(title, nullptr);
-    const float cardWidth = c->getComponent<RectTransform>()->size.x;
-    EXPECT_LE(title->preferredWidth(), cardWidth - 20.0f) << title->text;
-    EXPECT_LE(title->preferredHeight(), title->object().getComponent<RectTransform>()->size.y) << "one line";
+  UiSystem& ui = game().system<UiSystem>();
+  struct Size {
+    int w, h, pct;
+  };
+  for (const Size& k : {Size{1280, 720, 100}, Size{800, 600, 150}}) {
+    store().setInt(kUiScaleKey, k.pct);
+    for (const char* card : {"StuntCard", "RaceCard", "RaceLevelsCard"}) {
+      SCOPED_TRACE(std::string(card) + " at " + std::to_string(k.w) + "x" + std::to_string(k.h));
+      const std::string at = std::string("Canvas/Mode/") + card;
+      Object* label = find(at + "/Label");
+      Object* body = find(at + "/Body");
+      ASSERT_NE(label, nullptr);
+      ASSERT_NE(body, nullptr);
+      const UiRect c = ui.rectOf(*find(at), k.w, k.h);
+      const UiRect t = ui.drawnRectOf(*label, k.w, k.h);
+      const UiRect b = ui.drawnRectOf(*body, k.w, k.h);
+      EXPECT_GT(t.w, 0.0f) << "the title draws";
+      EXPECT_GE(t.x, c.x) << "inside its card";
+      EXPECT_LE(t.x + t.w, c.x + c.w) << "inside its card";
+      EXPECT_LE(t.y + t.h, c.y + c.h) << "inside its card";
+      EXPECT_GE(t.y, b.y + b.h) << "above its description";
+    }
   }
+  store().setInt(kUiScaleKey, kUiScaleDefault);
 }
 
 }  // namespace
