@@ -186,7 +186,7 @@ def restart_hold():
     """Shown while R is held past a checkpoint: a tap goes back to the checkpoint, the hold
     fills the bar and restarts from the start (the manager sets the fill's width)."""
     track_w = 260
-    return {"name": "RestartHold", "active": False, "position": [0, -210, 0],
+    return {"name": "RestartHold", "active": False, "position": [0, -170, 0],
             "components": [rect(size=(300, 70)), {"type": "Panel", "color": [0, 0, 0, 0.55], "raycastTarget": False}],
             "children": [
                 text("Label", "HOLD R: FROM START", 22, pos=(0, 12), box=(300, 32), bold=True),
