@@ -458,7 +458,7 @@ Renderer::Gpu::~Gpu() {
   glDeleteTextures(1, &whiteTex_);
   if (shadowTex_) glDeleteTextures(1, &shadowTex_);
   if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
-  for (Target* t : {&scene_, &resolve_}) {
+  for (Target* t : {&scene_, &resolve_, &backdropTarget_}) {
     if (t->fbo) glDeleteFramebuffers(1, &t->fbo);
     if (t->color) glDeleteRenderbuffers(1, &t->color);
     if (t->depth) glDeleteRenderbuffers(1, &t->depth);
@@ -522,6 +522,7 @@ void Renderer::Gpu::releaseSceneResources() {
   for (auto& [k, t] : pathTextures_)
     if (t != whiteTex_) glDeleteTextures(1, &t);
   pathTextures_.clear();
+  backdrop_.invalidate();
 }
 
 Renderer::Gpu::GpuMesh* Renderer::Gpu::meshFor(const std::shared_ptr<const MeshData>& m) {
@@ -708,6 +709,38 @@ struct Hasher {
     bytes(&v, sizeof v);
   }
 };
+
+// The quality, the sky, the sun, fog and ambient light.
+void hashLook(Hasher& hs, const Renderer& r) {
+  hs.add(r.qualityLevel());
+  hs.add(r.sceneResolutionLimit());
+  hs.add(r.multisampleCount());
+  hs.add(r.fog());
+  hs.add(r.fogColor());
+  hs.add(r.fogDensity());
+  hs.add(r.ambient());
+  if (Material* sky = r.skyMaterial()) {
+    hs.add(sky->color);
+    hs.add(sky->horizonColor);
+  }
+  if (Light* sun = r.sun()) {
+    hs.add(sun->direction());
+    hs.add(sun->color);
+    hs.add(sun->intensity);
+    hs.add(sun->shadows);
+  }
+}
+
+void hashMaterial(Hasher& hs, const Material* mat) {
+  hs.add(mat);
+  if (!mat) return;
+  hs.add(mat->color);
+  hs.add(mat->textureOffset);
+  hs.add(mat->textureScale);
+  hs.add(mat->transparent);
+  hs.add(mat->unlit);
+  hs.bytes(mat->texture.path.data(), mat->texture.path.size());
+}
 }  // namespace
 
 std::uint64_t Renderer::Gpu::sceneSignature(int w, int h) {
@@ -715,23 +748,8 @@ std::uint64_t Renderer::Gpu::sceneSignature(int w, int h) {
   Hasher hs;
   hs.add(w);
   hs.add(h);
-  hs.add(r_.qualityLevel());
-  hs.add(r_.sceneResolutionLimit());
-  hs.add(r_.multisampleCount());
-  hs.add(r_.fog());
-  hs.add(r_.fogColor());
-  hs.add(r_.fogDensity());
-  hs.add(r_.ambient());
-  if (Material* sky = r_.skyMaterial()) {
-    hs.add(sky->color);
-    hs.add(sky->horizonColor);
-  }
-  if (Light* sun = r_.sun()) {
-    hs.add(sun->direction());
-    hs.add(sun->color);
-    hs.add(sun->intensity);
-    hs.add(sun->shadows);
-  }
+  hashLook(hs, r_);
+  hs.add(r_.backdropForeground());
   if (Camera* cam = Camera::mainCamera(engine_)) {
     hs.add(cam);
     hs.add(cam->transform().position());
@@ -747,17 +765,7 @@ std::uint64_t Renderer::Gpu::sceneSignature(int w, int h) {
     hs.add(mr);
     hs.add(mr->meshVersion());
     hs.add(worldMatrix(mr->object()).m);
-    for (auto& m : mr->materials) {
-      Material* mat = m.get();
-      hs.add(mat);
-      if (!mat) continue;
-      hs.add(mat->color);
-      hs.add(mat->textureOffset);
-      hs.add(mat->textureScale);
-      hs.add(mat->transparent);
-      hs.add(mat->unlit);
-      hs.bytes(mat->texture.path.data(), mat->texture.path.size());
-    }
+    for (auto& m : mr->materials) hashMaterial(hs, m.get());
   }
   if (auto* world = engine_.findSystem<ParticleWorld>())
     for (ParticleSystem* ps : world->systems()) {
@@ -785,6 +793,7 @@ struct Renderer::Gpu::Item {
   GpuMesh* mesh;
   float dist;   // to the camera, less the radius; -1e30 when outside the view
   float depth;  // of the bounding box's nearest point along the view
+  bool front;   // under the backdrop's foreground root: drawn every frame over the cached backdrop
 };
 
 struct Renderer::Gpu::Draw {
@@ -817,17 +826,21 @@ struct Renderer::Gpu::Frame {
   float fogD = 0;
   std::vector<Item> items;
   std::vector<Draw> opaque, transparent;
+  bool backdrop = false;                          // a cached backdrop under a foreground
+  std::vector<Draw> backOpaque, backTransparent;  // the backdrop's own lists
+  bool shadowDone = false;
   int shadowSize = 0;
   Mat4 lightVP = Mat4::identity();
 };
 
 // The frame, in order. Scene passes need a camera; without one the clear pass leaves a plain
 // backdrop under the UI.
-const std::array<Renderer::Gpu::Pass, 10>& Renderer::Gpu::passes() {
-  static const std::array<Pass, 10> list{{
+const std::array<Renderer::Gpu::Pass, 11>& Renderer::Gpu::passes() {
+  static const std::array<Pass, 11> list{{
       {"target", false, &Gpu::targetPass},
       {"clear", false, &Gpu::clearPass},
       {"collect", true, &Gpu::collectPass},
+      {"backdrop", true, &Gpu::backdropPass},
       {"shadow", true, &Gpu::shadowPass},
       {"opaque", true, &Gpu::opaquePass},
       {"sky", true, &Gpu::skyPass},
@@ -869,7 +882,8 @@ void Renderer::Gpu::targetPass(Frame& f) {
   while (samples > maxSamples_) samples /= 2;
   if (samples < 2) samples = 0;
   f.samples = samples;
-  f.offscreen = samples > 0 || scale < 0.999f;
+  // A cached backdrop is copied in with its depth, which needs a buffer of the same format.
+  f.offscreen = samples > 0 || scale < 0.999f || r_.backdropForeground();
   f.sw = f.w;
   f.sh = f.h;
   if (f.offscreen) {
@@ -946,10 +960,17 @@ void Renderer::Gpu::collectPass(Frame& f) {
     // large radius, so its distance less the radius would put it ahead of what stands before it.
     const float reach =
         std::fabs(dot(fwd, ax)) * half.x + std::fabs(dot(fwd, ay)) * half.y + std::fabs(dot(fwd, az)) * half.z;
-    items.push_back({mr, world, nullptr, (centre - f.camPos).length() - radius, dot(centre - f.camPos, fwd) - reach});
+    items.push_back({mr, world, nullptr, (centre - f.camPos).length() - radius, dot(centre - f.camPos, fwd) - reach, false});
     items.back().dist = sphereVisible(f.planes, centre, radius) ? items.back().dist : -1e30f;
     items.back().mesh = meshFor(md);
   }
+
+  Object* front = r_.backdropForeground();
+  f.backdrop = front && f.offscreen;
+  if (!f.backdrop) backdrop_.invalidate();
+  if (f.backdrop)
+    for (auto& it : items)
+      for (Object* o = &it.r->object(); o && !it.front; o = o->transform().parent()) it.front = o == front;
 
   // Opaque front to back along the view so hidden pixels are rejected before shading;
   // see-through back to front.
@@ -966,15 +987,87 @@ void Renderer::Gpu::collectPass(Frame& f) {
       if (rg.second == 0) continue;
       bool clear = m && (m->transparent || m->color.a < 0.999f);
       Draw d{&it, m, rg.first, rg.second, clear ? it.dist : it.depth};
-      (clear ? f.transparent : f.opaque).push_back(d);
+      const bool back = f.backdrop && !it.front;
+      (clear ? (back ? f.backTransparent : f.transparent) : (back ? f.backOpaque : f.opaque)).push_back(d);
     }
   }
   std::sort(f.opaque.begin(), f.opaque.end(), [](const Draw& a, const Draw& b) { return a.dist < b.dist; });
   std::sort(f.transparent.begin(), f.transparent.end(), [](const Draw& a, const Draw& b) { return a.dist > b.dist; });
+  std::sort(f.backOpaque.begin(), f.backOpaque.end(), [](const Draw& a, const Draw& b) { return a.dist < b.dist; });
+  std::sort(f.backTransparent.begin(), f.backTransparent.end(),
+            [](const Draw& a, const Draw& b) { return a.dist > b.dist; });
+}
+
+// The cached backdrop (everything but the foreground, and the sky) into the scene's buffer with
+// its depth, drawn again first when it changed or the camera has moved long enough ago; the
+// shadow map is made only then, so the foreground keeps the one the backdrop was drawn with.
+void Renderer::Gpu::backdropPass(Frame& f) {
+  if (!f.backdrop) return;
+  backdrop_.setRate(r_.backdropRate());
+  Hasher look;
+  look.add(f.sw);
+  look.add(f.sh);
+  look.add(f.samples);
+  hashLook(look, r_);
+  look.add(f.cam);
+  look.add(f.cam->fieldOfView);
+  look.add(f.cam->nearClip);
+  look.add(f.cam->farClip);
+  look.add(f.cam->clearToSky);
+  look.add(f.cam->clearColor);
+  for (const Item& it : f.items) {
+    if (it.front) continue;
+    look.add(it.r);
+    look.add(it.r->meshVersion());
+    look.add(it.world.m);
+    for (auto& m : it.r->materials) hashMaterial(look, m.get());
+  }
+  Hasher pose;
+  pose.add(f.camPos);
+  pose.add(f.camRot);
+  if (!ensureTarget(backdropTarget_, f.sw, f.sh, f.samples)) {
+    // No buffer for it: this frame draws the whole scene as if there were no backdrop.
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(f.target));
+    f.backdrop = false;
+    backdrop_.invalidate();
+    f.opaque.insert(f.opaque.end(), f.backOpaque.begin(), f.backOpaque.end());
+    f.transparent.insert(f.transparent.end(), f.backTransparent.begin(), f.backTransparent.end());
+    std::sort(f.opaque.begin(), f.opaque.end(), [](const Draw& a, const Draw& b) { return a.dist < b.dist; });
+    std::sort(f.transparent.begin(), f.transparent.end(), [](const Draw& a, const Draw& b) { return a.dist > b.dist; });
+    return;
+  }
+  if (backdrop_.shouldRedraw(look.h, pose.h, engine_.time().realTime)) {
+    shadowPass(f);
+    backdropLightVP_ = f.lightVP.m;
+    glBindFramebuffer(GL_FRAMEBUFFER, backdropTarget_.fbo);
+    glViewport(0, 0, f.sw, f.sh);
+    const Color c = f.cam->clearColor;
+    glClearColor(c.r, c.g, c.b, 1);
+    glDepthMask(GL_TRUE);
+    glClear(f.drawSky ? GL_DEPTH_BUFFER_BIT : (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
+    std::swap(f.opaque, f.backOpaque);
+    std::swap(f.transparent, f.backTransparent);
+    opaquePass(f);
+    skyPass(f);
+    transparentPass(f);
+    std::swap(f.opaque, f.backOpaque);
+    std::swap(f.transparent, f.backTransparent);
+    glDisable(GL_BLEND);
+  }
+  f.shadowDone = true;
+  f.lightVP.m = backdropLightVP_;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, backdropTarget_.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(f.target));
+  glBlitFramebuffer(0, 0, f.sw, f.sh, 0, 0, f.sw, f.sh, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(f.target));
+  glViewport(0, 0, f.sw, f.sh);
+  f.drawSky = false;  // it is in the picture
 }
 
 // Depth from the sun over the part of the world in front of the camera.
 void Renderer::Gpu::shadowPass(Frame& f) {
+  if (f.shadowDone) return;  // with the backdrop
+  f.shadowDone = true;
   const int shadowSize = f.shadowSize;
   if (shadowSize <= 0) return;
   const Vec3 sunDir = f.sunDir;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/image.h"
+#include "engine/render/backdrop_cache.h"
 #include "engine/render/draw_pacer.h"
 #include "engine/render/mesh.h"
 #include "engine/render/renderer.h"
@@ -36,6 +37,7 @@ class Renderer::Gpu : public UiTextureResidency {
   std::size_t meshCount() const { return meshes_.size(); }
   long triangles() const { return triangles_; }
   const std::vector<const MeshRenderer*>& opaqueOrder() const { return opaqueOrder_; }
+  std::uint64_t backdropDraws() const { return backdrop_.draws(); }
 
  private:
   struct GpuMesh {
@@ -72,11 +74,12 @@ class Renderer::Gpu : public UiTextureResidency {
     bool needsCamera;  // skipped when the scene has no camera
     void (Gpu::*run)(Frame&);
   };
-  static const std::array<Pass, 10>& passes();
+  static const std::array<Pass, 11>& passes();
   void targetPass(Frame& f);
   void clearPass(Frame& f);
   void collectPass(Frame& f);
   void shadowPass(Frame& f);
+  void backdropPass(Frame& f);
   void opaquePass(Frame& f);
   void skyPass(Frame& f);
   void transparentPass(Frame& f);
@@ -105,7 +108,9 @@ class Renderer::Gpu : public UiTextureResidency {
   unsigned shadowFbo_ = 0, shadowTex_ = 0;
   int shadowSize_ = 0;
   int maxSamples_ = 0;
-  Target scene_, resolve_;
+  Target scene_, resolve_, backdropTarget_;
+  BackdropCache backdrop_;
+  std::array<float, 16> backdropLightVP_{};  // the sun's view the backdrop's shadow map was made with
   std::unordered_map<const MeshData*, GpuMesh> meshes_;
   std::map<std::string, unsigned> pathTextures_;
   std::unordered_map<std::uint64_t, GpuTexture> imageTextures_;

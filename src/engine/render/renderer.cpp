@@ -4,6 +4,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/object.h"
 #include "engine/render/camera.h"
 #include "engine/render/gpu.h"
 #include "engine/render/light.h"
@@ -92,6 +93,13 @@ std::vector<const MeshRenderer*> Renderer::lastOpaqueOrder() const {
 
 std::size_t Renderer::gpuMeshCount() const { return gpu_ ? gpu_->meshCount() : 0; }
 
+void Renderer::setBackdrop(Object* foreground, float refreshesPerSecond) {
+  backdropRoot_ = foreground ? foreground->ref() : Ref<Object>();
+  backdropRate_ = refreshesPerSecond > 0 ? refreshesPerSecond : 0;
+}
+
+std::uint64_t Renderer::backdropDraws() const { return gpu_ ? gpu_->backdropDraws() : 0; }
+
 bool Renderer::capture(Image& out) { return gpu_ && gpu_->capture(out); }
 
 void Renderer::endFrame() {
@@ -113,6 +121,8 @@ void Renderer::sceneUnloaded() {
   ambient_ = {0.35f, 0.38f, 0.45f, 1.0f};
   sceneDrawRate_ = 0;
   sceneResolutionLimit_ = 1;
+  backdropRoot_.reset();
+  backdropRate_ = 0;
   if (gpu_) gpu_->releaseSceneResources();
 }
 

@@ -3,6 +3,7 @@
 // look (sky, sun, fog), the quality settings, and draws each frame once a GL context exists.
 // Without one (headless) every call still works and only the drawing is skipped.
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ class Camera;
 class Light;
 class Material;
 class MeshRenderer;
+class Object;
 
 // One row of the quality table.
 struct QualityPreset {
@@ -107,6 +109,15 @@ class Renderer : public Subsystem {
     sceneResolutionLimit_ = fraction >= 1 || std::isnan(fraction) ? 1.0f : fraction < 0.25f ? 0.25f : fraction;
   }
   float sceneResolutionLimit() const { return sceneResolutionLimit_; }
+  // A backdrop drawn once and reused (backdrop_cache.h): the renderers under `foreground` are
+  // drawn every frame over an off-screen picture of the rest of the scene and the sky, which is
+  // drawn again when it changes, or, for a camera that only moves, at most `refreshesPerSecond`
+  // times a second. nullptr (the default, and again after each scene load) turns it off.
+  void setBackdrop(Object* foreground, float refreshesPerSecond);
+  Object* backdropForeground() const { return backdropRoot_.get(); }
+  float backdropRate() const { return backdropRate_; }
+  // Backdrops drawn since the GPU started (0 without one).
+  std::uint64_t backdropDraws() const;
   // The next frame is drawn whatever happens (window exposed or resized, screenshot).
   void invalidate() { invalid_ = true; }
   bool frameDrawn() const { return frameDrawn_; }
@@ -143,6 +154,8 @@ class Renderer : public Subsystem {
   bool alwaysDraw_ = false;
   float sceneDrawRate_ = 0;
   float sceneResolutionLimit_ = 1;
+  Ref<Object> backdropRoot_;
+  float backdropRate_ = 0;
   bool invalid_ = true;
   bool frameDrawn_ = false;
 };

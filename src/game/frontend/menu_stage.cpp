@@ -35,7 +35,8 @@ SL_REGISTER_COMPONENT(MenuStage) {
       .field("busySeconds", &MenuStage::busySeconds)
       .field("restAfter", &MenuStage::restAfter)
       .field("easeSeconds", &MenuStage::easeSeconds)
-      .field("resolution", &MenuStage::resolution);
+      .field("resolution", &MenuStage::resolution)
+      .field("backdropRate", &MenuStage::backdropRate);
 }
 
 namespace {
@@ -68,6 +69,7 @@ void MenuStage::onDisable() {
   Renderer& r = engine().system<Renderer>();
   r.setSceneDrawRate(0);
   r.setSceneResolutionLimit(1);
+  r.setBackdrop(nullptr, 0);
 }
 
 bool MenuStage::playerActive() {
@@ -138,6 +140,7 @@ void MenuStage::onFrame() {
   Renderer& r = engine().system<Renderer>();
   r.setSceneDrawRate(full || reducedMotion_ ? 0 : sceneRate);
   r.setSceneResolutionLimit(resolution);
+  r.setBackdrop(backdropRate > 0 ? turntable.get() : nullptr, backdropRate);
 }
 
 void MenuStage::menuPose(Vec3& at, Vec3& look) const {

@@ -49,6 +49,10 @@ class MenuStage : public Component {
   float restAfter = 15.0f;
   // The stage is drawn at this fraction of the window's resolution under the full-size UI.
   float resolution = 0.7f;
+  // The world behind the table is drawn off-screen and reused; the table and the bike are drawn
+  // over it every frame, and the world again when the camera has moved, at most this often
+  // (0: no cached world, the whole stage every frame).
+  float backdropRate = 4.0f;
   float easeSeconds = 1.5f;
 
   // The bike the stage shows now (an index into `bikes`), and whether the garage has the camera.

@@ -1,7 +1,7 @@
 // The live stage behind the main menu and the garage, on the real Main_Menu scene headless:
 // the world's pieces are there, the stage shows the bike last chosen to ride (and follows a
 // new choice), the garage browses on the same turntable, the camera drifts and the renderer
-// is told to draw the drift at the stage's low rate, it comes to rest when left alone, and
+// is told to draw the drift at the stage's low rate over a cached world, it comes to rest when left alone, and
 // reduced motion keeps it all still.
 #include <cmath>
 #include <string>
@@ -153,6 +153,8 @@ TEST_F(MenuStageIn, TheStageDriftsAtALowDrawRateAndReducedMotionHoldsItStill) {
       EXPECT_NEAR(turned, stage->spinSpeed * 3, 1.0f) << "the table turns at its speed";
       EXPECT_EQ(rate, stage->sceneRate) << "the drift alone is drawn at the stage's low rate";
       EXPECT_EQ(game().system<Renderer>().sceneResolutionLimit(), stage->resolution) << "a soft backdrop";
+      EXPECT_EQ(game().system<Renderer>().backdropForeground(), table) << "the world behind the table is cached";
+      EXPECT_EQ(game().system<Renderer>().backdropRate(), stage->backdropRate);
       // A held pointer (a drag) draws at the full rate.
       game().input().raw().mouse[0] = true;
       frames(2);
@@ -180,6 +182,7 @@ TEST_F(MenuStageIn, TheStageDriftsAtALowDrawRateAndReducedMotionHoldsItStill) {
   frames(2);
   EXPECT_EQ(game().system<Renderer>().sceneDrawRate(), 0.0f);
   EXPECT_EQ(game().system<Renderer>().sceneResolutionLimit(), 1.0f);
+  EXPECT_EQ(game().system<Renderer>().backdropForeground(), nullptr);
 }
 
 }  // namespace
