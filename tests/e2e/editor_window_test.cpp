@@ -67,7 +67,7 @@ TEST(EditorWindow, CreateShapePlaceRideBackAndSave) {
   ASSERT_EQ(xdo({"search", "--sync", "--name", "Stuntline", "windowmove", "%1", "0", "0"}).exitCode, 0);
   pause(300);
 
-  clickAt(1040, 420);  // CREATE, right of STUNT LEVELS
+  clickAt(240, 420);  // CREATE, left of STUNT LEVELS
   ASSERT_TRUE(app.waitForErr("editor: ready", 20)) << app.errSoFar();
   pause(300);
   std::smatch m;

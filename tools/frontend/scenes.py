@@ -454,7 +454,8 @@ def main_menu():
              (0, 112)),
         button("Play", "PLAY", "primary", m("modeButton"), (0, 36)),
         button("Levels", "STUNT LEVELS", "secondary", m("playButton"), (0, -60)),
-        button("Create", "CREATE", "small", m("createButton"), (400, -60)),
+        # Left of STUNT LEVELS: the stage's bike stands on the right.
+        button("Create", "CREATE", "small", m("createButton"), (-400, -60)),
         button("Settings", "SETTINGS", "secondary", m("settingsDialoug", True), (-200, -156)),
         button("Controls", "CONTROLS", "secondary", m("controlsDialog", True), (200, -156)),
         # The small row stays clear of the hint where a 16:9 window holds the canvas to 620 high.

@@ -148,7 +148,7 @@ STAGE_PROPS = [("pine", -9, 9), ("pine_small", -4.5, 7.5), ("bush", -1.5, 5.2), 
 STAGE_POSES = {
     # The menu's buttons stand in the middle: the bike sits to their right, above the lower rows
     # (MenuStage works the distance out from the window's shape).
-    "menuHalfWidth": 4.4, "menuScreenX": 0.6, "menuHeight": 1.5, "menuLookY": 0.7,
+    "menuHalfWidth": 5.2, "menuScreenX": 0.66, "menuHeight": 1.5, "menuLookY": 0.7,
     # The garage's stats card is on the left and its buttons below: the bike sits right of centre.
     "garagePosition": [-1.75, 1.75, -8.6], "garageTarget": [-1.75, 0.54, 0],
 }
