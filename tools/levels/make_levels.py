@@ -447,11 +447,11 @@ def level_06(t):  # desert: flip jumps with long landings, a trampoline net, a f
 
 def level_07(t):  # desert: a pier and a rising dune, a boat that turns level, a net that drops
     t.flat(40).obstacle("beach").flat(30)
-    t.slope(50, 7).flat(20).jump(1.5, 16, gap=10, land_drop=1.5, top=2, land=14).slope(40, -5.5).flat(30)
+    t.slope(50, 7).flat(20).jump(1.5, 16, gap=8, land_drop=1.5, top=2, land=14).slope(40, -5.5).flat(30)
     t.checkpoint().flat(10).obstacle("boat").flat(30)
     t.checkpoint().flat(10).obstacle("net_drop").flat(30)
-    t.flat(10).jump(3.5, 28, gap=12, land_drop=2.0, top=2, land=26).flat(30)
-    t.jump(3.5, 28, gap=12, land_drop=1.5, top=2, land=26).flat(40).finish()
+    t.checkpoint().flat(30).jump(3.0, 24, gap=12, land_drop=1.5, top=2, land=24).flat(30)
+    t.slope(60, 10).flat(20).slope(60, -10).flat(40).finish()
 
 
 def level_08(t):  # desert finale: the long ladder, the sinking swing, big gaps
@@ -467,13 +467,13 @@ def level_08(t):  # desert finale: the long ladder, the sinking swing, big gaps
 def level_09(t):  # snow: the first drops off a wall, a gate and a ceiling on the way, gaps to finish
     t.flat(50).slope(50, 8).flat(30).step_down(3).flat(30)
     t.obstacle("gate", sight=30).flat(30)
-    t.jump(2.8, 22, gap=16, land_drop=1.0, top=2, land=22).flat(30)
+    t.jump(2.8, 22, gap=18, land_drop=1.0, top=2, land=22).flat(30)
     t.checkpoint().flat(30).slope(70, 12).flat(30).step_down(4).flat(30)
-    t.jump(3.0, 24, gap=18, land_drop=8.0, top=2, land=24).flat(10)
+    t.jump(3.0, 24, gap=18, land_drop=8.0, top=2, land=24).flat(30)
     t.checkpoint().flat(10).obstacle("ceiling_drop", sight=30).flat(20)
     t.jump(3.5, 25, gap=14, top=2, land=28).flat(20)
-    t.jump(3.0, 24, gap=18, land_drop=1.5, top=2, land=24).flat(20)
-    t.jump(3.2, 25, gap=20, land_drop=2.0, top=2, land=26).flat(10)
+    t.jump(3.0, 24, gap=20, land_drop=1.5, top=2, land=24).flat(20)
+    t.jump(3.2, 25, gap=22, land_drop=2.0, top=2, land=26).flat(10)
     t.obstacle("tower_rise").flat(20).slope(50, -6.5).flat(15).finish()
 
 
