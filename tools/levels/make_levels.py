@@ -437,10 +437,10 @@ def level_05(t):  # desert: a ladder that slides over a pit, floating barrels, a
 
 
 def level_06(t):  # desert: flip jumps with long landings, a trampoline net, a falling pillar
-    t.flat(60).jump(3.0, 22, top=10, land=24).flat(30)
+    t.flat(60).jump(3.0, 22, gap=9, top=2, land=24).flat(30)
     t.obstacle("net_stretch").flat(30)
-    t.checkpoint().flat(30).jump(3.0, 24, gap=8, land_drop=1.0, top=2, land=24).flat(30)
-    t.slope(60, 9).flat(20).slope(60, -9).flat(30)
+    t.checkpoint().flat(30).jump(3.4, 28, gap=11, land_drop=1.5, top=2, land=26).flat(30)
+    t.jump(3.4, 28, gap=12, land_drop=1.5, top=2, land=26).flat(30)
     t.checkpoint().flat(10).obstacle("pillar").flat(30)
     t.jump(3.2, 24, top=14, land=26).flat(40).finish()
 
@@ -456,40 +456,42 @@ def level_07(t):  # desert: a pier and a rising dune, a boat that turns level, a
 
 def level_08(t):  # desert finale: the long ladder, the sinking swing, big gaps
     t.flat(40).obstacle("ladder2").flat(30)
-    t.jump(2.8, 22, gap=10, land_drop=1.0, top=2, land=22).flat(30)
+    t.jump(3.6, 28, gap=12, land_drop=1.5, top=2, land=26).flat(30)
     t.checkpoint().flat(10).obstacle("swing").flat(30)
-    t.jump(3.2, 25, top=14, land=26).flat(30).bumps(5, 0.9, 8).flat(30)
-    t.checkpoint().flat(30).jump(3.0, 24, gap=12, land_drop=1.5, top=2, land=24).flat(20)
+    t.jump(3.6, 28, gap=12, top=2, land=28).flat(30).bumps(5, 0.9, 8).flat(30)
+    t.checkpoint().flat(30).jump(3.6, 28, gap=12, land_drop=2.0, top=2, land=26).flat(20)
     t.obstacle("barrels").flat(30)
-    t.slope(60, 10).flat(20).slope(60, -10).flat(40).finish()
+    t.jump(3.6, 28, gap=12, land_drop=1.5, top=2, land=26).flat(40).finish()
 
 
 def level_09(t):  # snow: the first drops off a wall, a gate and a ceiling on the way, gaps to finish
     t.flat(50).slope(50, 8).flat(30).step_down(3).flat(30)
     t.obstacle("gate", sight=30).flat(30)
-    t.jump(2.8, 22, gap=14, land_drop=1.0, top=2, land=22).flat(30)
-    t.checkpoint().flat(30).slope(70, 12).flat(30).step_down(4).flat(30).slope(60, -8).flat(10)
+    t.jump(2.8, 22, gap=18, land_drop=1.0, top=2, land=22).flat(30)
+    t.checkpoint().flat(30).slope(70, 12).flat(30).step_down(4).flat(30)
+    t.jump(3.0, 24, gap=18, land_drop=8.0, top=2, land=24).flat(30)
     t.checkpoint().flat(10).obstacle("ceiling_drop", sight=30).flat(20)
-    t.jump(3.5, 25, top=16, land=28).flat(20)
-    t.jump(3.0, 24, gap=16, land_drop=1.5, top=2, land=24).flat(20)
-    t.jump(3.2, 25, gap=18, land_drop=2.0, top=2, land=26).flat(10)
+    t.jump(3.5, 25, gap=14, top=2, land=28).flat(20)
+    t.jump(3.0, 24, gap=20, land_drop=1.5, top=2, land=24).flat(20)
+    t.jump(3.2, 25, gap=22, land_drop=2.0, top=2, land=26).flat(10)
     t.obstacle("tower_rise").flat(20).slope(50, -6.5).flat(15).finish()
 
 
 def level_10(t):  # snow: long gaps, a ladder, barrels and the duct
-    t.flat(40).obstacle("ladder").flat(30)
-    t.jump(3.0, 24, gap=14, land_drop=1.5, top=2, land=24).flat(20)
-    t.flat(20).slope(70, 12).flat(30).step_down(4).flat(30).slope(60, -8).flat(10)
+    t.flat(40).jump(3.0, 24, gap=19, land_drop=1.5, top=2, land=24).flat(20)
+    t.obstacle("ladder").flat(30)
+    t.flat(10).slope(70, 12).flat(30).step_down(4).flat(30).slope(60, -8).flat(10)
     t.checkpoint().flat(10).obstacle("barrels", sight=35).flat(30)
-    t.jump(3.5, 26, gap=20, land_drop=2.0, top=2, land=28).flat(40)
-    t.checkpoint().flat(10).obstacle("air_duct", sight=30).flat(30).bumps(5, 0.45, 8).flat(30)
-    t.flat(40).jump(3.5, 26, gap=22, land_drop=2.5, top=2, land=30).flat(45).finish()
+    t.jump(3.5, 26, gap=22, land_drop=2.0, top=2, land=28).flat(40)
+    t.checkpoint().flat(10).obstacle("air_duct", sight=30).flat(30)
+    t.jump(3.0, 24, gap=24, land_drop=1.5, top=2, land=24).flat(30)
+    t.flat(40).jump(3.5, 26, gap=25, land_drop=2.5, top=2, land=30).flat(45).finish()
 
 
 def level_11(t):  # snow: big air, steep faces, the pillar, the boat and the sliding ladder
     t.flat(20).slope(60, 14).flat(10).jump(2.0, 22, gap=16, land_drop=4.0, land=24).flat(5)
     t.slope(60, -10).flat(10).obstacle("pillar").flat(10)
-    t.jump(3.8, 28, top=18, land=30).flat(10)
+    t.jump(3.8, 28, gap=16, top=2, land=30).flat(10)
     t.obstacle("boat").flat(5)
     t.checkpoint().flat(30).slope(70, 12).flat(30).step_down(6).flat(30).slope(60, -6).flat(30)
     t.flat(10).obstacle("ladder", sight=30).flat(30)
@@ -502,9 +504,9 @@ def level_12(t):  # snow finale: all of it, the widest gap last, and only two ch
     t.jump(3.0, 24, gap=14, land_drop=1.5, top=2, land=24).flat(10)
     t.checkpoint().flat(30).slope(50, 8).flat(20).step_down(5).flat(20)
     t.obstacle("tower_turn").flat(10)
-    t.flat(10).jump(3.8, 28, top=16, land=30).flat(10)
+    t.flat(10).jump(3.8, 28, gap=16, top=2, land=30).flat(10)
     t.obstacle("net_stretch").flat(10)
-    t.jump(3.5, 26, gap=18, land_drop=2.0, top=2, land=28).flat(10)
+    t.jump(3.5, 26, gap=22, land_drop=2.0, top=2, land=28).flat(10)
     t.checkpoint().flat(10).obstacle("brake_zone").flat(30)
     t.jump(2.5, 24, gap=20, land_drop=2.0, top=2, land=26).flat(30)
     t.flat(10).obstacle("ladder2").flat(30)

@@ -192,12 +192,13 @@ TEST_P(DifficultyCurve, TheRandomRidersWhoFinishStayInTheLevelsBand) {
   EXPECT_LE(finished, b.most) << "level " << b.level << ":" << who;
 }
 
-// At least half finish the first level; the forest and desert stay open to most, the snow
-// closes in: the last two levels are for the few.
+// At least half finish the first level; the forest and desert stay open to most, the desert
+// finale and the snow close in: the last level is for the few. Each band is the measured count
+// (docs/difficulty.md) with room for a rider or two either way.
 INSTANTIATE_TEST_SUITE_P(Levels, DifficultyCurve,
                          ::testing::Values(Band{1, 16, 20}, Band{2, 16, 20}, Band{3, 16, 20}, Band{4, 16, 20},
-                                           Band{5, 15, 20}, Band{6, 15, 20}, Band{7, 15, 20}, Band{8, 15, 20},
-                                           Band{9, 13, 19}, Band{10, 12, 19}, Band{11, 9, 16}, Band{12, 3, 10}),
+                                           Band{5, 15, 20}, Band{6, 16, 20}, Band{7, 16, 20}, Band{8, 14, 19},
+                                           Band{9, 11, 17}, Band{10, 12, 18}, Band{11, 10, 16}, Band{12, 3, 9}),
                          [](const auto& info) { return levelName(info.param.level, "Level%02d"); });
 
 // The population is seeded: the same rider rides the same way, another seed differently.
