@@ -509,7 +509,7 @@ def level_12(t):  # snow finale: all of it, the widest gap last, and only two ch
     t.jump(3.5, 26, gap=22, land_drop=2.0, top=2, land=28).flat(10)
     t.checkpoint().flat(10).obstacle("brake_zone").flat(30)
     t.jump(2.5, 24, gap=20, land_drop=2.0, top=2, land=26).flat(30)
-    t.flat(10).obstacle("ladder2").flat(30)
+    t.flat(10).obstacle("ladder2").flat(40)
     t.jump(4.0, 28, gap=25, land_drop=3.0, top=2, land=34).flat(40).finish()
 
 
