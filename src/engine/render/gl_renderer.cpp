@@ -960,7 +960,8 @@ void Renderer::Gpu::collectPass(Frame& f) {
     // large radius, so its distance less the radius would put it ahead of what stands before it.
     const float reach =
         std::fabs(dot(fwd, ax)) * half.x + std::fabs(dot(fwd, ay)) * half.y + std::fabs(dot(fwd, az)) * half.z;
-    items.push_back({mr, world, nullptr, (centre - f.camPos).length() - radius, dot(centre - f.camPos, fwd) - reach, false});
+    items.push_back(
+        {mr, world, nullptr, (centre - f.camPos).length() - radius, dot(centre - f.camPos, fwd) - reach, false});
     items.back().dist = sphereVisible(f.planes, centre, radius) ? items.back().dist : -1e30f;
     items.back().mesh = meshFor(md);
   }
