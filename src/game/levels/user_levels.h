@@ -59,12 +59,18 @@ struct ProofRide {
   std::string problem;  // why it is not a proof, for the player
 };
 
-// Rides `proofScript` (an input script) headless on the real game over the level file at
-// `levelFile` (an absolute path), from the start, until the level-complete dialog opens or the
-// script has stopped acting for 30 s. Assets: the game's content folder (empty: the source
-// tree's).
+// Rides `proofScript` (an input script, or a replay: see rideReplayProof) headless on the real game over the level file
+// at `levelFile` (an absolute path), from the start, until the level-complete dialog opens or the script has stopped
+// acting for 30 s. Assets: the game's content folder (empty: the source tree's).
 ProofRide rideProof(const std::string& levelFile, const std::string& name, const std::string& proofScript,
                     const std::string& assetsDir);
+
+// A proof given as a replay file (the editor's finished test ride) rather than an input script.
+bool isReplayProof(const std::string& proof);
+// Plays the replay (bytes of a replay file) back headless in the editor's test-ride scene over
+// the level file: a proof when it finishes and every checksum of the bike's state matches, so
+// the ride is exactly the one recorded. rideProof comes here for a replay.
+ProofRide rideReplayProof(const std::string& levelFile, const std::string& replayBytes, const std::string& assetsDir);
 
 // A level and its proof as one shared file holds them.
 struct SharedLevel {
@@ -91,7 +97,8 @@ class UserLevels {
   std::string importFolder() const;  // <data-dir>/import
   std::string exportFolder() const;  // <data-dir>/export
   std::string levelFile(const std::string& name) const;
-  std::string proofFile(const std::string& name) const;
+  std::string proofFile(const std::string& name) const;        // NAME.proof.txt: an input script
+  std::string replayProofFile(const std::string& name) const;  // NAME.proof.slreplay: a test ride
 
   // The levels in levels/, by name; with a store, each one's best time and medal. A file that
   // does not read is left out and its reason added to `problems`.
