@@ -1,6 +1,7 @@
 #pragma once
 // The player's own levels in the data folder: <data-dir>/levels/NAME.json, each proven by the
-// input script beside it (NAME.proof.txt) that finishes it, and the editor's drafts apart in
+// input script (NAME.proof.txt) or the editor's test-ride replay (NAME.proof.slreplay) beside
+// it that finishes it, and the editor's drafts apart in
 // levels/drafts/. A level is saved as proven only after its proof, ridden headless on the real
 // game from the start of that very level, reaches the finish; the proof's ride time sets the
 // medal times. One file (.stuntlevel, docs/level-format.md) carries a level and its proof to
@@ -114,8 +115,8 @@ class UserLevels {
     LevelData level;      // as saved, medal times included
   };
   // Rides the proof on the level and, when it finishes, writes levels/NAME.json (medal times
-  // from the proof's time) and NAME.proof.txt. Refused: a bad name, a level the reader would
-  // refuse, a proof that does not read or does not finish.
+  // from the proof's time) and the proof (a script or a replay, each in its file). Refused: a bad name, a level the
+  // reader would refuse, a proof that does not read or does not finish.
   Saved saveProven(const std::string& name, const LevelData& level, const std::string& proofScript) const;
   // The editor's draft into levels/drafts/NAME.json, unproven.
   Saved saveDraft(const std::string& name, const editor::Draft& draft) const;
