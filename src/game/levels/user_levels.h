@@ -115,8 +115,9 @@ class UserLevels {
     LevelData level;      // as saved, medal times included
   };
   // Rides the proof on the level and, when it finishes, writes levels/NAME.json (medal times
-  // from the proof's time) and the proof (a script or a replay, each in its file). Refused: a bad name, a level the
-  // reader would refuse, a proof that does not read or does not finish.
+  // from the proof's time) and the proof (a script or a replay, each in its own file).
+  // Refused: a bad name, a level the reader would refuse, a proof that does not read or does
+  // not finish.
   Saved saveProven(const std::string& name, const LevelData& level, const std::string& proofScript) const;
   // The editor's draft into levels/drafts/NAME.json, unproven.
   Saved saveDraft(const std::string& name, const editor::Draft& draft) const;
