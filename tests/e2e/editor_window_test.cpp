@@ -112,7 +112,7 @@ TEST(EditorWindow, CreateShapePlaceRideBackAndSave) {
   pause(16000);
   xdo({"keyup", "Up"});
   key("Escape");
-  ASSERT_TRUE(app.waitForErr("editor: the finished ride is kept as the proof of my_level", 20)) << app.errSoFar();
+  ASSERT_TRUE(app.waitForErr("editor: the finished ride is kept as the proof of level-1", 20)) << app.errSoFar();
   ASSERT_TRUE(app.waitForErr("editor: ready, 4 points", 10)) << app.errSoFar();
   pause(300);
   // Ctrl held as a player holds it, S pressed.
@@ -120,13 +120,16 @@ TEST(EditorWindow, CreateShapePlaceRideBackAndSave) {
   pause(150);
   key("s");
   xdo({"keyup", "ctrl"});
-  ASSERT_TRUE(app.waitForErr("editor: saved my_level with its proof", 10)) << app.errSoFar();
+  ASSERT_TRUE(app.waitForErr("editor: saved level-1 with its proof", 10)) << app.errSoFar();
+  // The window's ride, at the frame rate it had, proves the level in a second process.
+  ASSERT_TRUE(app.waitForErr("editor: proving level-1 ended (0): Proven level-1", 120)) << app.errSoFar();
+  EXPECT_TRUE(fs::exists(fs::path(dir) / "levels" / "level-1.json"));
   app.kill();
   app.wait(10);
 
   const fs::path drafts = fs::path(dir) / "levels" / "drafts";
-  ASSERT_TRUE(fs::exists(drafts / "my_level.proof.txt"));
-  std::ifstream df(drafts / "my_level.json");
+  ASSERT_TRUE(fs::exists(drafts / "level-1.proof.txt"));
+  std::ifstream df(drafts / "level-1.json");
   ASSERT_TRUE(df) << "no saved draft";
   const std::string text((std::istreambuf_iterator<char>(df)), std::istreambuf_iterator<char>());
   const auto doc = nlohmann::json::parse(text);

@@ -111,6 +111,22 @@ std::string EditorScreen::draftsFolder() const {
 
 // --- start ---
 
+namespace {
+// The first level-N that names neither a draft nor a proven level, so a new level never
+// overwrites one made before.
+std::string freeName(const std::string& drafts) {
+  if (drafts.empty()) return "level-1";
+  const fs::path levels = fs::path(drafts).parent_path();
+  for (int n = 1;; ++n) {
+    const std::string name = "level-" + std::to_string(n);
+    std::error_code ec;
+    if (n >= 9999 ||
+        (!fs::exists(levels / (name + ".json"), ec) && !fs::exists(fs::path(drafts) / (name + ".json"), ec)))
+      return name;
+  }
+}
+}  // namespace
+
 void EditorScreen::onCreate() {
   engine().setTimeScale(1);
   GameplayManger::rideFile.clear();
@@ -127,6 +143,7 @@ void EditorScreen::onCreate() {
   if (fresh) {
     s.model = std::make_unique<EditorModel>(*s.rules, emptyDraft(0));
     const std::string folder = draftsFolder();
+    s.name = freeName(folder);
     if (!folder.empty()) {
       s.autosave = std::make_unique<Autosave>(folder);
       std::string problem;
@@ -267,6 +284,15 @@ void EditorScreen::onFrame() {
 
   keys();
   if (!sessionSlot()) return;  // left the editor this frame
+  if (int code = 0; job_.finished(&code)) {
+    const auto lines = job_.results(1);
+    const std::string last = lines.empty() ? std::string() : lines.back();
+    log::info("editor: proving " + s.name + " ended (" + std::to_string(code) + "): " + last);
+    if (code == 0)
+      say("Saved as a proven level: MY LEVELS plays it");
+    else
+      say("Saved as a draft, not proven: " + (last.empty() ? "the proving stopped (" + job_.report() + ")" : last));
+  }
   if (s.autosave && s.autosave->tick(dt, *s.model)) log::info("editor: autosaved the draft");
   keepView();
   draw();
@@ -449,6 +475,7 @@ void EditorScreen::save() {
   EditorSession& s = editorSession();
   const std::string folder = draftsFolder();
   if (folder.empty()) return say("No data folder: the draft cannot be saved");
+  if (job_.running()) return say("Still proving the last save...");
   std::error_code ec;
   fs::create_directories(folder, ec);
   const std::string path = (fs::path(folder) / (s.name + ".json")).string();
@@ -459,8 +486,17 @@ void EditorScreen::save() {
   if (fs::exists(proof) && !(s.rodeLevel == model().level() && s.lastProof == proof)) fs::remove(proof, ec);
   model().markSaved();
   Autosave::discard(folder);
-  say("Saved as the draft " + s.name + (fs::exists(proof) ? " with its proof ride" : ""));
-  log::info("editor: saved " + s.name + (fs::exists(proof) ? " with its proof" : ""));
+  if (!fs::exists(proof)) {
+    log::info("editor: saved " + s.name + " as a draft");
+    return say("Saved as the draft " + s.name + ". Finish a test ride from the start (T), then save, for MY LEVELS");
+  }
+  // Proving rides the level in a game of its own: a second process, while this one draws on.
+  const std::string dataDir = fs::path(folder).parent_path().parent_path().string();
+  if (!job_.start({"--prove-level", "--data-dir", dataDir, "--assets", engine().assetsDir(), s.name},
+                  (fs::path(folder) / (s.name + ".prove-report.txt")).string(), &why))
+    return say("Saved as the draft " + s.name + "; the proving could not start (" + why + ")");
+  log::info("editor: saved " + s.name + " with its proof; proving it");
+  say("Saved the draft " + s.name + "; proving it with the test ride...");
 }
 
 void EditorScreen::ride(bool fromStart) {

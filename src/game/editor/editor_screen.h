@@ -14,6 +14,7 @@
 #include "game/editor/draft_file.h"
 #include "game/editor/editor_camera.h"
 #include "game/editor/editor_model.h"
+#include "game/frontend/level_job.h"
 
 namespace sl {
 class Camera;
@@ -42,7 +43,7 @@ struct EditorSession {
   Tool tool = Tool::Select;
   Selection selection;
   int paletteIndex = 0;
-  std::string name = "my_level";  // the draft's file name in levels/drafts
+  std::string name;  // the level's file name (levels/drafts, levels/): level-1, level-2, ...
   // The test ride under way, and what it started from.
   bool riding = false, rideFromStart = false;
   levels::LevelData rodeLevel;
@@ -88,6 +89,8 @@ class EditorScreen : public Component {
   // The folder drafts go in: <data-dir>/levels/drafts (empty without a data folder).
   std::string draftsFolder() const;
   const std::string& message() const { return message_; }
+  // A save is proving the level in a second process; its result comes to the footer.
+  bool proving() const { return job_.running(); }
 
   void onCreate() override;
   void onFrame() override;
@@ -112,6 +115,7 @@ class EditorScreen : public Component {
   std::vector<std::string> palette_;
   std::vector<Ref<Object>> labelPool_;
   std::string message_;
+  LevelJob job_;
   double lastPx_ = 0, lastPy_ = 0;
   bool dragging_ = false;
   bool leftOnEditor_ = false;  // the press began on the view, not on a button

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -9,10 +10,15 @@
 #include <system_error>
 
 #include "engine/input/scripted_input.h"
+#include "engine/replay/replay_file.h"
+#include "engine/replay/replay_system.h"
 #include "engine/scene/json_limits.h"
 #include "game/editor/draft_file.h"
+#include "game/replay/run_replays.h"
+#include "game/riding/body_trigger.h"
 #include "game/state/game_constant.h"
 #include "game/stunt/course/course_ride.h"
+#include "game/stunt/gameplay_manger.h"
 #include "game/trials/ride_time.h"
 #include "game/trials/trial_records.h"
 #include "game/trials/trials_flow.h"
@@ -26,6 +32,9 @@ namespace {
 
 constexpr const char* kFormat = "stuntline level";
 constexpr const char* kProofSuffix = ".proof.txt";
+constexpr const char* kReplayProofSuffix = ".proof.slreplay";
+// The scene the editor's test rides play in: a replay proof is played back there, as it rode.
+constexpr const char* kTestRideScene = "EditorRide";
 constexpr const char* kSharedSuffix = ".stuntlevel";
 constexpr const char* kRootName = "Level_User";
 // The script may stop acting (keys held) and the bike ride on: this long past its last event.
@@ -89,10 +98,7 @@ ProofRide rideProof(const std::string& levelFile, const std::string& name, const
     r.problem = "the proof is larger than " + std::to_string(kMaxProofBytes >> 20) + " MiB";
     return r;
   }
-  if (proofScript.rfind("SLRP", 0) == 0) {
-    r.problem = "the proof is a replay file; a level is proven by the input script of its ride";
-    return r;
-  }
+  if (isReplayProof(proofScript)) return rideReplayProof(levelFile, proofScript, assetsDir);
   std::shared_ptr<ScriptedInput> input;
   try {
     input = std::make_shared<ScriptedInput>(ScriptedInput::parse(proofScript, name + kProofSuffix));
@@ -131,6 +137,76 @@ ProofRide rideProof(const std::string& levelFile, const std::string& name, const
   } catch (const std::exception& e) {
     r.problem = std::string("the level cannot be ridden: ") + e.what();
   }
+  return r;
+}
+
+bool isReplayProof(const std::string& proof) { return proof.rfind("SLRP", 0) == 0; }
+
+ProofRide rideReplayProof(const std::string& levelFile, const std::string& replayBytes, const std::string& assetsDir) {
+  ProofRide r;
+  Replay replay;
+  try {
+    replay = Replay::decode(replayBytes, "the proof");
+  } catch (const std::exception& e) {
+    r.problem = std::string("the proof does not read: ") + e.what();
+    return r;
+  }
+  if (replay.header.level != kTestRideScene) {
+    r.problem = "the proof replay is of \"" + replay.header.level.substr(0, 40) + "\", not of an editor's test ride";
+    return r;
+  }
+  if (!replay.header.finished) {
+    r.problem = "the proof replay did not finish the level";
+    return r;
+  }
+  const double fixed = replay.header.fixedDeltaTime;
+  if (static_cast<double>(replay.steps.size()) * fixed > static_cast<double>(kMaxProofFrames) * kProofFrameTime) {
+    r.problem = "the proof rides longer than " + std::to_string(kMaxProofFrames / 3600) + " minutes";
+    return r;
+  }
+  CourseRideOptions o;
+  o.scene = kTestRideScene;
+  o.level = 0;
+  if (auto it = replay.header.settings.find("vehicle"); it != replay.header.settings.end()) {
+    int v = 0;
+    const auto [end, ec] = std::from_chars(it->second.data(), it->second.data() + it->second.size(), v);
+    if (ec == std::errc() && end == it->second.data() + it->second.size() && v >= 0 && v < 64) o.vehicle = v;
+  }
+  o.assetsDir = assetsDir;
+  o.frameTime = kProofFrameTime;
+  // The test ride's scene plays the file it is given, as the editor gave it the level.
+  GameplayManger::rideFile = levelFile;
+  try {
+    CourseRide ride(o, nullptr);
+    auto& player = ride.engine().system<ReplaySystem>();
+    hookRideReplays(player);
+    player.startPlayback(replay);
+    const auto most =
+        static_cast<std::int64_t>(static_cast<double>(replay.steps.size()) * fixed / kProofFrameTime) + 120;
+    while (player.playing() && ride.frameCount() < most) ride.frame();
+    // The finish must be reached within the recorded steps: a bike rolling on past them would
+    // cross a finish the ride never reached. The complete dialog opens a moment after.
+    const bool reached = BodyTrigger::finish;
+    for (int i = 0; i < 180 && reached && !ride.finished(); ++i) ride.frame();
+    r.frames = ride.frameCount();
+    if (player.divergedAtSecond()) {
+      r.problem = "the proof replay does not ride this level the same way (it parts from it at second " +
+                  std::to_string(*player.divergedAtSecond()) + ")";
+    } else if (reached && ride.finished()) {
+      // A ride of a file keeps no record, so its time is the run's own: the steps after the
+      // countdown, the same number live and in this playback.
+      r.finished = true;
+      r.centis = trials::stepsToCentis(trials::rideSteps(replay), replay.header.fixedDeltaTime);
+    } else {
+      char at[64];
+      std::snprintf(at, sizeof at, "%.1f", ride.position().x);
+      r.problem = std::string("the proof replay does not finish the level (the bike ") +
+                  (ride.crashed() ? "crashed" : "stopped") + " at x=" + at + ")";
+    }
+  } catch (const std::exception& e) {
+    r.problem = std::string("the level cannot be ridden: ") + e.what();
+  }
+  GameplayManger::rideFile.clear();
   return r;
 }
 
@@ -206,6 +282,9 @@ std::string UserLevels::levelFile(const std::string& name) const {
 std::string UserLevels::proofFile(const std::string& name) const {
   return (fs::path(folder()) / (name + kProofSuffix)).string();
 }
+std::string UserLevels::replayProofFile(const std::string& name) const {
+  return (fs::path(folder()) / (name + kReplayProofSuffix)).string();
+}
 
 std::optional<UserLevelInfo> UserLevels::info(const std::string& name, const std::string& file) const {
   const LevelData level = readLevelFile(file, rules_, assetsDir_);
@@ -249,7 +328,7 @@ std::vector<UserLevelInfo> UserLevels::list(const Settings* records, std::vector
     try {
       UserLevelInfo i = *info(name, file);
       std::error_code ec;
-      i.proven = fs::is_regular_file(proofFile(name), ec);
+      i.proven = fs::is_regular_file(proofFile(name), ec) || fs::is_regular_file(replayProofFile(name), ec);
       if (records) {
         i.bestCentis = trials::bestTime(*records, trials::userLevelKey(name));
         i.bestMedal = static_cast<int>(trials::bestMedal(*records, trials::userLevelKey(name)));
@@ -305,9 +384,13 @@ UserLevels::Saved UserLevels::saveVerified(const std::string& name, LevelData le
   level.medals = medalsFromProof(ride.centis);
   const std::string saved = writeLevel(level, kRootName, rules_);
   // The proof first: a level file never stands in the folder without the ride that proves it.
-  if (!editor::writeFileAtomically(proofFile(name), proofScript, &error) ||
+  // A script proof and a replay proof each have their own file; the other kind, from an
+  // earlier shape of the level, goes.
+  const bool replay = isReplayProof(proofScript);
+  if (!editor::writeFileAtomically(replay ? replayProofFile(name) : proofFile(name), proofScript, &error) ||
       !editor::writeFileAtomically(levelFile(name), saved, &error))
     return refused(name, error);
+  fs::remove(replay ? proofFile(name) : replayProofFile(name), ec);
   Saved s;
   s.ok = true;
   s.name = name;
@@ -342,6 +425,8 @@ UserLevels::Saved UserLevels::exportLevel(const std::string& name, std::string* 
   shared.name = name;
   try {
     shared.level = readLevelFile(levelFile(name), rules_, assetsDir_);
+    if (fs::exists(replayProofFile(name)))
+      throw LevelFileError(name + " is proven by a test-ride replay, which a shared file cannot carry yet");
     shared.proof = readSmallFile(proofFile(name), kMaxProofBytes, "proof");
   } catch (const std::exception& e) {
     return refused(name, std::string("not exported: ") + e.what());

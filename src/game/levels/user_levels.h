@@ -1,6 +1,7 @@
 #pragma once
 // The player's own levels in the data folder: <data-dir>/levels/NAME.json, each proven by the
-// input script beside it (NAME.proof.txt) that finishes it, and the editor's drafts apart in
+// input script (NAME.proof.txt) or the editor's test-ride replay (NAME.proof.slreplay) beside
+// it that finishes it, and the editor's drafts apart in
 // levels/drafts/. A level is saved as proven only after its proof, ridden headless on the real
 // game from the start of that very level, reaches the finish; the proof's ride time sets the
 // medal times. One file (.stuntlevel, docs/level-format.md) carries a level and its proof to
@@ -59,12 +60,18 @@ struct ProofRide {
   std::string problem;  // why it is not a proof, for the player
 };
 
-// Rides `proofScript` (an input script) headless on the real game over the level file at
-// `levelFile` (an absolute path), from the start, until the level-complete dialog opens or the
-// script has stopped acting for 30 s. Assets: the game's content folder (empty: the source
-// tree's).
+// Rides `proofScript` (an input script, or a replay: see rideReplayProof) headless on the real game over the level file
+// at `levelFile` (an absolute path), from the start, until the level-complete dialog opens or the script has stopped
+// acting for 30 s. Assets: the game's content folder (empty: the source tree's).
 ProofRide rideProof(const std::string& levelFile, const std::string& name, const std::string& proofScript,
                     const std::string& assetsDir);
+
+// A proof given as a replay file (the editor's finished test ride) rather than an input script.
+bool isReplayProof(const std::string& proof);
+// Plays the replay (bytes of a replay file) back headless in the editor's test-ride scene over
+// the level file: a proof when it finishes and every checksum of the bike's state matches, so
+// the ride is exactly the one recorded. rideProof comes here for a replay.
+ProofRide rideReplayProof(const std::string& levelFile, const std::string& replayBytes, const std::string& assetsDir);
 
 // A level and its proof as one shared file holds them.
 struct SharedLevel {
@@ -91,7 +98,8 @@ class UserLevels {
   std::string importFolder() const;  // <data-dir>/import
   std::string exportFolder() const;  // <data-dir>/export
   std::string levelFile(const std::string& name) const;
-  std::string proofFile(const std::string& name) const;
+  std::string proofFile(const std::string& name) const;        // NAME.proof.txt: an input script
+  std::string replayProofFile(const std::string& name) const;  // NAME.proof.slreplay: a test ride
 
   // The levels in levels/, by name; with a store, each one's best time and medal. A file that
   // does not read is left out and its reason added to `problems`.
@@ -107,8 +115,9 @@ class UserLevels {
     LevelData level;      // as saved, medal times included
   };
   // Rides the proof on the level and, when it finishes, writes levels/NAME.json (medal times
-  // from the proof's time) and NAME.proof.txt. Refused: a bad name, a level the reader would
-  // refuse, a proof that does not read or does not finish.
+  // from the proof's time) and the proof (a script or a replay, each in its own file).
+  // Refused: a bad name, a level the reader would refuse, a proof that does not read or does
+  // not finish.
   Saved saveProven(const std::string& name, const LevelData& level, const std::string& proofScript) const;
   // The editor's draft into levels/drafts/NAME.json, unproven.
   Saved saveDraft(const std::string& name, const editor::Draft& draft) const;

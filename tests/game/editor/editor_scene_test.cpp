@@ -4,14 +4,22 @@
 // history as they were; saved, and an autosave left by a killed game offered back.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/input/scripted_input.h"
 #include "engine/replay/replay_file.h"
 #include "engine/replay/replay_system.h"
 #include "engine/ui/widgets.h"
 #include "game/editor/editor_screen.h"
+#include "game/frontend/level_job.h"
+#include "game/frontend/menus_script_handler.h"
+#include "game/frontend/my_levels_card.h"
+#include "game/garage/vehicle_selection.h"
+#include "game/levels/user_levels.h"
 #include "game/replay/run_replays.h"
 #include "game/riding/body_trigger.h"
 #include "game/riding/motorcycle_controller.h"
@@ -92,6 +100,29 @@ class EditorScene : public ::testing::Test {
   }
   void click(double x, double y) { play("0 mousedown 0 " + at(x, y) + "\n1 mouseup 0 " + at(x, y) + "\n", 3); }
   void press(const std::string& key) { play("0 keydown " + key + "\n1 keyup " + key + "\n", 3); }
+  void saveKeys() { play("0 keydown LeftCtrl\n1 keydown S\n2 keyup S\n3 keyup LeftCtrl\n", 5); }
+  // Ctrl+S, then the frames until the save's proving (a second process) has ended.
+  void saveAndWait() {
+    saveKeys();
+    for (int i = 0; i < 6000 && screen().proving(); ++i) {
+      engine->runFrames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(screen().proving()) << "the proving did not end";
+    engine->runFrames(1);
+  }
+  // T, gas held until the level is complete, Escape back to the editor.
+  void rideToTheFinish() {
+    press("T");
+    ASSERT_EQ(engine->activeSceneName(), kTestRideScene);
+    GameplayManger* m = GameplayManger::inst.get();
+    ASSERT_NE(m, nullptr);
+    play("0 keydown Up\n", 1);
+    for (int f = 0; f < 60 * 40 && m->phase() != GameplayManger::Phase::Completed; ++f) engine->runFrames(1);
+    ASSERT_EQ(m->phase(), GameplayManger::Phase::Completed) << "the test ride did not finish";
+    play("0 keyup Up\n2 keydown Escape\n3 keyup Escape\n", 6);
+    ASSERT_EQ(engine->activeSceneName(), "Editor");
+  }
 
   std::unique_ptr<Engine> engine;
   std::string dir_;
@@ -181,13 +212,13 @@ TEST_F(EditorScene, ShapePlaceUndoRideAndComeBackAsItWas) {
   EXPECT_EQ(editorSession().model->redoDepth(), redo);
   // The finish from the start is kept beside the draft as the level's proof.
   const fs::path drafts = fs::path(dir_) / "levels" / "drafts";
-  const fs::path proof = drafts / "my_level.proof.txt";
+  const fs::path proof = drafts / "level-1.proof.txt";
   ASSERT_TRUE(fs::exists(proof));
   EXPECT_TRUE(Replay::decode(readRegularFile(proof.string(), 64u << 20)).header.finished);
 
   // Ctrl+S saves the draft; it reads back as the level made.
   play("0 keydown LeftCtrl\n1 keydown S\n2 keyup S\n3 keyup LeftCtrl\n", 5);
-  const Draft saved = readDraft((drafts / "my_level.json").string(), *editorSession().rules);
+  const Draft saved = readDraft((drafts / "level-1.json").string(), *editorSession().rules);
   EXPECT_EQ(saved, draft());
   EXPECT_FALSE(editorSession().model->dirty());
   EXPECT_TRUE(fs::exists(proof)) << "the proof rode this very level";
@@ -203,6 +234,119 @@ TEST_F(EditorScene, ShapePlaceUndoRideAndComeBackAsItWas) {
   play("0 keydown Escape\n1 keyup Escape\n", 4);
   EXPECT_EQ(engine->activeSceneName(), "Editor");
   EXPECT_EQ(draft(), before);
+}
+
+TEST_F(EditorScene, AFinishedRideSavesProvenAndMyLevelsPlaysItAChangedOneSavesAsADraft) {
+  LevelJob::program = STUNTLINE_BINARY;
+  // A level made before takes level-1: the new one is level-2.
+  fs::create_directories(fs::path(dir_) / "levels" / "drafts");
+  std::ofstream(fs::path(dir_) / "levels" / "drafts" / "level-1.json") << "{}";
+  resetEditorSession();
+  start(dir_);
+  ASSERT_EQ(editorSession().name, "level-2");
+  const fs::path drafts = fs::path(dir_) / "levels" / "drafts";
+
+  // A checkpoint, a piece and the finish, saved before any ride: a draft, saying how to prove it.
+  press("4");
+  click(50, 0);
+  press("6");
+  click(90, 0);
+  press("5");
+  click(140, 0);
+  ASSERT_TRUE(draft().hasFinish);
+  ASSERT_EQ(draft().checkpoints.size(), 1u);
+  ASSERT_EQ(draft().objects.size(), 1u);
+  saveKeys();
+  EXPECT_FALSE(screen().proving());
+  EXPECT_NE(screen().message().find("Saved as the draft level-2. Finish a test ride from the start"), std::string::npos)
+      << screen().message();
+
+  // Ridden from the start to the finish, saved: the replay of that ride proves it.
+  rideToTheFinish();
+  ASSERT_TRUE(fs::exists(drafts / "level-2.proof.txt"));
+  saveAndWait();
+  EXPECT_EQ(screen().message(), "Saved as a proven level: MY LEVELS plays it")
+      << (std::ostringstream() << std::ifstream(drafts / "level-2.prove-report.txt").rdbuf()).str();
+  const levels::UserLevels library(dir_, "", *editorSession().rules);
+  auto listed = library.list();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].name, "level-2");
+  EXPECT_TRUE(listed[0].proven);
+  ASSERT_TRUE(listed[0].medals.has_value()) << "the proof's time sets the medal times";
+  EXPECT_GT(listed[0].medals->gold, 0);
+  const levels::LevelData proven = levels::readLevelFile(library.levelFile("level-2"), *editorSession().rules);
+  {
+    levels::LevelData made = editorSession().model->level();
+    made.medals = proven.medals;
+    EXPECT_EQ(proven, made) << "the level saved is the one ridden";
+  }
+
+  // The finish moved after the ride: the ride proves nothing about it, so it is only a draft.
+  click(150, 0);
+  ASSERT_DOUBLE_EQ(draft().finish.x, 150);
+  saveKeys();
+  EXPECT_FALSE(screen().proving()) << "nothing to prove";
+  EXPECT_NE(screen().message().find("Saved as the draft level-2"), std::string::npos) << screen().message();
+  EXPECT_FALSE(fs::exists(drafts / "level-2.proof.txt"));
+  EXPECT_EQ(levels::readLevelFile(library.levelFile("level-2"), *editorSession().rules), proven)
+      << "the proven level stays as it was proven";
+
+  // MY LEVELS lists it and plays it through the garage to the finish.
+  press("Escape");
+  ASSERT_EQ(engine->activeSceneName(), "Main_Menu");
+  engine->runFrames(3);
+  ASSERT_NE(Menus_Script_Handler::msh.get(), nullptr);
+  Menus_Script_Handler::msh->DataIatialize();
+  auto* card = engine->find("Menu")->getComponent<MyLevelsCard>();
+  ASSERT_NE(card, nullptr);
+  card->open();
+  ASSERT_EQ(card->shown().size(), 1u);
+  EXPECT_EQ(card->shown()[0].name, "level-2");
+  card->play(0);
+  for (int i = 0; i < 60 && !VehicleSelection::instance; ++i) engine->runFrames(1);
+  ASSERT_NE(VehicleSelection::instance, nullptr);
+  engine->runFrames(20);
+  VehicleSelection::instance->SelectButton();
+  for (int i = 0; i < 120 && engine->activeSceneName() != "Level1"; ++i) engine->runFrames(1);
+  ASSERT_EQ(engine->activeSceneName(), "Level1");
+  EXPECT_EQ(GameConstant::userLevelName, "level-2");
+  GameplayManger* gm = GameplayManger::inst.get();
+  ASSERT_NE(gm, nullptr);
+  play("0 keydown Up\n", 1);
+  for (int f = 0; f < 60 * 40 && gm->phase() != GameplayManger::Phase::Completed; ++f) engine->runFrames(1);
+  EXPECT_EQ(gm->phase(), GameplayManger::Phase::Completed) << "MY LEVELS' ride did not finish";
+  LevelJob::program = "/proc/self/exe";
+
+  // The library takes a replay as a proof only for the level it rode: each refusal says why.
+  // (Proving runs a game of its own: this one goes first.)
+  const std::string ride =
+      (std::ostringstream() << std::ifstream(library.replayProofFile("level-2"), std::ios::binary).rdbuf()).str();
+  ASSERT_TRUE(levels::isReplayProof(ride)) << "the proof kept is the ride's replay";
+  engine.reset();
+  resetEditorSession();
+  testing::resetStuntStatics();
+  levels::LevelData moved = proven;
+  moved.finish.x += 40;
+  levels::LevelData bumped = proven;
+  bumped.ground[1].y += 0.6;  // a step under the wheels from the first metres
+  std::string damaged = ride;
+  damaged.resize(damaged.size() / 2);
+  const struct {
+    const char* what;
+    levels::LevelData level;
+    std::string proof, says;
+  } refusals[] = {
+      {"finish moved on", moved, ride, "does not finish the level"},
+      {"ground changed", bumped, ride, "does not ride this level the same way"},
+      {"damaged replay", proven, damaged, "the proof does not read"},
+  };
+  for (const auto& r : refusals) {
+    const auto saved = library.saveProven("refused", r.level, r.proof);
+    EXPECT_FALSE(saved.ok) << r.what;
+    EXPECT_NE(saved.message.find(r.says), std::string::npos) << r.what << ": " << saved.message;
+    testing::resetStuntStatics();
+  }
+  EXPECT_FALSE(fs::exists(library.levelFile("refused")));
 }
 
 TEST_F(EditorScene, AKilledEditorsAutosaveIsOfferedBackAndTaken) {

@@ -101,7 +101,9 @@ TEST(UserLevels, AProofThatDoesNotFinishIsRefusedAndNothingIsSaved) {
       {"no gas", "0 keydown Down\n", "does not finish"},
       {"gas for 2 s only", "0 keydown Up\n360 keyup Up\n", "does not finish"},
       {"not a script", "0 explode now\n", "does not read"},
-      {"a replay, not a script", std::string("SLRP\x02\x00", 6) + "rest", "is a replay file"},
+      // A replay is a proof too (the editor's test ride), but a cut-off one reads as nothing.
+      {"a damaged replay", std::string("SLRP\x02\x00", 6) + "rest",
+       "the proof does not read: the proof: the file ends"},
       {"longer than the limit", "0 keydown Up\n99999999 keyup Up\n", "longer than"},
   };
   for (const Case& c : cases) {
