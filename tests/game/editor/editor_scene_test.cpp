@@ -37,8 +37,14 @@ using levels::Point2;
 
 class EditorScene : public ::testing::Test {
  protected:
-  void SetUp() override { start(sl::test::tempDir("editor_scene")); }
+  void SetUp() override {
+    // A save after a finished ride proves the level in a second process: the game's binary, never
+    // this test program, which would run the whole suite again under those arguments.
+    LevelJob::program = STUNTLINE_BINARY;
+    start(sl::test::tempDir("editor_scene"));
+  }
   void TearDown() override {
+    LevelJob::program = "/proc/self/exe";
     engine.reset();
     resetEditorSession();
     GameplayManger::rideFile.clear();
@@ -237,7 +243,6 @@ TEST_F(EditorScene, ShapePlaceUndoRideAndComeBackAsItWas) {
 }
 
 TEST_F(EditorScene, AFinishedRideSavesProvenAndMyLevelsPlaysItAChangedOneSavesAsADraft) {
-  LevelJob::program = STUNTLINE_BINARY;
   // A level made before takes level-1: the new one is level-2.
   fs::create_directories(fs::path(dir_) / "levels" / "drafts");
   std::ofstream(fs::path(dir_) / "levels" / "drafts" / "level-1.json") << "{}";
@@ -315,7 +320,6 @@ TEST_F(EditorScene, AFinishedRideSavesProvenAndMyLevelsPlaysItAChangedOneSavesAs
   play("0 keydown Up\n", 1);
   for (int f = 0; f < 60 * 40 && gm->phase() != GameplayManger::Phase::Completed; ++f) engine->runFrames(1);
   EXPECT_EQ(gm->phase(), GameplayManger::Phase::Completed) << "MY LEVELS' ride did not finish";
-  LevelJob::program = "/proc/self/exe";
 
   // The library takes a replay as a proof only for the level it rode: each refusal says why.
   // (Proving runs a game of its own: this one goes first.)
