@@ -22,36 +22,14 @@
 #include "game/riding/motorcycle_controller.h"
 #include "game/state/game_constant.h"
 #include "game/stunt/gameplay_manger.h"
+#include "two_km_draft.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace sl::game;
 
-// Hills, kickers and pits every 100 m for 2 km, a checkpoint every 250 m, a prop every 20 m,
-// smooth segments on the hills (the level of the level-file benchmarks).
-editor::Draft twoKilometres() {
-  editor::Draft d = editor::emptyDraft(2);
-  d.profile = {{-40, 0, false}, {0, 0, false}};
-  for (double x = 60; x < 2000; x += 100) {
-    const double y = d.profile.back().y;
-    d.profile.push_back({x, y, true});
-    d.profile.push_back({x + 20, y + 3, false});
-    d.profile.push_back({x + 30, y + 3, false});
-    d.profile.push_back({x + 30.3, y - 2, false});
-    d.profile.push_back({x + 37.7, y - 2, false});
-    d.profile.push_back({x + 38, y + 2.5, true});
-    d.profile.push_back({x + 60, y, false});
-  }
-  d.profile.push_back({2100, d.profile.back().y, false});
-  for (double x = 250; x < 2000; x += 250) d.checkpoints.push_back({x, 0});
-  d.hasFinish = true;
-  d.finish = {2050, 0};
-  int n = 0;
-  for (double x = 10; x < 2000; x += 20)
-    d.objects.push_back({"Prop" + std::to_string(++n), "templates/props/snow/pine_snowy.json", x, 0, 3, 0});
-  return d;
-}
+editor::Draft twoKilometres() { return sl::bench::twoKilometreDraft(); }
 
 // An editor on the 2 km level, every part of it in view (the heaviest picture).
 struct EditorOn2km {

@@ -14,6 +14,7 @@
 #include "game/editor/editor_model.h"
 #include "game/levels/level_file.h"
 #include "game/levels/user_levels.h"
+#include "two_km_draft.h"
 
 namespace {
 
@@ -26,28 +27,9 @@ const levels::RuleBook& rules() {
   return r;
 }
 
-// Hills, kickers and pits every 100 m for 2 km, a checkpoint every 250 m, a prop every 20 m,
-// and a proof of a minute's riding with a key change every half second.
+// The shared 2 km level with a proof of a minute's riding, a key change every half second.
 levels::LevelData twoKilometres() {
-  editor::Draft d = editor::emptyDraft(2);
-  d.profile = {{-40, 0, false}, {0, 0, false}};
-  for (double x = 60; x < 2000; x += 100) {
-    const double y = d.profile.back().y;
-    d.profile.push_back({x, y, true});
-    d.profile.push_back({x + 20, y + 3, false});
-    d.profile.push_back({x + 30, y + 3, false});
-    d.profile.push_back({x + 30.3, y - 2, false});
-    d.profile.push_back({x + 37.7, y - 2, false});
-    d.profile.push_back({x + 38, y + 2.5, true});
-    d.profile.push_back({x + 60, y, false});
-  }
-  d.profile.push_back({2100, d.profile.back().y, false});
-  for (double x = 250; x < 2000; x += 250) d.checkpoints.push_back({x, 0});
-  d.hasFinish = true;
-  d.finish = {2050, 0};
-  int n = 0;
-  for (double x = 10; x < 2000; x += 20)
-    d.objects.push_back({"Prop" + std::to_string(++n), "templates/props/snow/pine_snowy.json", x, 0, 3, 0});
+  const editor::Draft d = sl::bench::twoKilometreDraft();
   levels::LevelData level = editor::bake(d);
   level.medals = levels::LevelMedals{7800, 6600, 6000, 5820};
   return level;
